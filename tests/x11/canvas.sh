@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The editor's canvas on a real X server, alone in a test window: keys pick
+# tools as the keyboard layout types them, a drag draws, a click opens a text
+# that takes typed text (an accented letter too), Escape ends it, the crop
+# draft's handle is dragged and Return applies it, Ctrl+Z takes the crop
+# back. The window writes its document after every change; the test reads it.
+#
+#   canvas.sh CANVAS_WINDOW
+set -euo pipefail
+window_program=${1:?}
+source "$(dirname "$0")/lib.sh"
+mkdir -p "$work"
+state="$work/state.json"
+out="$work/window.out"
+log="$out"
+
+window=""
+cleanup() {
+    [ -n "$window" ] && kill -TERM "$window" 2>/dev/null || true
+    [ -n "$window" ] && wait "$window" 2>/dev/null || true
+    setxkbmap us 2>/dev/null || true
+}
+trap cleanup EXIT
+
+"$window_program" --image 640x400 --size 800x560 --state "$state" >"$out" 2>&1 &
+window=$!
+wait_for 100 grep -q ready "$out" || fail "the canvas window did not come up"
+read -r _ ox oy < <(grep '^origin ' "$out")
+wid=$(xdotool search --all --onlyvisible --pid "$window" --name Canvas | head -1)
+[ -n "$wid" ] || fail "no canvas window"
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+sleep 0.3
+
+has() { grep -qF -- "$1" "$state"; }
+marks() { grep -o '"id":' "$state" | wc -l; }
+at() { echo $((ox + $1)) $((oy + $2)); }
+settle() { sleep 0.3; }
+
+# A rectangle from (50, 50) to (250, 150) in image points (scale 1).
+xdotool key r
+settle
+has '"tool":"rectangle"' || fail "r did not pick the rectangle: $(cat "$state")"
+read -r x1 y1 < <(at 50 50)
+read -r x2 y2 < <(at 250 150)
+drag "$x1" "$y1" "$x2" "$y2"
+settle
+has '"rectangle":{"_0":[[50,50],[200,100]]}' || fail "no rectangle: $(cat "$state")"
+
+# A text at (300, 250), typed with an accented letter; Escape ends it.
+xdotool key t
+settle
+read -r tx ty < <(at 300 250)
+xdotool mousemove "$tx" "$ty" click 1
+settle
+has '"editing":true' || fail "the click did not open a text field: $(cat "$state")"
+xdotool type --delay 80 'Hé 2'
+settle
+xdotool key Escape
+settle
+has '"string":"Hé 2"' || fail "the typed text is not in the document: $(cat "$state")"
+has '"editing":false' || fail "Escape did not end the typing"
+
+# The crop tool: the draft is the whole image; its bottom-right handle
+# dragged inward, Return applies it and the text tool comes back.
+xdotool key c
+settle
+has '"cropDraft":[[0,0],[640,400]]' || fail "c did not start the crop: $(cat "$state")"
+read -r hx hy < <(at 640 400)
+read -r ix iy < <(at 500 300)
+drag "$hx" "$hy" "$ix" "$iy"
+settle
+has '"cropDraft":[[0,0],[500,300]]' || fail "the handle drag did not resize the draft: $(cat "$state")"
+xdotool key Return
+settle
+has '"crop":[[0,0],[500,300]]' || fail "Return did not apply the crop: $(cat "$state")"
+has '"tool":"text"' || fail "Return did not bring the text tool back: $(cat "$state")"
+
+# Ctrl+Z takes the crop back; the marks stay.
+xdotool key ctrl+z
+settle
+if has '"crop":'; then fail "Ctrl+Z left the crop: $(cat "$state")"; fi
+[ "$(marks)" = 2 ] || fail "not two marks after undo: $(cat "$state")"
+has '"rectangle":{"_0":[[50,50],[200,100]]}' || fail "the rectangle is gone"
+has '"string":"Hé 2"' || fail "the text is gone"
+
+# A French keyboard: the key that types "a" picks the arrow.
+setxkbmap fr
+sleep 0.5
+xdotool key a
+settle
+has '"tool":"arrow"' || fail "a on a French keyboard did not pick the arrow: $(cat "$state")"
+read -r ax ay < <(at 100 300)
+read -r bx by < <(at 300 350)
+drag "$ax" "$ay" "$bx" "$by"
+settle
+has '"arrow":{"start":[100,300],"end":[300,350]}' || fail "no arrow: $(cat "$state")"
+[ "$(marks)" = 3 ] || fail "not three marks: $(cat "$state")"
+echo "canvas: ok"
