@@ -5,9 +5,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <set>
 
 class QWidget;
 
@@ -24,23 +26,37 @@ QString recordingsFolder();
 void removeExpiredRecordings();
 void removeExpiredRecordings(const QString& folder, const QDateTime& now);
 
-// Saving a copy of a recording is not part of this version yet. Until it is,
-// these say so and never pretend to have saved anything.
-
-// Would copy the recording into folder under its capture name; for now the
-// error that says saving is not available.
+// Copies the recording into folder as "<recording name>.<ext>", or, when that
+// is taken, "<recording name> (2).<ext>", "(3)" and so on. The copy is made
+// complete under no name and published in a step that refuses taken names,
+// so an existing file is never replaced and a failed copy leaves nothing.
+// Gives the new file's path.
 app::Result<QString> saveCopy(const app::Recording& recording, const QString& folder);
 
-// Would ask for a file in a save panel and copy the recording there; for now
-// the alert that says saving is not available (app::FilePanels), then
-// completion with nothing. completion runs exactly once.
+// Asks for a file in a save panel (app::FilePanels; modal to window when there
+// is one) offering only the recording's type, proposing its name and opening
+// in the save folder, then copies the recording there. The copy is written
+// beside the chosen file and then renamed over it, so a failed copy leaves an
+// existing file as it was; choosing the recording itself leaves it alone and
+// counts as saved. A failure is shown in an alert. completion runs exactly
+// once, with the saved path or nothing (cancelled or failed).
 void saveAs(const app::Recording& recording, QWidget* window,
             const std::function<void(std::optional<QString> path)>& completion);
 
-// The file to hand to sharing or dragging: the recording's own file.
+// The file to hand to sharing or dragging: a hard link to the recording named
+// "<recording name>.<ext>" in a new folder "Share-<UUID>" of shareRoot (by
+// default the recordings folder, which expires it with the recordings), so it
+// carries a readable name without copying the data. Where no link can be made
+// (another volume, a file system without links) the recording's own file.
 QString shareCopy(const app::Recording& recording);
+QString shareCopy(const app::Recording& recording, const QString& shareRoot);
 
-// The sentence both save operations report.
-QString savingUnavailableText();
+// The application id that stands for notification banners
+// (_NET_WM_WINDOW_TYPE_NOTIFICATION windows) in a recording's exclusions.
+inline constexpr char notificationsAppID[] = "org.freedesktop.Notifications";
+
+// The application ids a recording keeps out of the picture: the non-empty ids
+// of hiddenApps, and notificationsAppID when notifications are hidden.
+std::set<QString> excludedAppIDs(const QStringList& hiddenApps, bool hideNotifications);
 
 } // namespace recording
