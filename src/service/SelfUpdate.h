@@ -1,0 +1,128 @@
+#pragma once
+
+#include "service/UpdateManifest.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTemporaryDir;
+
+namespace service {
+
+// What the update panel shows.
+class SelfUpdateProgress : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { downloading, preparing, installing, waitingToQuit };
+    struct Phase {
+        Kind kind = Kind::preparing;
+        // Of a download, 0 to 1; none while the size is unknown.
+        std::optional<double> fraction;
+        bool operator==(const Phase&) const = default;
+    };
+    const Phase& phase() const { return phase_; }
+    void setPhase(const Phase& phase);
+
+Q_SIGNALS:
+    void phaseChanged();
+
+private:
+    Phase phase_;
+};
+
+// Installs a release in place: downloads its archive next to the installed
+// folder, checks the archive's Ed25519 signature, unpacks it, swaps the
+// folders in one step and starts the new copy. Whatever goes wrong leaves the
+// installed folder as it was and offers the download instead.
+class SelfUpdate : public QObject {
+    Q_OBJECT
+public:
+    // The file that marks a folder as an installed release the updater may
+    // replace; a build tree or a distribution package has none.
+    static const QString releaseMarker;
+    // The largest archive accepted.
+    static constexpr qint64 maximumArchiveSize = 512LL * 1024 * 1024;
+
+    struct Environment {
+        // The installed folder that is replaced.
+        QString installFolder;
+        // The program inside it, relative to the folder.
+        QString executable;
+        // Raw 32-byte Ed25519 public key the archives are signed with.
+        QByteArray publicKey;
+        // The running program's arguments, without the program itself.
+        QStringList arguments;
+        std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        std::function<void()> quit;
+        std::function<void(const QUrl&)> openUrl;
+        // The host name the failure alert names.
+        QString hostName;
+        // Whether the panel is shown (tests may leave it hidden).
+        bool showPanel = true;
+    };
+
+    explicit SelfUpdate(Environment environment, QObject* parent = nullptr);
+    ~SelfUpdate() override;
+    static SelfUpdate& shared();
+    // The built-in key of the released archives.
+    static QByteArray builtInPublicKey();
+
+    // Checks `signature` (raw 64 bytes) of `data` against `publicKey`.
+    static bool verifySignature(const QByteArray& publicKey, const uchar* data, qint64 size,
+                                const QByteArray& signature);
+
+    void install(const UpdateManifest& manifest);
+    void cancel();
+    void close();
+    bool isPanelOpen() const { return panel_ != nullptr; }
+    QWidget* panel() const { return panel_; }
+    SelfUpdateProgress& progress() { return progress_; }
+    const std::optional<QUrl>& fallback() const { return fallback_; }
+
+    // The panel's status text for a phase.
+    static QString statusText(SelfUpdateProgress::Kind kind);
+
+Q_SIGNALS:
+    // The update is over: installed and relaunched (true), or failed or
+    // cancelled (false).
+    void finished(bool installed);
+
+private:
+    void show(const SelfUpdateProgress::Phase& phase);
+    void showFailure();
+    void fail();
+    void startDownload(const UpdateManifest& manifest);
+    void downloaded();
+    void fetchSignature();
+    void verifyAndInstall(const QByteArray& signature);
+    bool swapAndRelaunch(const QString& staging);
+    void cleanUp();
+    QString checkFolder() const;
+
+    Environment env_;
+    SelfUpdateProgress progress_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QPointer<QWidget> panel_;
+    std::optional<QUrl> fallback_;
+    std::unique_ptr<QTemporaryDir> work_;
+    std::unique_ptr<QFile> archive_;
+    QPointer<QNetworkReply> reply_;
+    QUrl download_;
+    qint64 expectedLength_ = 0;
+    qint64 receivedLength_ = 0;
+    bool running_ = false;
+};
+
+} // namespace service
