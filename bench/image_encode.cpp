@@ -210,7 +210,11 @@ int oneProcessMode(int argc, char** argv) {
         std::fprintf(stderr, "usage: image_encode %s IN.ppm OUT [THREADS]\n", mode.c_str());
         return 2;
     }
-    const QImage image = bench::readPortablePixmap(QString::fromLocal8Bit(argv[2]));
+    // The PNG writer takes the file's packed RGB rows as they are, as a PPM to
+    // PNG converter would; the JPEG writer wants 32-bit pixels.
+    const QString in = QString::fromLocal8Bit(argv[2]);
+    const QImage image =
+        mode == "--encode-png" ? bench::mapPortablePixmap(in) : bench::readPortablePixmap(in);
     if (image.isNull()) {
         std::fprintf(stderr, "image_encode: cannot read %s as binary PPM\n", argv[2]);
         return 1;

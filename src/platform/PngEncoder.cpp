@@ -88,18 +88,17 @@ private:
         png::RowFilter filter(rowBytes_, bytesPerPixel_);
         std::vector<std::uint8_t> previous(rowBytes_);
         std::vector<std::uint8_t> current(rowBytes_);
-        if (first > 0) {
-            unpackRow(first - 1, previous.data());
-        }
+        const std::uint8_t* above = first > 0 ? row(first - 1, previous.data()) : nullptr;
         for (int y = first; y < end; ++y) {
-            unpackRow(y, current.data());
-            const std::uint8_t* above = y > 0 ? previous.data() : nullptr;
+            const std::uint8_t* here = row(y, current.data());
             if (options_.filter) {
-                filter.filterWith(*options_.filter, current.data(), above, out);
+                filter.filterWith(*options_.filter, here, above, out);
             } else {
-                filter.filterAdaptive(current.data(), above, out);
+                filter.filterAdaptive(here, above, out);
             }
             out += 1 + rowBytes_;
+            // An unpacked row stays in its buffer as the next one's row above.
+            above = here;
             std::swap(previous, current);
         }
     }
@@ -113,9 +112,15 @@ private:
         out.assign(room.get(), room.get() + written);
     }
 
-    void unpackRow(int y, std::uint8_t* out) const {
+    // Row y's bytes as the file stores them: packed RGB rows are that already,
+    // 32-bit ones are unpacked into buffer.
+    const std::uint8_t* row(int y, std::uint8_t* buffer) const {
+        if (image_.format() == QImage::Format_RGB888) {
+            return image_.constScanLine(y);
+        }
         png::unpackPixels(reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y)),
-                          image_.width(), bytesPerPixel_, out);
+                          image_.width(), bytesPerPixel_, buffer);
+        return buffer;
     }
 
     bool deflateWithLibdeflate(const std::uint8_t* raw, std::size_t size,
@@ -192,8 +197,10 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         return std::nullopt;
     }
     try {
+        // Packed RGB is read as it is: a picture read from a file often comes so.
         QImage image = source;
-        if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) {
+        if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
+            image.format() != QImage::Format_RGB888) {
             image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                   : QImage::Format_RGB32);
             if (image.isNull()) {

@@ -18,7 +18,8 @@ namespace platform {
 // same whatever the number of threads.
 //
 // Images with an alpha channel that is used are written as 8-bit RGBA, all
-// others as 8-bit RGB.
+// others as 8-bit RGB. RGB32, ARGB32 and packed RGB888 rows are read as they
+// are; other formats are converted to one of the 32-bit ones first.
 class PngEncoder {
 public:
     // rows: our own coder of filtered rows (see RowDeflater.h), the fastest

@@ -123,6 +123,11 @@ TEST(PngEncoder, ReadsBackExactlyThroughLibpng) {
         {"screen, one thread", screenLike(333, 200, false), withStrips(8000, 1)},
         {"premultiplied", noise(64, 64, QImage::Format_ARGB32_Premultiplied, 8), {}},
         {"grey", screenLike(50, 50, false).convertToFormat(QImage::Format_Grayscale8), {}},
+        {"packed RGB, rows padded",
+         noise(37, 23, QImage::Format_RGB32, 10).convertToFormat(QImage::Format_RGB888),
+         withStrips(300)},
+        {"packed RGB, screen", screenLike(333, 200, false).convertToFormat(QImage::Format_RGB888),
+         withStrips(20000)},
         {"none filter", screenLike(120, 90, false), withFilter(platform::png::Filter::none)},
         {"sub filter", screenLike(120, 90, true), withFilter(platform::png::Filter::sub)},
         {"up filter", screenLike(120, 90, false), withFilter(platform::png::Filter::up)},
@@ -232,6 +237,16 @@ TEST(PngEncoder, GivesTheSameBytesWhateverTheThreadCount) {
     ASSERT_TRUE(one && two && many);
     EXPECT_EQ(*one, *two);
     EXPECT_EQ(*one, *many);
+}
+
+TEST(PngEncoder, GivesTheSameBytesForPackedAndPaddedPixels) {
+    const QImage padded = screenLike(301, 170, false);
+    const QImage packed = padded.convertToFormat(QImage::Format_RGB888);
+    ASSERT_NE(packed.bytesPerLine(), 301 * 3); // each row padded to 4 bytes
+    const auto fromPadded = PngEncoder::encode(padded, withStrips(9000));
+    const auto fromPacked = PngEncoder::encode(packed, withStrips(9000));
+    ASSERT_TRUE(fromPadded && fromPacked);
+    EXPECT_EQ(*fromPadded, *fromPacked);
 }
 
 TEST(PngEncoder, StoresTheResolutionAsDotsPerMetre) {
