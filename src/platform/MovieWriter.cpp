@@ -1,6 +1,7 @@
 #include "platform/MovieWriter.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/HugePagesOff.h"
 #include "platform/MediaSamples.h"
 #include "platform/MovieRepair.h"
 #include "platform/RecordingTrace.h"
@@ -226,6 +227,8 @@ private:
     bool writeHeldVideo(std::int64_t nextPts);
     void release();
 
+    // First, so that it holds from the encoder's opening to its release.
+    const HugePagesOff hugePagesOff_;
     const MovieSettings settings_;
     const QString temporary_;
 
