@@ -11,6 +11,7 @@
 //   screen_recording [SECONDS] [FPS]   (default 20 s at 60 fps)
 //   BENCH_COUNTDOWN=N                  the movie opened N s ahead, as during a
 //                                      session's countdown
+//   BENCH_OURS_ONLY=1                  ours alone, without ffmpeg beside it
 //   screen_recording --scroll          the scrolling page alone, until killed
 #include "RigCpu.h"
 #include "ScrollingPage.h"
@@ -291,8 +292,10 @@ int main(int argc, char** argv) {
     const Run ours = recordOurs(secondsToRecord, fps, folder.path());
     print("ours", ours, fps);
     std::fflush(stdout);
-    const Run theirs = recordFfmpeg(secondsToRecord, fps, folder.path());
-    print("ffmpeg", theirs, fps);
+    if (!qEnvironmentVariableIsSet("BENCH_OURS_ONLY")) {
+        const Run theirs = recordFfmpeg(secondsToRecord, fps, folder.path());
+        print("ffmpeg", theirs, fps);
+    }
     std::printf("  load after: %s\n", qPrintable(loadAverage()));
     scroller.kill();
     scroller.waitForFinished();
