@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -49,9 +50,65 @@ void appendChunk(QByteArray& png, const char* type, const std::uint8_t* data, st
 struct Strip {
     int firstRow = 0;
     int endRow = 0;
-    std::vector<std::uint8_t> deflated;
+    // The row deflater writes straight into room for its bound: the pages
+    // past its output are never touched, and nothing is copied.
+    std::unique_ptr<std::uint8_t[]> coded;
+    std::size_t codedSize = 0;
+    std::vector<std::uint8_t> deflated; // libdeflate's or zlib's output
     std::uint32_t adler = 1;
     std::size_t rawSize = 0;
+
+    const std::uint8_t* bytes() const { return coded ? coded.get() : deflated.data(); }
+    std::size_t size() const { return coded ? codedSize : deflated.size(); }
+};
+
+// What a thread needs to code strips: made once for each thread of an
+// encoding and used for strip after strip, so that its buffers are
+// allocated, and their pages touched, once.
+struct Workspace {
+    Workspace(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
+        : raw(new std::uint8_t[rawCapacity])
+        , previous(rowBytes)
+        , current(rowBytes)
+        , filter(rowBytes, bytesPerPixel)
+        , deflater(1 + rowBytes) {}
+
+    std::unique_ptr<std::uint8_t[]> raw; // the filtered rows of a strip
+    std::vector<std::uint8_t> previous;  // unpacked rows
+    std::vector<std::uint8_t> current;
+    png::RowFilter filter;
+    deflate::RowDeflater deflater;
+};
+
+// Workspaces handed to the threads as they take ranges of strips.
+class WorkspacePool {
+public:
+    WorkspacePool(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
+        : rawCapacity_(rawCapacity), rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel) {}
+
+    std::unique_ptr<Workspace> take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<Workspace> workspace = std::move(free_.back());
+                free_.pop_back();
+                return workspace;
+            }
+        }
+        return std::make_unique<Workspace>(rawCapacity_, rowBytes_, bytesPerPixel_);
+    }
+
+    void giveBack(std::unique_ptr<Workspace> workspace) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(workspace));
+    }
+
+private:
+    std::size_t rawCapacity_;
+    std::size_t rowBytes_;
+    int bytesPerPixel_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Workspace>> free_;
 };
 
 class StripCoder {
@@ -63,53 +120,43 @@ public:
                     static_cast<std::size_t>(bytesPerPixel))
         , options_(options) {}
 
-    bool code(Strip& strip, bool last) const {
+    bool code(Strip& strip, bool last, Workspace& workspace) const {
         const std::size_t rawBytes =
             static_cast<std::size_t>(strip.endRow - strip.firstRow) * (1 + rowBytes_);
-        std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawBytes]);
-        filterRows(strip.firstRow, strip.endRow, raw.get());
+        std::uint8_t* raw = workspace.raw.get();
+        filterRows(strip.firstRow, strip.endRow, workspace);
         strip.rawSize = rawBytes;
-        strip.adler = libdeflate_adler32(1, raw.get(), rawBytes);
+        strip.adler = libdeflate_adler32(1, raw, rawBytes);
         if (options_.deflater == PngEncoder::Deflater::rows) {
-            deflateRows(raw.get(), rawBytes, strip.deflated, last);
+            strip.coded.reset(new std::uint8_t[deflate::RowDeflater::bound(rawBytes)]);
+            strip.codedSize = workspace.deflater.deflate(raw, rawBytes, last, strip.coded.get());
             return true;
         }
         if (options_.deflater == PngEncoder::Deflater::libdeflate &&
-            deflateWithLibdeflate(raw.get(), rawBytes, strip.deflated, last)) {
+            deflateWithLibdeflate(raw, rawBytes, strip.deflated, last)) {
             return true;
         }
         // zlib flushes by itself; it also stands in should libdeflate's output
         // ever fail to join.
-        return deflateWithZlib(raw.get(), rawBytes, strip.deflated, last);
+        return deflateWithZlib(raw, rawBytes, strip.deflated, last);
     }
 
 private:
-    void filterRows(int first, int end, std::uint8_t* out) const {
-        png::RowFilter filter(rowBytes_, bytesPerPixel_);
-        std::vector<std::uint8_t> previous(rowBytes_);
-        std::vector<std::uint8_t> current(rowBytes_);
-        const std::uint8_t* above = first > 0 ? row(first - 1, previous.data()) : nullptr;
+    void filterRows(int first, int end, Workspace& workspace) const {
+        std::uint8_t* out = workspace.raw.get();
+        const std::uint8_t* above = first > 0 ? row(first - 1, workspace.previous.data()) : nullptr;
         for (int y = first; y < end; ++y) {
-            const std::uint8_t* here = row(y, current.data());
+            const std::uint8_t* here = row(y, workspace.current.data());
             if (options_.filter) {
-                filter.filterWith(*options_.filter, here, above, out);
+                workspace.filter.filterWith(*options_.filter, here, above, out);
             } else {
-                filter.filterAdaptive(here, above, out);
+                workspace.filter.filterAdaptive(here, above, out);
             }
             out += 1 + rowBytes_;
             // An unpacked row stays in its buffer as the next one's row above.
             above = here;
-            std::swap(previous, current);
+            std::swap(workspace.previous, workspace.current);
         }
-    }
-
-    void deflateRows(const std::uint8_t* raw, std::size_t size, std::vector<std::uint8_t>& out,
-                     bool last) const {
-        const std::unique_ptr<std::uint8_t[]> room(
-            new std::uint8_t[deflate::RowDeflater::bound(size)]);
-        const std::size_t written =
-            deflate::RowDeflater(1 + rowBytes_).deflate(raw, size, last, room.get());
-        out.assign(room.get(), room.get() + written);
     }
 
     // Row y's bytes as the file stores them: packed RGB rows are that already,
@@ -216,20 +263,26 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
 
         std::vector<Strip> strips;
         for (int y = 0; y < image.height(); y += rowsPerStrip) {
-            strips.push_back(Strip{y, std::min(image.height(), y + rowsPerStrip), {}, 1, 0});
+            Strip& strip = strips.emplace_back();
+            strip.firstRow = y;
+            strip.endRow = std::min(image.height(), y + rowsPerStrip);
         }
         const StripCoder coder(image, bytesPerPixel, options);
+        WorkspacePool workspaces(static_cast<std::size_t>(rowsPerStrip) * filteredRow,
+                                 filteredRow - 1, bytesPerPixel);
         std::atomic<bool> failed{false};
         const auto codeStrips = [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                const auto index = static_cast<std::size_t>(i);
-                try {
-                    if (!failed && !coder.code(strips[index], index + 1 == strips.size())) {
+            try {
+                std::unique_ptr<Workspace> workspace = workspaces.take();
+                for (int i = begin; i < end && !failed; ++i) {
+                    const auto index = static_cast<std::size_t>(i);
+                    if (!coder.code(strips[index], index + 1 == strips.size(), *workspace)) {
                         failed = true;
                     }
-                } catch (const std::bad_alloc&) {
-                    failed = true;
                 }
+                workspaces.giveBack(std::move(workspace));
+            } catch (const std::bad_alloc&) {
+                failed = true;
             }
         };
         parallelFor(static_cast<int>(strips.size()), codeStrips,
@@ -241,7 +294,7 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         QByteArray png;
         std::size_t total = 128;
         for (const Strip& strip : strips) {
-            total += strip.deflated.size() + 12;
+            total += strip.size() + 12;
         }
         png.reserve(static_cast<qsizetype>(total));
         png.append("\x89PNG\r\n\x1a\n", 8);
@@ -275,7 +328,8 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
             adler = i == 0
                         ? strip.adler
                         : adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawSize));
-            appendChunk(png, "IDAT", strip.deflated.data(), strip.deflated.size());
+            appendChunk(png, "IDAT", strip.bytes(), strip.size());
+            strip.coded.reset();
             std::vector<std::uint8_t>().swap(strip.deflated);
         }
         std::uint8_t trailer[4];

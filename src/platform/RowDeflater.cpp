@@ -232,9 +232,13 @@ void writeStored(BitWriter& out, const std::uint8_t* data, std::size_t size, boo
     } while (size > 0);
 }
 
+} // namespace
+
 class BlockCoder {
 public:
     explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride) {}
+
+    void reset() { matcher_.reset(); }
 
     void code(const std::uint8_t* data, std::size_t begin, std::size_t end, bool final,
               BitWriter& out) {
@@ -318,9 +322,9 @@ private:
     Code<distanceCodes> distances_;
 };
 
-} // namespace
+RowDeflater::RowDeflater(std::size_t rowStride) : coder_(std::make_unique<BlockCoder>(rowStride)) {}
 
-RowDeflater::RowDeflater(std::size_t rowStride) : rowStride_(rowStride) {}
+RowDeflater::~RowDeflater() = default;
 
 std::size_t RowDeflater::bound(std::size_t size) {
     // A block is never larger than its bytes stored, and the stored blocks'
@@ -329,13 +333,13 @@ std::size_t RowDeflater::bound(std::size_t size) {
 }
 
 std::size_t RowDeflater::deflate(const std::uint8_t* data, std::size_t size, bool final,
-                                 std::uint8_t* out) const {
+                                 std::uint8_t* out) {
     BitWriter writer(out);
-    BlockCoder coder(rowStride_);
+    coder_->reset();
     std::size_t begin = 0;
     do {
         const std::size_t end = std::min(size, begin + blockBytes);
-        coder.code(data, begin, end, final && end == size, writer);
+        coder_->code(data, begin, end, final && end == size, writer);
         begin = end;
     } while (begin < size);
     if (!final) {

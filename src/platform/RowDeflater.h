@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace platform::deflate {
 
@@ -17,21 +18,25 @@ namespace platform::deflate {
 // of one image join by plain concatenation: every strip but the last ends
 // with an empty stored block, as zlib's sync flush does, and the last with a
 // final block. Matches never reach before a strip's first byte.
+class BlockCoder;
+
 class RowDeflater {
 public:
     // rowStride: the bytes of one filtered row, its filter byte included.
     explicit RowDeflater(std::size_t rowStride);
+    ~RowDeflater();
 
     // The most bytes deflate() writes for size bytes of input.
     static std::size_t bound(std::size_t size);
 
     // Compresses size bytes (whole rows or not) into out, which has room for
-    // bound(size) bytes, and returns the bytes written.
-    std::size_t deflate(const std::uint8_t* data, std::size_t size, bool final,
-                        std::uint8_t* out) const;
+    // bound(size) bytes, and returns the bytes written. One deflater may code
+    // strip after strip: each is coded as if by a new one, and the tables
+    // are not allocated again.
+    std::size_t deflate(const std::uint8_t* data, std::size_t size, bool final, std::uint8_t* out);
 
 private:
-    std::size_t rowStride_;
+    std::unique_ptr<BlockCoder> coder_;
 };
 
 } // namespace platform::deflate

@@ -38,9 +38,29 @@ std::uint64_t load64(const std::uint8_t* p) {
 
 // A hash of the first 5 of these bytes: as many as a match found through the
 // table must have in common, so that positions sharing only 4 do not push
-// out the ones that would match.
-[[gnu::always_inline]] inline std::size_t hashOfFive(std::uint64_t ahead, int bits) {
-    return static_cast<std::size_t>(((ahead << 24) * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+// out the ones that would match. Its top bits pick the bucket, the 8 below
+// them are kept beside each position as its tag.
+[[gnu::always_inline]] inline std::uint64_t hashOfFive(std::uint64_t ahead) {
+    return (ahead << 24) * 0x9e3779b97f4a7c15ull;
+}
+
+// A table entry: the position's low 24 bits under its tag. A position whose
+// tag differs cannot start a 5-byte match, so most positions are passed over
+// without reading the bytes at the remembered one (a cache miss as often as
+// not). Distances come out modulo 2^24; one beyond the window is refused,
+// and whatever the entry, a match is only taken where the bytes agree.
+constexpr std::uint32_t positionMask = 0xffffff;
+
+[[gnu::always_inline]] inline std::uint32_t tagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 17) & ~positionMask;
+}
+
+[[gnu::always_inline]] inline bool sameTag(std::uint32_t entry, std::uint32_t tag) {
+    return (entry ^ tag) <= positionMask;
+}
+
+[[gnu::always_inline]] inline std::uint32_t entryOf(std::uint32_t tag, std::size_t at) {
+    return tag | (static_cast<std::uint32_t>(at) & positionMask);
 }
 
 // How many bytes from a equal those from b, up to limit; b may overlap a.
@@ -68,10 +88,15 @@ RowMatcher::RowMatcher(std::size_t rowStride)
     : rowDistance_(rowStride <= window ? rowStride : 0)
     , recent_(std::size_t{ways} << hashBits, 0) {}
 
+void RowMatcher::reset() {
+    std::fill(recent_.begin(), recent_.end(), 0);
+}
+
 [[gnu::always_inline]] inline void RowMatcher::remember(std::uint64_t ahead, std::size_t at) {
-    std::uint32_t* bucket = recent_.data() + ways * hashOfFive(ahead, hashBits);
+    const std::uint64_t hash = hashOfFive(ahead);
+    std::uint32_t* bucket = recent_.data() + ways * (hash >> (64 - hashBits));
     bucket[1] = bucket[0];
-    bucket[0] = static_cast<std::uint32_t>(at);
+    bucket[0] = entryOf(tagOf(hash), at);
 }
 
 // The longest match at `at` (at least 1, at most end - 4), and `at` remembered.
@@ -92,13 +117,16 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
     if (best.length < limit && rowDistance_ != 0) {
         consider(rowDistance_, rowMinimum);
     }
-    std::uint32_t* bucket =
-        recent_.data() + ways * hashOfFive(loadAhead(data + at, end - at), hashBits);
+    const std::uint64_t hash = hashOfFive(loadAhead(data + at, end - at));
+    const std::uint32_t tag = tagOf(hash);
+    std::uint32_t* bucket = recent_.data() + ways * (hash >> (64 - hashBits));
     for (int way = 0; way < ways && best.length < limit; ++way) {
-        consider(at - bucket[way], hashMinimum);
+        if (sameTag(bucket[way], tag)) {
+            consider((static_cast<std::uint32_t>(at) - bucket[way]) & positionMask, hashMinimum);
+        }
     }
     bucket[1] = bucket[0];
-    bucket[0] = static_cast<std::uint32_t>(at);
+    bucket[0] = entryOf(tag, at);
     return best;
 }
 
@@ -108,34 +136,33 @@ void RowMatcher::match(const std::uint8_t* data, std::size_t begin, std::size_t 
     // A match needs an earlier byte and 4 bytes to compare.
     std::size_t at = std::max<std::size_t>(begin, 1);
     const std::size_t lastStart = end >= minimum ? end - minimum : 0;
-    // Positions that can be tested without bounds: the row above exists,
-    // every remembered position is an earlier one of this strip, and 8
-    // bytes can be read.
+    // Positions that can be tested without bounds: the row above exists and
+    // 8 bytes can be read.
     const std::size_t uncheckedFrom = rowDistance_;
     const std::size_t uncheckedEnd = std::min(lastStart + 1, end >= 8 ? end - 7 : 0);
     const std::size_t upDistance = rowDistance_ != 0 ? rowDistance_ : 1;
     std::uint32_t* const table = recent_.data();
     while (at <= lastStart) {
         if (at >= uncheckedFrom) {
-            // Most positions of a photograph start no match: test the
-            // candidates' first bytes at once (the hashed ones' first 5, and
-            // whatever their distance: longest() checks it) and move on.
+            // Most positions of a photograph start no match: test the near
+            // candidates' first bytes and the hashed ones' tags at once
+            // (longest() checks the rest) and move on.
             for (; at < uncheckedEnd; ++at) {
                 const std::uint64_t ahead = load64(data + at);
                 const auto here = static_cast<std::uint32_t>(ahead);
-                std::uint32_t* bucket = table + ways * hashOfFive(ahead, hashBits);
+                const std::uint64_t hash = hashOfFive(ahead);
+                const std::uint32_t tag = tagOf(hash);
+                std::uint32_t* bucket = table + ways * (hash >> (64 - hashBits));
                 const std::uint32_t first = bucket[0];
                 const std::uint32_t second = bucket[1];
-                constexpr std::uint64_t fiveBytes = 0xff'ffff'ffffu;
                 const bool any = (here == load32(data + at - 1)) |
-                                 (here == load32(data + at - upDistance)) |
-                                 (((ahead ^ load64(data + first)) & fiveBytes) == 0) |
-                                 (((ahead ^ load64(data + second)) & fiveBytes) == 0);
+                                 (here == load32(data + at - upDistance)) | sameTag(first, tag) |
+                                 sameTag(second, tag);
                 if (any) {
                     break;
                 }
                 bucket[1] = first;
-                bucket[0] = static_cast<std::uint32_t>(at);
+                bucket[0] = entryOf(tag, at);
             }
             if (at > lastStart) {
                 break;

@@ -29,6 +29,9 @@ public:
 
     explicit RowMatcher(std::size_t rowStride);
 
+    // Forgets every position, for data that starts anew.
+    void reset();
+
     // Splits data[begin, end) into sequences appended to out; matches may
     // copy from data[0, begin) but never run past end. Blocks of one strip
     // are to be matched in order, each after the one before.
@@ -48,7 +51,7 @@ private:
     void remember(std::uint64_t ahead, std::size_t at);
 
     std::size_t rowDistance_;           // 0 when a row is beyond the window
-    std::vector<std::uint32_t> recent_; // per hash: the last positions, newest first
+    std::vector<std::uint32_t> recent_; // per hash: the last positions, newest first, tagged
 };
 
 } // namespace platform::deflate

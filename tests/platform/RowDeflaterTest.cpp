@@ -151,6 +151,8 @@ TEST(RowDeflater, InflatesBackToTheDataWhenStripsAreJoined) {
         {"a 5-byte repeat at the end", endingInRepeat(5), 1000, 1},
         {"a 7-byte repeat at the end", endingInRepeat(7), 1000, 1},
         {"a 9-byte repeat at the end", endingInRepeat(9), 1000, 1},
+        // The hash table keeps positions modulo 2^24.
+        {"a strip beyond 16 MiB", screenLike(17'000'000, 3841, 8), 3841, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +175,41 @@ TEST(RowDeflater, RandomisedDataInflatesBack) {
             inflateRaw(deflatePieces(data, stride, 1 + random.bounded(4)), data.size());
         ASSERT_TRUE(inflated.has_value()) << "round " << round;
         ASSERT_TRUE(*inflated == data) << "round " << round;
+    }
+}
+
+TEST(RowDeflater, CodesEachStripAsANewDeflaterWouldWhenUsedAgain) {
+    // Both strips have the bytes aa aa aa aa bb at 2000, and the first
+    // remembers them there. In the second they end a run of aa, inside which
+    // nothing is remembered, and come again at 3000 followed by the byte
+    // that follows them at 2000: a deflater still remembering the first
+    // strip would find a match there that a new one cannot.
+    const auto lowNoise = [](std::size_t size, quint32 seed) {
+        Bytes bytes = randomBytes(size, seed);
+        for (std::uint8_t& b : bytes) {
+            b &= 0x0f; // coded with Huffman tables, not stored
+        }
+        return bytes;
+    };
+    constexpr std::size_t at = 2000;
+    Bytes first = lowNoise(at + 10, 31);
+    std::fill_n(first.begin() + at, 4, std::uint8_t{0xaa});
+    first[at + 4] = 0xbb;
+    first[at - 1] = first[at + 5] = 0x11;
+    Bytes second = lowNoise(at + 1100, 32);
+    std::fill_n(second.begin() + at - 3, 7, std::uint8_t{0xaa});
+    std::fill_n(second.begin() + at + 1000, 4, std::uint8_t{0xaa});
+    second[at + 4] = second[at + 1004] = 0xbb;
+    second[at + 5] = second[at + 1005] = 0x22;
+    second[at + 999] = 0x11;
+    const Bytes strips[] = {first, second, screenLike(70'000, 1001, 10)};
+    RowDeflater reused(100'000);
+    for (const Bytes& strip : strips) {
+        Bytes again(RowDeflater::bound(strip.size()));
+        Bytes fresh(again.size());
+        again.resize(reused.deflate(strip.data(), strip.size(), false, again.data()));
+        fresh.resize(RowDeflater(100'000).deflate(strip.data(), strip.size(), false, fresh.data()));
+        EXPECT_TRUE(again == fresh);
     }
 }
 
