@@ -5,6 +5,7 @@
 #include "platform/ParallelFor.h"
 #include "platform/PixelUnpack.h"
 #include "platform/RowDeflater.h"
+#include "platform/RowMatcher.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -118,18 +119,32 @@ public:
         , bytesPerPixel_(bytesPerPixel)
         , rowBytes_(static_cast<std::size_t>(image.width()) *
                     static_cast<std::size_t>(bytesPerPixel))
-        , options_(options) {}
+        , options_(options)
+        , historyRows_(
+              options.deflater == PngEncoder::Deflater::rows
+                  ? static_cast<int>((deflate::RowMatcher::window + rowBytes_) / (1 + rowBytes_))
+                  : 0) {}
+
+    // The rows filtered again before each strip's own (see code()).
+    int historyRows() const { return historyRows_; }
 
     bool code(Strip& strip, bool last, Workspace& workspace) const {
         const std::size_t rawBytes =
             static_cast<std::size_t>(strip.endRow - strip.firstRow) * (1 + rowBytes_);
-        std::uint8_t* raw = workspace.raw.get();
-        filterRows(strip.firstRow, strip.endRow, workspace);
+        // The row deflater's matches may reach back into the strip before, as
+        // far as deflate's window does: its last rows are filtered again
+        // here, to the same bytes, so that the strip's first rows find their
+        // repeats there as all others do.
+        const int historyRows = std::min(strip.firstRow, historyRows_);
+        const std::size_t history = static_cast<std::size_t>(historyRows) * (1 + rowBytes_);
+        filterRows(strip.firstRow - historyRows, strip.endRow, workspace);
+        const std::uint8_t* raw = workspace.raw.get() + history;
         strip.rawSize = rawBytes;
         strip.adler = libdeflate_adler32(1, raw, rawBytes);
         if (options_.deflater == PngEncoder::Deflater::rows) {
             strip.coded.reset(new std::uint8_t[deflate::RowDeflater::bound(rawBytes)]);
-            strip.codedSize = workspace.deflater.deflate(raw, rawBytes, last, strip.coded.get());
+            strip.codedSize = workspace.deflater.deflate(workspace.raw.get(), history, rawBytes,
+                                                         last, strip.coded.get());
             return true;
         }
         if (options_.deflater == PngEncoder::Deflater::libdeflate &&
@@ -235,6 +250,7 @@ private:
     int bytesPerPixel_;
     std::size_t rowBytes_;
     const PngEncoder::Options& options_;
+    int historyRows_;
 };
 
 } // namespace
@@ -268,7 +284,8 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
             strip.endRow = std::min(image.height(), y + rowsPerStrip);
         }
         const StripCoder coder(image, bytesPerPixel, options);
-        WorkspacePool workspaces(static_cast<std::size_t>(rowsPerStrip) * filteredRow,
+        WorkspacePool workspaces(static_cast<std::size_t>(rowsPerStrip + coder.historyRows()) *
+                                     filteredRow,
                                  filteredRow - 1, bytesPerPixel);
         std::atomic<bool> failed{false};
         const auto codeStrips = [&](int begin, int end) {

@@ -238,7 +238,10 @@ class BlockCoder {
 public:
     explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride) {}
 
-    void reset() { matcher_.reset(); }
+    void start(const std::uint8_t* data, std::size_t history, std::size_t end) {
+        matcher_.reset();
+        matcher_.rememberHistory(data, history, end);
+    }
 
     void code(const std::uint8_t* data, std::size_t begin, std::size_t end, bool final,
               BitWriter& out) {
@@ -288,7 +291,11 @@ public:
     }
 
 private:
-    void writeSymbols(const std::uint8_t* bytes, BitWriter& out) const {
+    void writeSymbols(const std::uint8_t* bytes, BitWriter& writer) const {
+        // A copy of its own: the writer's stores could be the caller's
+        // writer for all the compiler knows, which would keep its state out
+        // of registers.
+        BitWriter out = writer;
         for (const Sequence& s : sequences_) {
             std::uint32_t n = s.literals;
             for (; n >= 4; n -= 4, bytes += 4) {
@@ -314,6 +321,7 @@ private:
             out.flush();
             bytes += s.length;
         }
+        writer = out;
     }
 
     RowMatcher matcher_;
@@ -332,16 +340,17 @@ std::size_t RowDeflater::bound(std::size_t size) {
     return size + 6 * (size / storedMaximum + size / blockBytes + 2) + 32;
 }
 
-std::size_t RowDeflater::deflate(const std::uint8_t* data, std::size_t size, bool final,
-                                 std::uint8_t* out) {
+std::size_t RowDeflater::deflate(const std::uint8_t* data, std::size_t history, std::size_t size,
+                                 bool final, std::uint8_t* out) {
     BitWriter writer(out);
-    coder_->reset();
-    std::size_t begin = 0;
+    coder_->start(data, history, history + size);
+    const std::size_t total = history + size;
+    std::size_t begin = history;
     do {
-        const std::size_t end = std::min(size, begin + blockBytes);
-        coder_->code(data, begin, end, final && end == size, writer);
+        const std::size_t end = std::min(total, begin + blockBytes);
+        coder_->code(data, begin, end, final && end == total, writer);
         begin = end;
-    } while (begin < size);
+    } while (begin < total);
     if (!final) {
         // An empty stored block brings the stream to a byte boundary.
         writer.put(0, 3);

@@ -17,7 +17,8 @@ namespace platform::deflate {
 // Its output ends on a byte boundary so that the streams of consecutive strips
 // of one image join by plain concatenation: every strip but the last ends
 // with an empty stored block, as zlib's sync flush does, and the last with a
-// final block. Matches never reach before a strip's first byte.
+// final block. Matches reach before a strip's first byte only into the
+// history it is given.
 class BlockCoder;
 
 class RowDeflater {
@@ -33,7 +34,15 @@ public:
     // bound(size) bytes, and returns the bytes written. One deflater may code
     // strip after strip: each is coded as if by a new one, and the tables
     // are not allocated again.
-    std::size_t deflate(const std::uint8_t* data, std::size_t size, bool final, std::uint8_t* out);
+    std::size_t deflate(const std::uint8_t* data, std::size_t size, bool final, std::uint8_t* out) {
+        return deflate(data, 0, size, final, out);
+    }
+    // The same for data[history, history + size), where data[0, history)
+    // are the bytes the stream holds just before them (the end of the strip
+    // before): matches may copy from them, as from any earlier bytes of the
+    // stream within deflate's window.
+    std::size_t deflate(const std::uint8_t* data, std::size_t history, std::size_t size, bool final,
+                        std::uint8_t* out);
 
 private:
     std::unique_ptr<BlockCoder> coder_;

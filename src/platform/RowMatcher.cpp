@@ -99,6 +99,12 @@ void RowMatcher::reset() {
     bucket[0] = entryOf(tagOf(hash), at);
 }
 
+void RowMatcher::rememberHistory(const std::uint8_t* data, std::size_t begin, std::size_t end) {
+    for (std::size_t at = begin - std::min(begin, window); at < begin; ++at) {
+        remember(loadAhead(data + at, end - at), at);
+    }
+}
+
 // The longest match at `at` (at least 1, at most end - 4), and `at` remembered.
 [[gnu::always_inline]] inline RowMatcher::Found
 RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
@@ -107,9 +113,9 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
     Found best;
     const auto consider = [&](std::size_t distance, std::size_t atLeast) {
         if (distance - 1 < std::min(at, window) && here == load32(data + at - distance)) {
-            const std::size_t length = commonLength(data + at, data + at - distance, limit);
-            if (length > best.length && length >= atLeast) {
-                best = {length, distance};
+            const Found found{commonLength(data + at, data + at - distance, limit), distance};
+            if (found.length >= atLeast && (best.length == 0 || found.worth() > best.worth())) {
+                best = found;
             }
         }
     };
@@ -173,18 +179,25 @@ void RowMatcher::match(const std::uint8_t* data, std::size_t begin, std::size_t 
             ++at;
             continue;
         }
-        // Lazy matching: while the match one byte further is longer, that
-        // byte goes out as a literal and the later match is taken. Positions
-        // the look-ahead took in are remembered already.
+        // Lazy matching: while the match one byte further is worth more,
+        // that byte goes out as a literal and the later match is taken.
+        // Positions the look-ahead took in are remembered already.
         std::size_t unseen = at + 1;
         while (found.length < maximum && at + 1 <= lastStart) {
             const Found next = longest(data, at + 1, end);
             unseen = at + 2;
-            if (next.length <= found.length) {
+            if (next.length == 0 || next.worth() <= found.worth()) {
                 break;
             }
             found = next;
             ++at;
+        }
+        // The bytes before a match found through its first 4 or 5 may repeat
+        // too: the literals they would have cost join the match.
+        while (at > literalStart && at > found.distance && found.length < maximum &&
+               data[at - 1] == data[at - 1 - found.distance]) {
+            --at;
+            ++found.length;
         }
         out.push_back({static_cast<std::uint32_t>(at - literalStart),
                        static_cast<std::uint16_t>(found.length),

@@ -14,7 +14,8 @@ struct Sequence {
 };
 
 // Finds the repeats RowDeflater codes, lazily (a match is put off while the
-// one a byte further is longer): runs of one byte (distance 1, what flat
+// one a byte further is worth more, see Found::worth) and stretched back
+// over the literals before it where they repeat too: runs of one byte (distance 1, what flat
 // areas and gradients leave after filtering), the same bytes one row up
 // (edges, borders, repeated rows), and earlier occurrences of the next 5
 // bytes through a hash table of the last two positions per hash (the same
@@ -31,6 +32,10 @@ public:
 
     // Forgets every position, for data that starts anew.
     void reset();
+    // Remembers the positions of data[0, begin) that the window reaches from
+    // begin: what the stream holds before the bytes to match. Bytes up to end
+    // may be read.
+    void rememberHistory(const std::uint8_t* data, std::size_t begin, std::size_t end);
 
     // Splits data[begin, end) into sequences appended to out; matches may
     // copy from data[0, begin) but never run past end. Blocks of one strip
@@ -45,6 +50,14 @@ private:
     struct Found {
         std::size_t length = 0;
         std::size_t distance = 0;
+
+        // Matches are weighed by the bytes they cover less what their
+        // distance costs: deflate spends an extra bit on it for each
+        // doubling, where a byte of a match saves about three. A nearer
+        // match a byte shorter may be worth more.
+        int worth() const {
+            return 3 * static_cast<int>(length) - (63 - __builtin_clzll(distance));
+        }
     };
     Found longest(const std::uint8_t* data, std::size_t at, std::size_t end);
     // ahead: the 8 bytes at `at` (see hashOfFive).

@@ -19,19 +19,22 @@ using testsupport::inflateRaw;
 using testsupport::randomBytes;
 
 // The data cut into pieces compressed one by one, as the PNG writer does
-// with its strips, and joined. Each piece is copied into a buffer of its own
-// size, so that the sanitizer catches any read past its end.
-Bytes deflatePieces(const Bytes& data, std::size_t rowStride, std::size_t pieces) {
+// with its strips, and joined; each piece is given up to `history` bytes
+// before it. Each piece is copied into a buffer of its own size with its
+// history, so that the sanitizer catches any read outside them.
+Bytes deflatePieces(const Bytes& data, std::size_t rowStride, std::size_t pieces,
+                    std::size_t history = 0) {
     Bytes joined;
     const std::size_t step = (data.size() + pieces - 1) / std::max<std::size_t>(pieces, 1);
     std::size_t begin = 0;
     do {
         const std::size_t end = std::min(data.size(), begin + std::max<std::size_t>(step, 1));
-        const Bytes piece(data.begin() + static_cast<std::ptrdiff_t>(begin),
+        const std::size_t before = std::min(begin, history);
+        const Bytes piece(data.begin() + static_cast<std::ptrdiff_t>(begin - before),
                           data.begin() + static_cast<std::ptrdiff_t>(end));
-        Bytes out(RowDeflater::bound(piece.size()));
-        const std::size_t written = RowDeflater(rowStride).deflate(piece.data(), piece.size(),
-                                                                   end == data.size(), out.data());
+        Bytes out(RowDeflater::bound(end - begin));
+        const std::size_t written = RowDeflater(rowStride).deflate(
+            piece.data(), before, end - begin, end == data.size(), out.data());
         EXPECT_LE(written, out.size());
         joined.insert(joined.end(), out.begin(),
                       out.begin() + static_cast<std::ptrdiff_t>(written));
@@ -136,6 +139,7 @@ TEST(RowDeflater, InflatesBackToTheDataWhenStripsAreJoined) {
         Bytes data;
         std::size_t rowStride;
         std::size_t pieces;
+        std::size_t history = 0;
     };
     const Case cases[] = {
         {"empty", {}, 4, 1},
@@ -153,10 +157,14 @@ TEST(RowDeflater, InflatesBackToTheDataWhenStripsAreJoined) {
         {"a 9-byte repeat at the end", endingInRepeat(9), 1000, 1},
         // The hash table keeps positions modulo 2^24.
         {"a strip beyond 16 MiB", screenLike(17'000'000, 3841, 8), 3841, 1},
+        {"strips with the window before them", screenLike(300'000, 7681, 11), 7681, 7, 32768},
+        {"strips with a row before them", screenLike(100'000, 901, 12), 901, 9, 901},
+        {"history longer than the window", screenLike(200'000, 5001, 13), 5001, 3, 60'000},
+        {"strips of one byte with history", screenLike(50, 4, 14), 4, 50, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes joined = deflatePieces(c.data, c.rowStride, c.pieces);
+        const Bytes joined = deflatePieces(c.data, c.rowStride, c.pieces, c.history);
         const auto inflated = inflateRaw(joined, c.data.size());
         ASSERT_TRUE(inflated.has_value());
         EXPECT_TRUE(*inflated == c.data);
@@ -172,7 +180,8 @@ TEST(RowDeflater, RandomisedDataInflatesBack) {
         const Bytes data =
             round % 3 == 0 ? randomBytes(size, seed) : screenLike(size, stride, seed);
         const auto inflated =
-            inflateRaw(deflatePieces(data, stride, 1 + random.bounded(4)), data.size());
+            inflateRaw(deflatePieces(data, stride, 1 + random.bounded(4), random.bounded(40'000)),
+                       data.size());
         ASSERT_TRUE(inflated.has_value()) << "round " << round;
         ASSERT_TRUE(*inflated == data) << "round " << round;
     }
@@ -211,6 +220,17 @@ TEST(RowDeflater, CodesEachStripAsANewDeflaterWouldWhenUsedAgain) {
         fresh.resize(RowDeflater(100'000).deflate(strip.data(), strip.size(), false, fresh.data()));
         EXPECT_TRUE(again == fresh);
     }
+}
+
+TEST(RowDeflater, FindsRepeatsOfTheStripBeforeInItsHistory) {
+    // Noise, then the same noise again: the second strip is a copy of the
+    // first, which only a deflater that sees the first can tell.
+    Bytes data = randomBytes(20'000, 15);
+    data.insert(data.end(), data.begin(), data.end());
+    const Bytes alone = deflatePieces(data, 1000, 2);
+    const Bytes seeing = deflatePieces(data, 1000, 2, 20'000);
+    EXPECT_LT(seeing.size(), alone.size() * 6 / 10);
+    EXPECT_TRUE(inflateRaw(seeing, data.size()) == data);
 }
 
 TEST(RowDeflater, EndsAStripThatIsNotTheLastWithAFlushMarker) {
