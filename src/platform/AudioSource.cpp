@@ -1,6 +1,9 @@
 #include "platform/AudioSource.h"
 
+#include "platform/PlaybackTaps.h"
+#include "platform/PulseRead.h"
 #include "platform/PulseTeardown.h"
+#include "platform/StreamMixer.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -8,7 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <span>
 
 namespace platform {
 
@@ -16,6 +19,11 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kChannels = 2;
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
+// How long the computer's sound waits for a stream of another program that
+// fell behind the output's monitor; and how far a stream's stamps may stray
+// from its own count before it is placed anew.
+constexpr std::int64_t kMixHold = kRate / 10;
+constexpr std::int64_t kMixSlack = kRate / 50;
 } // namespace
 
 HostTime AudioClock::stamp(HostTime arrived, std::int64_t frames, std::int64_t waiting) {
@@ -48,6 +56,10 @@ struct AudioSource::State {
     Failure failure;
     AudioClock clock{kRate};
     QString device;
+    // The computer's sound without our own: the monitor only keeps time, the
+    // streams of other programs are recorded apart and mixed on it.
+    std::unique_ptr<StreamMixer> mixer;
+    std::unique_ptr<PlaybackTaps> taps;
     bool timedOut = false;
     bool closing = false;
     bool failed = false;
@@ -56,6 +68,7 @@ struct AudioSource::State {
     QString defaultSink;
     QString defaultSource;
     QString monitorOfSink;
+    std::uint32_t sinkIndex = PA_INVALID_INDEX;
     bool sourceIsMonitor = false;
     bool found = false;
 
@@ -92,32 +105,34 @@ struct AudioSource::State {
 
     static void readable(pa_stream* stream, size_t, void* data) {
         auto* s = static_cast<State*>(data);
-        const void* bytes = nullptr;
-        size_t length = 0;
-        // Everything waiting now was captured by now.
-        const HostTime arrived = hostTimeNow();
-        const size_t readable = pa_stream_readable_size(stream);
-        std::int64_t waiting =
-            readable == size_t(-1) ? 0 : std::int64_t(readable / (sizeof(float) * kChannels));
-        while (pa_stream_readable_size(stream) > 0) {
-            if (pa_stream_peek(stream, &bytes, &length) < 0 || length == 0) {
-                return;
-            }
-            const std::int64_t frames = std::int64_t(length / (sizeof(float) * kChannels));
-            if (bytes == nullptr) {
-                // A hole: the server lost these samples.
-                s->clock.skip(frames);
-            } else if (frames > 0) {
-                AudioChunk chunk;
-                chunk.time = s->clock.stamp(arrived, frames, waiting);
-                chunk.samples.resize(std::size_t(frames) * kChannels);
-                std::memcpy(chunk.samples.data(), bytes, chunk.samples.size() * sizeof(float));
-                if (s->deliver && !s->closing) {
-                    s->deliver(std::move(chunk));
+        pulse::readStamped(
+            stream, s->clock, kChannels,
+            [s](HostTime time, std::span<const float> samples) {
+                if (s->mixer) {
+                    s->mixer->clock(time, samples);
+                } else {
+                    s->send({std::vector<float>(samples.begin(), samples.end()), time});
                 }
+            },
+            [s](std::int64_t frames) {
+                if (s->mixer) {
+                    s->mixer->skipClock(frames);
+                }
+            });
+        s->sendMixed();
+    }
+
+    void send(AudioChunk chunk) {
+        if (deliver && !closing) {
+            deliver(std::move(chunk));
+        }
+    }
+
+    void sendMixed() {
+        if (mixer) {
+            for (AudioChunk& chunk : mixer->take()) {
+                send(std::move(chunk));
             }
-            waiting = std::max<std::int64_t>(waiting - frames, 0);
-            pa_stream_drop(stream);
         }
     }
 
@@ -144,6 +159,7 @@ struct AudioSource::State {
         if (eol == 0 && info != nullptr) {
             s->found = true;
             s->monitorOfSink = QString::fromUtf8(info->monitor_source_name);
+            s->sinkIndex = info->index;
         } else {
             s->answered = true;
         }
@@ -246,11 +262,20 @@ struct AudioSource::State {
             pa_stream_get_state(stream) != PA_STREAM_READY) {
             return QObject::tr("The sound server refused to record “%1”.").arg(name);
         }
+        if (which == Device::systemOutput) {
+            mixer = std::make_unique<StreamMixer>(kRate, kChannels, kMixHold, kMixSlack);
+            taps = std::make_unique<PlaybackTaps>(context, sinkIndex, name, *mixer,
+                                                  [this] { sendMixed(); });
+            taps->start();
+        }
         return {};
     }
 
     void close() {
-        pulse::tearDown(loop, context, stream, [this] { closing = true; });
+        pulse::tearDown(loop, context, stream, [this] {
+            closing = true;
+            taps.reset();
+        });
     }
 };
 

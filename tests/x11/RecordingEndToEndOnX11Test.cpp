@@ -10,11 +10,13 @@
 #include "recording/ScreenRecorder.h"
 #include "recording/WindowFollower.h"
 
+#include "app/CaptureSound.h"
 #include "app/FilePanels.h"
 #include "app/Recording.h"
 #include "desktop/ScreenGeometry.h"
 #include "platform/GifInfo.h"
 #include "platform/MovieReader.h"
+#include "platform/SoundOutput.h"
 
 #include "support/EventLoop.h"
 #include "support/ScratchMount.h"
@@ -129,11 +131,11 @@ bool toneIs(const std::vector<float>& samples, double hertz, double otherTone) {
 }
 
 // Plays a tone of `hertz` into the system's output, or into the microphone.
-void playTone(QProcess& process, int hertz, bool microphone) {
-    const QString tone =
-        QStringLiteral("ffmpeg -loglevel error -re -f lavfi -i "
-                       "sine=frequency=%1:duration=1.5 -f f32le -ar 48000 -ac 2 - ")
-            .arg(hertz);
+void playTone(QProcess& process, int hertz, bool microphone, double seconds = 1.5) {
+    const QString tone = QStringLiteral("ffmpeg -loglevel error -re -f lavfi -i "
+                                        "sine=frequency=%1:duration=%2 -f f32le -ar 48000 -ac 2 - ")
+                             .arg(hertz)
+                             .arg(seconds);
     process.start(QStringLiteral("bash"),
                   {"-c", tone + (microphone ? QStringLiteral("> \"$VEXLIN_MIC_FIFO\"")
                                             : QStringLiteral("| pacat --format=float32le "
@@ -391,6 +393,126 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
 
 // The recordings folder on a volume that takes no movie: the recording is
 // refused with a clear text, or its finish fails; either way no file is left.
+// The stretches of a sound quieter than a tone for longer than `longest`
+// samples, from its first loud sample on, as "at s for ms".
+std::vector<std::string> silentGaps(const std::vector<float>& samples, std::size_t longest) {
+    std::vector<std::string> gaps;
+    std::size_t i = 0;
+    while (i < samples.size() && std::abs(samples[i]) < 0.02f) {
+        ++i;
+    }
+    std::size_t quiet = 0;
+    for (; i <= samples.size(); ++i) {
+        if (i < samples.size() && std::abs(samples[i]) < 0.02f) {
+            ++quiet;
+            continue;
+        }
+        if (quiet > longest) {
+            gaps.push_back(QStringLiteral("at %1 s for %2 ms")
+                               .arg(double(i - quiet) / 48000.0, 0, 'f', 3)
+                               .arg(quiet * 1000 / 48000)
+                               .toStdString());
+        }
+        quiet = 0;
+    }
+    return gaps;
+}
+
+// What pactl prints for these arguments.
+QByteArray pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(5000);
+    return process.readAllStandardOutput().trimmed();
+}
+
+double streamDuration(const QJsonObject& info, const QString& type) {
+    for (const QJsonValue& stream : info["streams"].toArray()) {
+        if (stream["codec_type"].toString() == type) {
+            return stream["duration"].toString().toDouble();
+        }
+    }
+    return -1;
+}
+
+TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
+    // Another program plays a 440 Hz tone throughout and a 3000 Hz one
+    // midway; this process plays its capture sound twice and, as the video
+    // editor's player does, a 1500 Hz tone. parec, beside the recording,
+    // takes the output's monitor as it is: it hears them all.
+    app::CaptureSound& shutter = app::captureSound();
+    ASSERT_TRUE(waitFor(5000, [&] { return shutter.isLoaded(); }));
+    QProcess other, midway, whole;
+    playTone(other, 440, false, 8);
+    ASSERT_TRUE(waitFor(5000, [] { return !pactl({"list", "short", "sink-inputs"}).isEmpty(); }));
+    whole.start(QStringLiteral("bash"),
+                {"-c", "exec parec -d \"$(pactl get-default-sink).monitor\" "
+                       "--format=float32le --rate=48000 --channels=1 --raw"});
+    ASSERT_TRUE(whole.waitForStarted(5000));
+
+    RecordingOptions options;
+    options.systemAudio = true;
+    auto made = ScreenRecorder::make(firstDisplay(), QRect(200, 150, 640, 360), options);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
+        << std::get<RecorderError>(made).description().toStdString();
+    auto recorder = std::move(std::get<0>(made));
+    pump(800);
+    shutter.play();
+    pump(700);
+    auto opened = platform::SoundOutput::open(QStringLiteral("Playback"));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<platform::SoundOutput>>(opened));
+    platform::SoundOutput& playback = *std::get<0>(opened);
+    std::vector<float> tone(48000 * 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = 0.25f * float(std::sin(2 * M_PI * 1500.0 * double(i / 2) / 48000.0));
+    }
+    ASSERT_TRUE(playback.start(0.05));
+    ASSERT_TRUE(playback.write(tone.data(), tone.size() / 2));
+    playback.finish();
+    ASSERT_TRUE(waitFor(5000, [&] { return playback.played() >= 0.99; }));
+    shutter.play();
+    // A new stream of another program, with a short latency of its own.
+    midway.start(QStringLiteral("bash"),
+                 {"-c", "ffmpeg -loglevel error -re -f lavfi -i sine=frequency=3000:duration=0.6 "
+                        "-f f32le -ar 48000 -ac 2 - | pacat --latency-msec=20 "
+                        "--format=float32le --rate=48000 --channels=2 --raw"});
+    ASSERT_TRUE(waitFor(10000, [&] { return midway.state() == QProcess::NotRunning; }));
+    pump(300);
+    const auto finished = finish(*recorder);
+    whole.terminate();
+    whole.waitForFinished(5000);
+    other.kill();
+    other.waitForFinished(5000);
+    ASSERT_TRUE(std::holds_alternative<QString>(finished))
+        << std::get<WriterError>(finished).description().toStdString();
+    const QString movie = std::get<QString>(finished);
+
+    // A frequency's power in a sound against the 440 Hz tone's.
+    const auto share = [](const std::vector<float>& samples, std::initializer_list<double> hertz) {
+        double power = 0;
+        for (double h : hertz) {
+            power += powerAt(samples, h);
+        }
+        return power / powerAt(samples, 440);
+    };
+    const QByteArray heard = whole.readAllStandardOutput();
+    std::vector<float> output(std::size_t(heard.size()) / sizeof(float));
+    std::memcpy(output.data(), heard.constData(), output.size() * sizeof(float));
+    const std::vector<float> track = soundTrack(movie, 0);
+    ASSERT_FALSE(track.empty());
+    // Ours: the editor's tone and the capture sound's two clicks.
+    const double oursHeard = share(output, {1500, 1900, 1200});
+    const double oursRecorded = share(track, {1500, 1900, 1200});
+    EXPECT_GT(oursHeard, 0.05) << "our sounds did not reach the output";
+    EXPECT_LT(oursRecorded, oursHeard / 100) << oursRecorded << " against " << oursHeard;
+    EXPECT_TRUE(toneIs(track, 440, 1500));
+    EXPECT_GT(share(track, {3000}), share(output, {3000}) / 4) << "the midway tone is missing";
+    // Whole and as long as the pictures.
+    EXPECT_EQ(silentGaps(track, 960), std::vector<std::string>{});
+    const QJsonObject info = probe(movie);
+    EXPECT_NEAR(streamDuration(info, "audio"), streamDuration(info, "video"), 0.05);
+}
+
 TEST_F(RecordingEndToEndOnX11, ARecordingsFolderThatCannotTakeTheMovieKeepsNothing) {
     struct Case {
         const char* name;
