@@ -39,8 +39,10 @@ VEXLIN_KERNEL unsigned magnitude(std::uint8_t value) {
     return m < cap ? m : cap;
 }
 
-// Each filter writes its output and returns the row's cost. The pixel size is
-// a template argument so that the loops vectorise.
+// Each filter returns the row's cost, and writes its output when `store` is
+// set: the adaptive choice first weighs every filter without writing, then
+// writes the one it picked. The pixel size is a template argument so that
+// the loops vectorise.
 template <int bpp> VEXLIN_KERNEL unsigned costNone(const std::uint8_t* row, std::size_t n) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -49,53 +51,70 @@ template <int bpp> VEXLIN_KERNEL unsigned costNone(const std::uint8_t* row, std:
     return sum;
 }
 
-template <int bpp>
+template <int bpp, bool store = true>
 VEXLIN_KERNEL unsigned applySub(const std::uint8_t* row, std::size_t n, std::uint8_t* out) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < bpp && i < n; ++i) {
-        out[i] = row[i];
-        sum += magnitude(out[i]);
+        if constexpr (store) {
+            out[i] = row[i];
+        }
+        sum += magnitude(row[i]);
     }
     for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
-        sum += magnitude(out[i]);
+        const auto value = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+        if constexpr (store) {
+            out[i] = value;
+        }
+        sum += magnitude(value);
     }
     return sum;
 }
 
-template <int bpp>
+template <int bpp, bool store = true>
 VEXLIN_KERNEL unsigned applyUp(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
                                std::uint8_t* out) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - prev[i]);
-        sum += magnitude(out[i]);
+        const auto value = static_cast<std::uint8_t>(row[i] - prev[i]);
+        if constexpr (store) {
+            out[i] = value;
+        }
+        sum += magnitude(value);
     }
     return sum;
 }
 
-template <int bpp>
+template <int bpp, bool store = true>
 VEXLIN_KERNEL unsigned applyAverage(const std::uint8_t* row, const std::uint8_t* prev,
                                     std::size_t n, std::uint8_t* out) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < bpp && i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - (prev[i] >> 1));
-        sum += magnitude(out[i]);
+        const auto value = static_cast<std::uint8_t>(row[i] - (prev[i] >> 1));
+        if constexpr (store) {
+            out[i] = value;
+        }
+        sum += magnitude(value);
     }
     for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - ((row[i - bpp] + prev[i]) >> 1));
-        sum += magnitude(out[i]);
+        const auto value = static_cast<std::uint8_t>(row[i] - ((row[i - bpp] + prev[i]) >> 1));
+        if constexpr (store) {
+            out[i] = value;
+        }
+        sum += magnitude(value);
     }
     return sum;
 }
 
-template <int bpp>
+template <int bpp, bool store = true>
 VEXLIN_KERNEL unsigned applyPaeth(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
                                   std::uint8_t* out) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < bpp && i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - prev[i]);
-        sum += magnitude(out[i]);
+        const auto value = static_cast<std::uint8_t>(row[i] - prev[i]);
+        if constexpr (store) {
+            out[i] = value;
+        }
+        sum += magnitude(value);
     }
     // The predictor without branches, in 16-bit lanes, so that the loop
     // vectorises: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|.
@@ -111,32 +130,13 @@ VEXLIN_KERNEL unsigned applyPaeth(const std::uint8_t* row, const std::uint8_t* p
         const std::int16_t pc = static_cast<std::int16_t>(sumBoth < 0 ? -sumBoth : sumBoth);
         const std::int16_t nearer = pb <= pc ? b : c;
         const std::int16_t predicted = (pa <= pb && pa <= pc) ? a : nearer;
-        out[i] = static_cast<std::uint8_t>(row[i] - predicted);
-        sum += magnitude(out[i]);
+        const auto value = static_cast<std::uint8_t>(row[i] - predicted);
+        if constexpr (store) {
+            out[i] = value;
+        }
+        sum += magnitude(value);
     }
     return sum;
-}
-
-template <int bpp>
-VEXLIN_KERNEL void adaptive(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
-                            std::uint8_t* scratch, std::uint8_t* out) {
-    // Candidates are written side by side in scratch; the cheapest is copied.
-    unsigned best = costNone<bpp>(row, n);
-    const std::uint8_t* bestBytes = row;
-    Filter bestFilter = Filter::none;
-    const auto consider = [&](Filter filter, unsigned cost, const std::uint8_t* bytes) {
-        if (cost < best) {
-            best = cost;
-            bestBytes = bytes;
-            bestFilter = filter;
-        }
-    };
-    consider(Filter::sub, applySub<bpp>(row, n, scratch), scratch);
-    consider(Filter::up, applyUp<bpp>(row, prev, n, scratch + n), scratch + n);
-    consider(Filter::average, applyAverage<bpp>(row, prev, n, scratch + 2 * n), scratch + 2 * n);
-    consider(Filter::paeth, applyPaeth<bpp>(row, prev, n, scratch + 3 * n), scratch + 3 * n);
-    out[0] = static_cast<std::uint8_t>(bestFilter);
-    std::memcpy(out + 1, bestBytes, n);
 }
 
 template <int bpp>
@@ -162,22 +162,39 @@ VEXLIN_KERNEL void fixed(Filter filter, const std::uint8_t* row, const std::uint
     }
 }
 
+template <int bpp>
+VEXLIN_KERNEL void adaptive(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
+                            std::uint8_t* out) {
+    // Weighed without writing: stores of four candidate rows and a copy
+    // cost more than computing the chosen one again.
+    unsigned best = costNone<bpp>(row, n);
+    Filter bestFilter = Filter::none;
+    const auto consider = [&](Filter filter, unsigned cost) {
+        if (cost < best) {
+            best = cost;
+            bestFilter = filter;
+        }
+    };
+    consider(Filter::sub, applySub<bpp, false>(row, n, nullptr));
+    consider(Filter::up, applyUp<bpp, false>(row, prev, n, nullptr));
+    consider(Filter::average, applyAverage<bpp, false>(row, prev, n, nullptr));
+    consider(Filter::paeth, applyPaeth<bpp, false>(row, prev, n, nullptr));
+    fixed<bpp>(bestFilter, row, prev, n, out);
+}
+
 } // namespace
 
 RowFilter::RowFilter(std::size_t rowBytes, int bytesPerPixel)
-    : rowBytes_(rowBytes)
-    , bytesPerPixel_(bytesPerPixel)
-    , zeros_(rowBytes, 0)
-    , candidates_(4 * rowBytes) {}
+    : rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel), zeros_(rowBytes, 0) {}
 
 VEXLIN_FILTER_CLONES void RowFilter::filterAdaptive(const std::uint8_t* row,
                                                     const std::uint8_t* previous,
                                                     std::uint8_t* out) {
     const std::uint8_t* prev = previous ? previous : zeros_.data();
     if (bytesPerPixel_ == 4) {
-        adaptive<4>(row, prev, rowBytes_, candidates_.data(), out);
+        adaptive<4>(row, prev, rowBytes_, out);
     } else {
-        adaptive<3>(row, prev, rowBytes_, candidates_.data(), out);
+        adaptive<3>(row, prev, rowBytes_, out);
     }
 }
 

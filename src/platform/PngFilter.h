@@ -29,7 +29,6 @@ private:
     std::size_t rowBytes_;
     int bytesPerPixel_;
     std::vector<std::uint8_t> zeros_;
-    std::vector<std::uint8_t> candidates_;
 };
 
 } // namespace platform::png
