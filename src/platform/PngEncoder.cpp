@@ -51,8 +51,8 @@ void appendChunk(QByteArray& png, const char* type, const std::uint8_t* data, st
 struct Strip {
     int firstRow = 0;
     int endRow = 0;
-    // The row deflater writes straight into room for its bound: the pages
-    // past its output are never touched, and nothing is copied.
+    // The row deflater writes into a room for its bound, handed back once
+    // the strip joins the file (see StripJoiner).
     std::unique_ptr<std::uint8_t[]> coded;
     std::size_t codedSize = 0;
     std::vector<std::uint8_t> deflated; // libdeflate's or zlib's output
@@ -112,6 +112,73 @@ private:
     std::vector<std::unique_ptr<Workspace>> free_;
 };
 
+// Rooms for the row deflater's output of one strip, used strip after strip:
+// their pages are touched once, however many strips they hold in turn.
+class RoomPool {
+public:
+    explicit RoomPool(std::size_t size) : size_(size) {}
+
+    std::unique_ptr<std::uint8_t[]> take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<std::uint8_t[]> room = std::move(free_.back());
+                free_.pop_back();
+                return room;
+            }
+        }
+        return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size_]);
+    }
+
+    void giveBack(std::unique_ptr<std::uint8_t[]> room) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(room));
+    }
+
+private:
+    std::size_t size_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+};
+
+// Appends the strips to the file as IDAT chunks in their order while they
+// are being coded: whichever thread finishes the strip that is next appends
+// it and every finished strip after it, and gives their rooms back. So the
+// file grows once, in place, and a strip's output is not kept past its turn.
+class StripJoiner {
+public:
+    StripJoiner(QByteArray& png, std::vector<Strip>& strips, RoomPool& rooms)
+        : png_(png), strips_(strips), rooms_(rooms), done_(strips.size(), false) {}
+
+    void finished(std::size_t index) {
+        const std::lock_guard lock(mutex_);
+        done_[index] = true;
+        for (; next_ < strips_.size() && done_[next_]; ++next_) {
+            Strip& strip = strips_[next_];
+            adler_ = next_ == 0 ? strip.adler
+                                : adler32_combine(adler_, strip.adler,
+                                                  static_cast<z_off_t>(strip.rawSize));
+            appendChunk(png_, "IDAT", strip.bytes(), strip.size());
+            if (strip.coded) {
+                rooms_.giveBack(std::move(strip.coded));
+            }
+            std::vector<std::uint8_t>().swap(strip.deflated);
+        }
+    }
+
+    // The Adler-32 of all the strips' rows, once all are appended.
+    std::uint32_t adler() const { return static_cast<std::uint32_t>(adler_); }
+
+private:
+    QByteArray& png_;
+    std::vector<Strip>& strips_;
+    RoomPool& rooms_;
+    std::mutex mutex_;
+    std::vector<bool> done_;
+    std::size_t next_ = 0;
+    uLong adler_ = 1;
+};
+
 class StripCoder {
 public:
     StripCoder(const QImage& image, int bytesPerPixel, const PngEncoder::Options& options)
@@ -128,7 +195,7 @@ public:
     // The rows filtered again before each strip's own (see code()).
     int historyRows() const { return historyRows_; }
 
-    bool code(Strip& strip, bool last, Workspace& workspace) const {
+    bool code(Strip& strip, bool last, Workspace& workspace, RoomPool& rooms) const {
         const std::size_t rawBytes =
             static_cast<std::size_t>(strip.endRow - strip.firstRow) * (1 + rowBytes_);
         // The row deflater's matches may reach back into the strip before, as
@@ -142,7 +209,7 @@ public:
         strip.rawSize = rawBytes;
         strip.adler = libdeflate_adler32(1, raw, rawBytes);
         if (options_.deflater == PngEncoder::Deflater::rows) {
-            strip.coded.reset(new std::uint8_t[deflate::RowDeflater::bound(rawBytes)]);
+            strip.coded = rooms.take();
             strip.codedSize = workspace.deflater.deflate(workspace.raw.get(), history, rawBytes,
                                                          last, strip.coded.get());
             return true;
@@ -287,31 +354,17 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         WorkspacePool workspaces(static_cast<std::size_t>(rowsPerStrip + coder.historyRows()) *
                                      filteredRow,
                                  filteredRow - 1, bytesPerPixel);
-        std::atomic<bool> failed{false};
-        const auto codeStrips = [&](int begin, int end) {
-            try {
-                std::unique_ptr<Workspace> workspace = workspaces.take();
-                for (int i = begin; i < end && !failed; ++i) {
-                    const auto index = static_cast<std::size_t>(i);
-                    if (!coder.code(strips[index], index + 1 == strips.size(), *workspace)) {
-                        failed = true;
-                    }
-                }
-                workspaces.giveBack(std::move(workspace));
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-        };
-        parallelFor(static_cast<int>(strips.size()), codeStrips,
-                    {.maxThreads = options.maxThreads});
-        if (failed) {
-            return std::nullopt;
-        }
+        RoomPool rooms(
+            deflate::RowDeflater::bound(static_cast<std::size_t>(rowsPerStrip) * filteredRow));
 
+        // Room for every strip's worst case: only the pages written are ever
+        // touched, and the strips are appended without the file moving.
         QByteArray png;
         std::size_t total = 128;
         for (const Strip& strip : strips) {
-            total += strip.size() + 12;
+            total += deflate::RowDeflater::bound(
+                         static_cast<std::size_t>(strip.endRow - strip.firstRow) * filteredRow) +
+                     12;
         }
         png.reserve(static_cast<qsizetype>(total));
         png.append("\x89PNG\r\n\x1a\n", 8);
@@ -339,18 +392,36 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         // need nothing from one another.
         const std::uint8_t header[2] = {0x78, 0x5e};
         appendChunk(png, "IDAT", header, 2);
-        uLong adler = 1;
-        for (std::size_t i = 0; i < strips.size(); ++i) {
-            Strip& strip = strips[i];
-            adler = i == 0
-                        ? strip.adler
-                        : adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.rawSize));
-            appendChunk(png, "IDAT", strip.bytes(), strip.size());
-            strip.coded.reset();
-            std::vector<std::uint8_t>().swap(strip.deflated);
+
+        StripJoiner joiner(png, strips, rooms);
+        std::atomic<bool> failed{false};
+        // Strips are taken one at a time, in order, from a counter of their
+        // own, by however many threads parallelFor runs: the next strip to
+        // join is never far behind, so few finished strips wait for it.
+        std::atomic<std::size_t> nextStrip{0};
+        const auto codeStrips = [&](int, int) {
+            try {
+                std::unique_ptr<Workspace> workspace = workspaces.take();
+                for (std::size_t i = nextStrip++; i < strips.size() && !failed; i = nextStrip++) {
+                    if (!coder.code(strips[i], i + 1 == strips.size(), *workspace, rooms)) {
+                        failed = true;
+                        break;
+                    }
+                    joiner.finished(i);
+                }
+                workspaces.giveBack(std::move(workspace));
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        };
+        parallelFor(static_cast<int>(strips.size()), codeStrips,
+                    {.maxThreads = options.maxThreads});
+        if (failed) {
+            return std::nullopt;
         }
+
         std::uint8_t trailer[4];
-        putBigEndian32(trailer, static_cast<std::uint32_t>(adler));
+        putBigEndian32(trailer, joiner.adler());
         appendChunk(png, "IDAT", trailer, 4);
         appendChunk(png, "IEND", nullptr, 0);
         return png;
