@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace app {
@@ -167,13 +168,28 @@ QImage BrandIcon::render(int pixels, const QColor& color) {
     return image;
 }
 
-QIcon BrandIcon::applicationIcon() {
-    // X11 hands a window manager bitmaps only, so the sizes are made here.
+namespace {
+
+QIcon brandBitmaps(std::initializer_list<int> sizes) {
     QIcon icon;
-    for (const int pixels : {16, 22, 24, 32, 48, 64, 96, 128, 192, 256, 512}) {
-        icon.addPixmap(QPixmap::fromImage(render(pixels, QColor(0x30, 0x8c, 0xc6))));
+    for (const int pixels : sizes) {
+        icon.addPixmap(QPixmap::fromImage(BrandIcon::render(pixels, QColor(0x30, 0x8c, 0xc6))));
     }
     return icon;
+}
+
+} // namespace
+
+QIcon BrandIcon::applicationIcon() {
+    // X11 hands a window manager bitmaps only, so the sizes are made here.
+    return brandBitmaps({16, 22, 24, 32, 48, 64, 96, 128, 192, 256, 512});
+}
+
+QIcon BrandIcon::panelIcon() {
+    // Made once, since a card comes with every capture; kept past the
+    // application object, whose end its pixmaps must not outlive.
+    static const QIcon* const icon = new QIcon(brandBitmaps({16, 32}));
+    return *icon;
 }
 
 } // namespace app

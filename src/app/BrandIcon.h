@@ -26,6 +26,10 @@ public:
     // switchers, the About and review windows): the mark in the brand blue,
     // as bitmaps of the sizes those places ask for.
     static QIcon applicationIcon();
+    // The same icon at the two smallest sizes alone, for the windows no window
+    // manager handles (cards, toasts), whose icon nothing shows: the whole set
+    // is 1.6 MB for the X server each time a window is given it.
+    static QIcon panelIcon();
 
     // Draws the mark into the 18 x 18 box at the painter's origin.
     static void draw(QPainter& painter, const QColor& color);

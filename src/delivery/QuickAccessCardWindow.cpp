@@ -1,5 +1,6 @@
 #include "delivery/QuickAccessCardWindow.h"
 
+#include "app/BrandIcon.h"
 #include "delivery/QuickAccessCardView.h"
 #include "platform/QuietWindowMove.h"
 
@@ -21,6 +22,9 @@ QuickAccessCardWindow::QuickAccessCardWindow(QuickAccessCardView* view,
     , surface_(nullptr) {
     //: Title of the floating thumbnail window after a capture (seen by window tools only)
     setWindowTitle(QCoreApplication::translate("QuickAccess", "Quick Access"));
+    // Qt gives a new native window the application's icon and then the
+    // widget's: a card comes with every capture, so the second is small.
+    setWindowIcon(app::BrandIcon::panelIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Qt shows tooltips in the active window only, and the card never
     // becomes one: its round buttons would never say what they do.

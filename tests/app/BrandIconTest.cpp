@@ -92,4 +92,16 @@ TEST(BrandIcon, KeepsItsProportionsInANonSquareTraySlot) {
     }
 }
 
+// Windows no window manager handles get the small sizes alone, drawn as the
+// application icon draws them.
+TEST(BrandIcon, PanelIconIsTheApplicationIconsSmallSizes) {
+    const QIcon panel = app::BrandIcon::panelIcon();
+    const QIcon application = app::BrandIcon::applicationIcon();
+    EXPECT_EQ(panel.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    for (const int side : {16, 32}) {
+        EXPECT_EQ(panel.pixmap(side, side).toImage(), application.pixmap(side, side).toImage())
+            << side;
+    }
+}
+
 } // namespace
