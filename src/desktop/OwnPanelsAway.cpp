@@ -1,5 +1,6 @@
 #include "desktop/OwnPanelsAway.h"
 
+#include "platform/QuietWindowMap.h"
 #include "platform/UncoveredRepaint.h"
 #include "platform/X11Server.h"
 
@@ -31,15 +32,15 @@ OwnPanelsAway::OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep
         if (!QRectF(window->frameGeometry()).intersects(area)) {
             continue;
         }
-        hidden_.append(window);
+        hidden_.append(Hidden{window});
     }
     if (hidden_.isEmpty()) {
         return;
     }
     // Off X11 (the offscreen platform of the tests) nothing shows on a screen.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        for (const QPointer<QWindow>& window : hidden_) {
-            window->hide();
+        for (const Hidden& hidden : hidden_) {
+            hidden.window->hide();
         }
         return;
     }
@@ -50,12 +51,19 @@ OwnPanelsAway::OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep
         }
     }
     std::vector<std::uint32_t> leaving;
-    for (const QPointer<QWindow>& window : hidden_) {
-        leaving.push_back(static_cast<std::uint32_t>(window->winId()));
+    for (const Hidden& hidden : hidden_) {
+        leaving.push_back(static_cast<std::uint32_t>(hidden.window->winId()));
     }
     platform::UncoveredRepaint repaint(leaving, ours);
-    for (const QPointer<QWindow>& window : hidden_) {
-        window->hide();
+    for (Hidden& hidden : hidden_) {
+        // A window the window manager leaves alone comes back where and as it
+        // was, so Qt need not know: through Qt, every card of a stack would be
+        // painted and cut again for each picture.
+        hidden.quietly = (hidden.window->flags() & Qt::X11BypassWindowManagerHint) &&
+                         platform::unmapWindowQuietly(hidden.window->winId());
+        if (!hidden.quietly) {
+            hidden.window->hide();
+        }
     }
     platform::syncQtWindowSystem();
     repaint.wait(kRepaintLimit);
@@ -63,9 +71,11 @@ OwnPanelsAway::OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep
 
 OwnPanelsAway::~OwnPanelsAway() {
     bool shown = false;
-    for (const QPointer<QWindow>& window : hidden_) {
-        if (window) {
-            window->show();
+    for (const Hidden& hidden : hidden_) {
+        if (hidden.window) {
+            if (!hidden.quietly || !platform::mapWindowQuietly(hidden.window->winId())) {
+                hidden.window->show();
+            }
             shown = true;
         }
     }
@@ -78,7 +88,8 @@ OwnPanelsAway::~OwnPanelsAway() {
     // manager the panels would stand there unpainted meanwhile. Their last
     // painting is still in their backing stores, so it goes back at once.
     platform::syncQtWindowSystem();
-    for (const QPointer<QWindow>& window : hidden_) {
+    for (const Hidden& hidden : hidden_) {
+        const QPointer<QWindow>& window = hidden.window;
         QWidget* widget = window ? QWidget::find(window->winId()) : nullptr;
         QBackingStore* store = widget != nullptr ? widget->backingStore() : nullptr;
         if (store != nullptr && widget->isVisible()) {

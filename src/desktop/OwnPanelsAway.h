@@ -34,7 +34,12 @@ public:
     qsizetype count() const { return hidden_.size(); }
 
 private:
-    QList<QPointer<QWindow>> hidden_;
+    struct Hidden {
+        QPointer<QWindow> window;
+        // Taken off the screen behind Qt's back (platform::QuietWindowMap).
+        bool quietly = false;
+    };
+    QList<Hidden> hidden_;
 };
 
 } // namespace desktop

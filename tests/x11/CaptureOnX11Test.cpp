@@ -82,6 +82,21 @@ std::string patternDifference(const QImage& image, QPoint origin, QSize size) {
     return difference(image.copy(QRect(origin, size)), expected);
 }
 
+// Counts the paint events of the widget it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(int* paints) : paints_(paints) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++*paints_;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int* paints_;
+};
+
 // The target program's window; closed with the object.
 class Target {
 public:
@@ -335,6 +350,9 @@ TEST_F(CaptureOnX11, OurPanelsStayOutOfPicturesAndTitledWindowsStayIn) {
     titled.show();
     pump(500);
     ASSERT_TRUE(screenByImport().pixel(target_->client().center()) == qRgb(255, 0, 0));
+    int panelPaints = 0;
+    PaintCounter counter(&panelPaints);
+    panel.installEventFilter(&counter);
 
     const auto result = ScreenCapturer::displaySnapshots({QGuiApplication::primaryScreen()}, false,
                                                          ScreenCapturer::keepSet());
@@ -347,6 +365,9 @@ TEST_F(CaptureOnX11, OurPanelsStayOutOfPicturesAndTitledWindowsStayIn) {
     EXPECT_EQ(screenByImport().pixel(target_->client().center()), qRgb(255, 0, 0));
     pump(300);
     EXPECT_EQ(screenByImport().pixel(target_->client().center()), qRgb(255, 0, 0));
+    // A panel that no window manager handles comes back as it left: a stack
+    // of cards is not painted again for every picture.
+    EXPECT_EQ(panelPaints, 0);
 }
 
 TEST(CaptureOnTwoDisplaysX11, DisplaysSitSideBySideAndPicturesComeFromTheirOwnDisplay) {

@@ -1,0 +1,40 @@
+#include "platform/QuietWindowMap.h"
+
+#include "platform/MainThread.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+bool unmapWindowQuietly(std::uint64_t window) {
+    assertMainThread();
+    xcb_connection_t* c = qtConnection();
+    if (c == nullptr || window == 0) {
+        return false;
+    }
+    xcb_unmap_window(c, static_cast<xcb_window_t>(window));
+    return true;
+}
+
+bool mapWindowQuietly(std::uint64_t window) {
+    assertMainThread();
+    xcb_connection_t* c = qtConnection();
+    if (c == nullptr || window == 0) {
+        return false;
+    }
+    xcb_map_window(c, static_cast<xcb_window_t>(window));
+    return true;
+}
+
+} // namespace platform
