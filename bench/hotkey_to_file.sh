@@ -7,7 +7,12 @@
 # (ours, then each tool, round after round); prints median wall and CPU times,
 # the per-round ratios to ours and the file sizes.
 #
-#   bench/hotkey_to_file.sh [BUILD_DIR] [ROUNDS]      (default: build, 9 rounds)
+#   bench/hotkey_to_file.sh [--loaded] [BUILD_DIR] [ROUNDS]  (default: build, 9 rounds)
+#
+# --loaded: the same rounds with twice as many busy loops as the machine has
+# cores running all along (started a few seconds before the first size, ended
+# with the script), and the aim for a loaded machine; the load average is
+# printed with each size's figures.
 #
 # Our time: from the key press (sent through XTest by bench/hotkey_timer) to
 # the moment the file is in the save folder (it appears there complete, under
@@ -79,8 +84,9 @@ if [ "${1:-}" = --inside ]; then
     # on a quiet machine (0.5 on one loaded to twice its cores) and 0.35 of its
     # CPU time, from the medians of the per-round ratios.
     load=$(cut -d' ' -f1 /proc/loadavg)
-    awk -F'\t' -v load="$load" -v cores="$(nproc)" '$1 ~ /^scrot \(defaults/ {
-        wall = 1 / $4; cpu = 1 / $5; quiet = load < cores / 2
+    awk -F'\t' -v load="$load" -v cores="$(nproc)" -v busy="${BENCH_BUSY_LOOPS:-0}" '$1 ~ /^scrot \(defaults/ {
+        wall = 1 / $4; cpu = 1 / $5; quiet = busy == 0 && load < cores / 2
+        if (busy > 0) printf "loaded run: %d busy loops on %d cores\n", busy, cores
         limit = quiet ? 0.2 : 0.5
         printf "ours / scrot -o: %.2f of its wall time, %.2f of its CPU time (load %s on %d cores)\n", wall, cpu, load, cores
         printf "target (wall <= %.1f of scrot'"'"'s on a %s machine, CPU <= 0.35 of its): %s\n",
@@ -96,6 +102,11 @@ if [ "${1:-}" = --inside ]; then
     exit 0
 fi
 
+loaded=0
+if [ "${1:-}" = --loaded ]; then
+    loaded=1
+    shift
+fi
 build=${1:-$root/build}
 rounds=${2:-9}
 app=$build/vexlin-capture
@@ -109,13 +120,28 @@ for command in import maim scrot; do
 done
 
 tmp=$(mktemp -d /tmp/vexlin-bench-XXXXXX)
-trap 'rm -rf "$tmp"' EXIT
+busy=()
+finish() {
+    for pid in ${busy[@]+"${busy[@]}"}; do kill "$pid" 2>/dev/null || true; done
+    for pid in ${busy[@]+"${busy[@]}"}; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$tmp"
+}
+trap finish EXIT
 for size in 1920x1080 3840x2160; do
     QT_QPA_PLATFORM=offscreen "$encode" --write-image="$tmp/busy.ppm" "${size%x*}" "${size#*x}" 2>/dev/null
     convert "$tmp/busy.ppm" "$tmp/busy-$size.png"
 done
 printf "[General]\nhasCompletedOnboarding=true\nsaveToDisk=true\n${BENCH_EXTRA:-}" >"$tmp/bench.conf"
 
+if [ "$loaded" = 1 ]; then
+    for _ in $(seq 1 $((2 * $(nproc)))); do
+        bash -c 'while :; do :; done' &
+        busy+=($!)
+    done
+    export BENCH_BUSY_LOOPS=${#busy[@]}
+    # The loops take their share of the cores before the first round.
+    sleep 5
+fi
 for size in 1920x1080 3840x2160; do
     bash "$root/scripts/x11-rig.sh" --screens "$size" --settings "$tmp/bench.conf" -- \
         bash "$0" --inside "$app" "$timer" "$tmp/busy-$size.png" "$rounds" "$size"
