@@ -63,8 +63,11 @@ awk -v d="$(ratio png "ImageMagick convert (defaults)")" -v f="$(ratio png "Imag
     printf "PNG target (>= 8x faster than the defaults, <= 1.15x the size): %s\n", (d >= 8 && os / is <= 1.15) ? "met" : "NOT met"
 }'
 # Per core: our CPU beside ImageMagick's fastest, and our file beside its.
-awk -v c="$(cpu_ratio png "ImageMagick convert (zlib level 1)")" -v os="$(size "$tmp/ours.png")" \
+# The aim counts our process on all cores; the one-thread figure shows what
+# spreading over the cores costs.
+awk -v c="$(cpu_ratio png "ImageMagick convert (zlib level 1)")" \
+    -v c1="$(cpu_ratio png "ours, 1 thread")" -v os="$(size "$tmp/ours.png")" \
     -v fs="$(size "$tmp/im-1.png")" 'BEGIN {
-    printf "PNG per core: %.2f of the CPU time of ImageMagick at zlib level 1, %.3fx its size\n", 1 / c, os / fs
+    printf "PNG per core: %.2f of the CPU time of ImageMagick at zlib level 1 (%.2f on one thread), %.4fx its size\n", 1 / c, c1 / c, os / fs
     printf "PNG per-core target (<= 0.33 of its CPU time, <= 0.95x its size): %s\n", (1 / c <= 0.33 && os / fs <= 0.95) ? "met" : "NOT met"
 }'
