@@ -4,7 +4,9 @@
 #include "platform/SharedSegment.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,8 @@ namespace platform {
 struct LentSegment::Block {
     void* address = nullptr;
     std::size_t size = 0;
+    // Whether our page tables hold every page yet.
+    bool mapped = false;
     // Our side only: the server's attachment goes with release(), and the
     // segment was marked for removal at birth, so it is gone once both are.
     ~Block() { shmdt(address); }
@@ -126,6 +130,14 @@ QImage LentSegment::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRe
     std::free(reply);
     if (!complete) {
         return {};
+    }
+    if (!block_->mapped) {
+        // The server has just filled a new segment: one call maps all of its
+        // pages here, where a first touch of each would fault on its own.
+        // Without it (older kernels) the pass below faults them in.
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        madvise(block_->address, (bytes + page - 1) / page * page, MADV_POPULATE_WRITE);
+        block_->mapped = true;
     }
     const bool msbFirst = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     const bool opaque = layout.depth != 32;
