@@ -2,6 +2,7 @@
 
 #include "app/Bundle.h"
 #include "platform/DisplayServer.h"
+#include "platform/X11Server.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -59,7 +60,11 @@ QStringList currentKeyboardShortcutsCommand() {
 } // namespace
 
 bool ScreenPermission::preflight() {
-    return platform::detectDisplayServer() == platform::DisplayServer::X11;
+    // Every capture asks: while Qt's own connection lives it answers, where a
+    // new connection each time would have the server set up and tear down a
+    // client for every screenshot.
+    return platform::qtOnLiveX11() ||
+           platform::detectDisplayServer() == platform::DisplayServer::X11;
 }
 
 void ScreenPermission::request() {

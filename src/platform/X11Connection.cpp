@@ -124,6 +124,12 @@ bool x11ServerReachable() {
     return X11Connection::shared() != nullptr;
 }
 
+bool qtOnLiveX11() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return connection != nullptr && xcb_connection_has_error(connection) == 0;
+}
+
 void syncQtWindowSystem() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
