@@ -76,8 +76,11 @@ void buildCodeLengths(const std::uint32_t* frequencies, int count, int maxLength
         lengths[used == 0 ? 1 : 0] = 1;
         return;
     }
-    std::stable_sort(leaves.begin(), leaves.end(),
-                     [](const Leaf& a, const Leaf& b) { return a.frequency < b.frequency; });
+    // By frequency, equal ones in symbol order: the order a stable sort of
+    // the symbols would give, without the buffer such a sort allocates.
+    std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) {
+        return a.frequency != b.frequency ? a.frequency < b.frequency : a.symbol < b.symbol;
+    });
     // Too long a code is rare (it needs frequencies spread over thousands
     // to one); flattening the frequencies until the code fits costs little.
     while (huffmanLengths(leaves, lengths) > maxLength) {

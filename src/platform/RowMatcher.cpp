@@ -89,7 +89,7 @@ RowMatcher::RowMatcher(std::size_t rowStride)
     , recent_(std::size_t{ways} << hashBits, 0) {}
 
 void RowMatcher::reset() {
-    std::fill(recent_.begin(), recent_.end(), 0);
+    std::memset(recent_.data(), 0, recent_.size() * sizeof recent_[0]);
 }
 
 [[gnu::always_inline]] inline void RowMatcher::remember(std::uint64_t ahead, std::size_t at) {
