@@ -129,6 +129,9 @@ struct AudioSource::State {
     }
 
     void sendMixed() {
+        if (taps) {
+            taps->heedUnheard();
+        }
         if (mixer) {
             for (AudioChunk& chunk : mixer->take()) {
                 send(std::move(chunk));

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -37,6 +38,8 @@ struct PlaybackTaps::Tap {
     pa_stream* stream = nullptr;
     AudioClock clock{kRate};
     bool ready = false;
+    // Whether the program paused it: then it may bring nothing.
+    bool corked = false;
 };
 
 PlaybackTaps::PlaybackTaps(pa_context* context, std::uint32_t sink, QString monitor,
@@ -82,7 +85,7 @@ void PlaybackTaps::subscribed(pa_context*, pa_subscription_event_type_t type, st
 }
 
 void PlaybackTaps::ask(std::uint32_t input) {
-    if (givenUp_ || taps_.contains(input)) {
+    if (givenUp_) {
         return;
     }
     if (pa_operation* operation =
@@ -98,16 +101,21 @@ void PlaybackTaps::inputFound(pa_context*, const pa_sink_input_info* info, int e
 }
 
 void PlaybackTaps::consider(const pa_sink_input_info& info) {
+    if (const auto tapped = taps_.find(info.index); tapped != taps_.end()) {
+        tapped->second->corked = info.corked != 0;
+        return;
+    }
     if (givenUp_ || info.sink != sink_ || taps_.contains(info.index) || playedByUs(info.proplist) ||
         tries_[info.index] >= kMostTries) {
         return;
     }
-    open(info.index);
+    open(info.index, info.corked != 0);
 }
 
-void PlaybackTaps::open(std::uint32_t input) {
+void PlaybackTaps::open(std::uint32_t input, bool corked) {
     auto tap = std::make_unique<Tap>();
     tap->owner = this;
+    tap->corked = corked;
     tap->id = nextId_++;
     tap->input = input;
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, kChannels};
@@ -171,21 +179,36 @@ void PlaybackTaps::tapChanged(Tap& tap) {
     disconnect(tap);
     taps_.erase(input);
     if (refused) {
-        qCWarning(recordingTrace,
-                  "The sound server cannot record one stream alone (%s): the "
-                  "computer's sound is recorded whole",
-                  pa_strerror(error));
-        givenUp_ = true;
-        mixer_.useWhole();
-        for (auto& [other, rest] : taps_) {
-            disconnect(*rest);
-        }
-        taps_.clear();
+        giveUp(pa_strerror(error));
     } else {
         // It may have left and come back at once.
         ask(input);
     }
     mixed_();
+}
+
+void PlaybackTaps::heedUnheard() {
+    for (StreamMixer::StreamId id : mixer_.takeUnheard()) {
+        const auto tap = std::find_if(taps_.begin(), taps_.end(),
+                                      [id](const auto& entry) { return entry.second->id == id; });
+        if (tap != taps_.end() && !tap->second->corked) {
+            giveUp("a stream that plays brings nothing");
+            return;
+        }
+    }
+}
+
+void PlaybackTaps::giveUp(const char* why) {
+    qCWarning(recordingTrace,
+              "The sound server cannot record one stream alone (%s): the computer's sound is "
+              "recorded whole",
+              why);
+    givenUp_ = true;
+    mixer_.useWhole();
+    for (auto& [input, tap] : taps_) {
+        disconnect(*tap);
+    }
+    taps_.clear();
 }
 
 void PlaybackTaps::tapReadable(Tap& tap) {

@@ -31,6 +31,10 @@ public:
 
     // Starts following the output's streams.
     void start();
+    // After the mixer sent pieces on: a stream that plays while its
+    // recording brings nothing (PipeWire's server may link it to nothing)
+    // would be lost, so the track takes the output whole from then on.
+    void heedUnheard();
 
 private:
     struct Tap;
@@ -40,10 +44,11 @@ private:
                            void* data);
     void ask(std::uint32_t input);
     void consider(const pa_sink_input_info& info);
-    void open(std::uint32_t input);
+    void open(std::uint32_t input, bool corked);
     void tapChanged(Tap& tap);
     void tapReadable(Tap& tap);
     void disconnect(Tap& tap);
+    void giveUp(const char* why);
 
     pa_context* context_;
     std::uint32_t sink_;

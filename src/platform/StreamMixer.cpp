@@ -132,6 +132,12 @@ bool StreamMixer::ready(const Piece& piece) const {
 
 void StreamMixer::flush() {
     while (!waiting_.empty() && ready(waiting_.front())) {
+        for (const auto& [id, stream] : streams_) {
+            if (!stream.placed && !stream.ended && !whole_ &&
+                std::find(unheard_.begin(), unheard_.end(), id) == unheard_.end()) {
+                unheard_.push_back(id);
+            }
+        }
         ready_.push_back(mix(waiting_.front()));
         waiting_.pop_front();
     }
@@ -183,6 +189,10 @@ void StreamMixer::dropBefore(Stream& stream, std::int64_t position) const {
 
 std::vector<AudioChunk> StreamMixer::take() {
     return std::exchange(ready_, {});
+}
+
+std::vector<StreamMixer::StreamId> StreamMixer::takeUnheard() {
+    return std::exchange(unheard_, {});
 }
 
 } // namespace platform

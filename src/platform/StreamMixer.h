@@ -52,6 +52,9 @@ public:
     // The pieces of the track ready to go, in order, each stamped with the
     // time of its clock piece.
     std::vector<AudioChunk> take();
+    // The streams opened that had brought nothing yet when a piece of the
+    // track went out without them, since the last call.
+    std::vector<StreamId> takeUnheard();
 
     // How far a stream's samples may run ahead of the clock (while the clock
     // stalls) before the oldest are let go of.
@@ -105,6 +108,7 @@ private:
     };
     std::deque<Early> early_;
     std::vector<AudioChunk> ready_;
+    std::vector<StreamId> unheard_;
 };
 
 } // namespace platform

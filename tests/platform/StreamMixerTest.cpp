@@ -197,6 +197,33 @@ TEST(StreamMixer, StreamsLandOnTheClocksFrames) {
     }
 }
 
+TEST(StreamMixer, TellsOfAStreamOpenedThatBringsNothing) {
+    // A stream whose recording never brings anything while the track goes
+    // on without it is told of once per call; one that brought sound, or
+    // ended, is not.
+    StreamMixer mixer(kRate, 1, kHold, kSlack);
+    mixer.open(1);
+    mixer.open(2);
+    mixer.open(3);
+    mixer.clock(0, std::vector<float>(10, 0.0f));
+    mixer.add(2, 0, std::vector<float>(10, 0.25f));
+    mixer.end(3);
+    EXPECT_EQ(mixer.takeUnheard(), std::vector<StreamMixer::StreamId>{});
+    for (int i = 1; i <= 4; ++i) {
+        mixer.clock(i * 10 * kMs, std::vector<float>(10, 0.0f));
+        mixer.add(2, i * 10 * kMs, std::vector<float>(10, 0.25f));
+    }
+    EXPECT_EQ(mixer.takeUnheard(), std::vector<StreamMixer::StreamId>{1});
+    EXPECT_EQ(mixer.takeUnheard(), std::vector<StreamMixer::StreamId>{});
+    mixer.clock(50 * kMs, std::vector<float>(10, 0.0f));
+    mixer.add(2, 50 * kMs, std::vector<float>(10, 0.25f));
+    EXPECT_EQ(mixer.takeUnheard(), std::vector<StreamMixer::StreamId>{1});
+    mixer.add(1, 60 * kMs, std::vector<float>(10, 0.5f));
+    mixer.clock(60 * kMs, std::vector<float>(10, 0.0f));
+    mixer.add(2, 60 * kMs, std::vector<float>(10, 0.25f));
+    EXPECT_EQ(mixer.takeUnheard(), std::vector<StreamMixer::StreamId>{});
+}
+
 TEST(StreamMixer, KeepsTheChannelsApart) {
     StreamMixer mixer(kRate, 2, kHold, kSlack);
     mixer.open(1);
