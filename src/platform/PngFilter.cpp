@@ -32,11 +32,31 @@ inline std::uint8_t paethPredictor(int a, int b, int c) {
 
 // A residual's size, capped: beyond it a byte costs about the same however
 // large, and an edge in the row should not outweigh the rest of it.
+constexpr unsigned cap = 24;
+
 VEXLIN_KERNEL unsigned magnitude(std::uint8_t value) {
-    constexpr unsigned cap = 24;
     const int s = static_cast<std::int8_t>(value);
     const unsigned m = static_cast<unsigned>(s < 0 ? -s : s);
     return m < cap ? m : cap;
+}
+
+// The sum of magnitude(residual(i)) for i in [from, n), in 16-bit partial
+// sums: each chunk's total fits, and the loop vectorises twice as wide as
+// with 32-bit ones.
+template <typename Residual>
+VEXLIN_KERNEL unsigned sumMagnitudes(std::size_t from, std::size_t n, Residual residual) {
+    constexpr std::size_t chunk = 2048;
+    static_assert(chunk * cap <= 0xffff);
+    unsigned sum = 0;
+    for (std::size_t begin = from; begin < n; begin += chunk) {
+        const std::size_t end = n - begin < chunk ? n : begin + chunk;
+        std::uint16_t part = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            part = static_cast<std::uint16_t>(part + magnitude(residual(i)));
+        }
+        sum += part;
+    }
+    return sum;
 }
 
 // Each filter returns the row's cost, and writes its output when `store` is
@@ -44,11 +64,7 @@ VEXLIN_KERNEL unsigned magnitude(std::uint8_t value) {
 // writes the one it picked. The pixel size is a template argument so that
 // the loops vectorise.
 template <int bpp> VEXLIN_KERNEL unsigned costNone(const std::uint8_t* row, std::size_t n) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum += magnitude(row[i]);
-    }
-    return sum;
+    return sumMagnitudes(0, n, [&](std::size_t i) { return row[i]; });
 }
 
 template <int bpp, bool store = true>
@@ -60,13 +76,13 @@ VEXLIN_KERNEL unsigned applySub(const std::uint8_t* row, std::size_t n, std::uin
         }
         sum += magnitude(row[i]);
     }
-    for (std::size_t i = bpp; i < n; ++i) {
+    sum += sumMagnitudes(bpp, n, [&](std::size_t i) {
         const auto value = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
         if constexpr (store) {
             out[i] = value;
         }
-        sum += magnitude(value);
-    }
+        return value;
+    });
     return sum;
 }
 
@@ -74,13 +90,13 @@ template <int bpp, bool store = true>
 VEXLIN_KERNEL unsigned applyUp(const std::uint8_t* row, const std::uint8_t* prev, std::size_t n,
                                std::uint8_t* out) {
     unsigned sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    sum += sumMagnitudes(0, n, [&](std::size_t i) {
         const auto value = static_cast<std::uint8_t>(row[i] - prev[i]);
         if constexpr (store) {
             out[i] = value;
         }
-        sum += magnitude(value);
-    }
+        return value;
+    });
     return sum;
 }
 
@@ -95,13 +111,13 @@ VEXLIN_KERNEL unsigned applyAverage(const std::uint8_t* row, const std::uint8_t*
         }
         sum += magnitude(value);
     }
-    for (std::size_t i = bpp; i < n; ++i) {
+    sum += sumMagnitudes(bpp, n, [&](std::size_t i) {
         const auto value = static_cast<std::uint8_t>(row[i] - ((row[i - bpp] + prev[i]) >> 1));
         if constexpr (store) {
             out[i] = value;
         }
-        sum += magnitude(value);
-    }
+        return value;
+    });
     return sum;
 }
 
@@ -118,7 +134,7 @@ VEXLIN_KERNEL unsigned applyPaeth(const std::uint8_t* row, const std::uint8_t* p
     }
     // The predictor without branches, in 16-bit lanes, so that the loop
     // vectorises: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|.
-    for (std::size_t i = bpp; i < n; ++i) {
+    sum += sumMagnitudes(bpp, n, [&](std::size_t i) {
         const std::int16_t a = row[i - bpp];
         const std::int16_t b = prev[i];
         const std::int16_t c = prev[i - bpp];
@@ -134,8 +150,8 @@ VEXLIN_KERNEL unsigned applyPaeth(const std::uint8_t* row, const std::uint8_t* p
         if constexpr (store) {
             out[i] = value;
         }
-        sum += magnitude(value);
-    }
+        return value;
+    });
     return sum;
 }
 
