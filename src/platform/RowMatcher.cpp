@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::deflate {
 
 namespace {
@@ -66,6 +70,20 @@ constexpr std::uint32_t positionMask = 0xffffff;
 // How many bytes from a equal those from b, up to limit; b may overlap a.
 std::size_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     std::size_t n = 0;
+#if defined(__SSE2__)
+    // 16 bytes a step while they last: runs and copies of flat areas are
+    // often a hundred bytes and more.
+    while (n + 16 <= limit) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        const auto differ =
+            static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffffu;
+        if (differ != 0) {
+            return n + static_cast<std::size_t>(__builtin_ctz(differ));
+        }
+        n += 16;
+    }
+#endif
     while (n + 8 <= limit) {
         std::uint64_t x;
         std::uint64_t y;
