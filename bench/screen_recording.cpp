@@ -20,6 +20,7 @@
 
 #include "desktop/RegionFrameWindow.h"
 #include "desktop/ScreenGeometry.h"
+#include "platform/MemoryRelease.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -263,6 +264,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's own allocator settings: the recorder's memory behaves as
+    // it does there.
+    platform::configureAllocator();
     QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--scroll") == 0) {
         ScrollingWindow window;
