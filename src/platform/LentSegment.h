@@ -35,6 +35,9 @@ public:
 
     // Lets go of our hold on the segment (pictures keep theirs).
     void release(xcb_connection_t* connection);
+    // Whether a picture of the last read still lives in the segment held: the
+    // next read would take a new one.
+    bool isLent() const { return block_ && block_.use_count() > 1; }
     // Once the server has refused a segment it is not asked again.
     bool refused() const { return refused_; }
     // The size of the segment held for the next read; 0 when none is.
