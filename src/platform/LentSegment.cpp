@@ -10,17 +10,60 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 
 struct LentSegment::Block {
     void* address = nullptr;
     std::size_t size = 0;
+    xcb_shm_seg_t serverId = 0;
     // Whether our page tables hold every page yet.
     bool mapped = false;
-    // Our side only: the server's attachment goes with release(), and the
-    // segment was marked for removal at birth, so it is gone once both are.
+    // Our side only: the server's attachment goes when the block is given up
+    // (BackHome), and the segment was marked for removal at birth, so it is
+    // gone once both are.
     ~Block() { shmdt(address); }
+};
+
+// Where a block goes when its last holder lets go, on whatever thread that
+// is: shared by the lender and the blocks, which may outlive it.
+struct LentSegment::Returns {
+    std::mutex mutex;
+    // The lender's connection; null once the lender is gone (the server lets
+    // go of what the connection attached when the connection ends).
+    xcb_connection_t* connection = nullptr;
+    // While reads follow one another a block that comes back is kept for the
+    // next one: its pages are already the server's and ours, where a new
+    // segment would be filled and mapped page by page on both sides.
+    bool open = false;
+    std::unique_ptr<Block> spare;
+
+    // Gives up a block for good. Called with the mutex held.
+    void giveUp(std::unique_ptr<Block> block) const {
+        if (block && connection != nullptr && xcb_connection_has_error(connection) == 0) {
+            xcb_shm_detach(connection, block->serverId);
+            xcb_flush(connection);
+        }
+    }
+};
+
+struct LentSegment::BackHome {
+    std::weak_ptr<Returns> home;
+
+    void operator()(Block* block) const {
+        std::unique_ptr<Block> owned(block);
+        const std::shared_ptr<Returns> returns = home.lock();
+        if (returns == nullptr) {
+            return;
+        }
+        const std::lock_guard lock(returns->mutex);
+        if (returns->open && returns->spare == nullptr) {
+            returns->spare = std::move(owned);
+            return;
+        }
+        returns->giveUp(std::move(owned));
+    }
 };
 
 namespace {
@@ -67,22 +110,43 @@ void dropHold(void* hold) {
 
 } // namespace
 
-LentSegment::LentSegment() = default;
+LentSegment::LentSegment() : returns_(std::make_shared<Returns>()) {}
 
-// At exit the connection may be gone: the server lets go of the segment when
-// its connection ends.
-LentSegment::~LentSegment() = default;
+// At exit the connection may be gone: the server lets go of the segments when
+// its connection ends, so the blocks are only unmapped here.
+LentSegment::~LentSegment() {
+    std::unique_ptr<Block> spare;
+    {
+        const std::lock_guard lock(returns_->mutex);
+        returns_->connection = nullptr;
+        returns_->open = false;
+        spare = std::move(returns_->spare);
+    }
+    block_.reset();
+}
 
 std::size_t LentSegment::size() const {
-    return block_ ? block_->size : 0;
+    std::size_t held = block_ ? block_->size : 0;
+    const std::lock_guard lock(returns_->mutex);
+    if (returns_->spare != nullptr) {
+        held += returns_->spare->size;
+    }
+    return held;
 }
 
 void LentSegment::release(xcb_connection_t* connection) {
-    if (block_ && xcb_connection_has_error(connection) == 0) {
-        xcb_shm_detach(connection, serverId_);
-        xcb_flush(connection);
+    {
+        const std::lock_guard lock(returns_->mutex);
+        returns_->connection = connection;
+        returns_->open = false;
+        returns_->giveUp(std::move(returns_->spare));
     }
+    // Given up at once unless a picture holds it, else when its last one goes.
     block_.reset();
+}
+
+void LentSegment::lend(std::unique_ptr<Block> block) {
+    block_ = std::shared_ptr<Block>(block.release(), BackHome{returns_});
 }
 
 bool LentSegment::attach(xcb_connection_t* connection, std::size_t bytes) {
@@ -91,10 +155,27 @@ bool LentSegment::attach(xcb_connection_t* connection, std::size_t bytes) {
         refused_ = made.refusedByServer;
         return false;
     }
-    block_ = std::make_shared<Block>();
-    block_->address = made.address;
-    block_->size = made.size;
-    serverId_ = made.id;
+    auto block = std::make_unique<Block>();
+    block->address = made.address;
+    block->size = made.size;
+    block->serverId = made.id;
+    lend(std::move(block));
+    return true;
+}
+
+bool LentSegment::takeSpare(std::size_t bytes) {
+    std::unique_ptr<Block> spare;
+    {
+        const std::lock_guard lock(returns_->mutex);
+        spare = std::move(returns_->spare);
+        if (spare != nullptr && spare->size < bytes) {
+            returns_->giveUp(std::move(spare));
+        }
+    }
+    if (spare == nullptr) {
+        return false;
+    }
+    lend(std::move(spare));
     return true;
 }
 
@@ -106,12 +187,17 @@ QImage LentSegment::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRe
     const int w = rect.width();
     const int h = rect.height();
     const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
-    // A segment that a picture still holds, or too small, is left to its
-    // pictures.
-    if (block_ && (block_.use_count() > 1 || block_->size < bytes)) {
-        release(c);
+    {
+        const std::lock_guard lock(returns_->mutex);
+        returns_->connection = c;
+        returns_->open = true;
     }
-    if (!block_ && !attach(c, bytes)) {
+    // A segment that a picture still holds is left to its pictures (and comes
+    // back when they are gone); one too small goes.
+    if (block_ && (block_.use_count() > 1 || block_->size < bytes)) {
+        block_.reset();
+    }
+    if (!block_ && !takeSpare(bytes) && !attach(c, bytes)) {
         return {};
     }
     xcb_generic_error_t* error = nullptr;
@@ -119,8 +205,8 @@ QImage LentSegment::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRe
         c,
         xcb_shm_get_image(c, drawable, static_cast<std::int16_t>(rect.x()),
                           static_cast<std::int16_t>(rect.y()), static_cast<std::uint16_t>(w),
-                          static_cast<std::uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, serverId_,
-                          0),
+                          static_cast<std::uint16_t>(h), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          block_->serverId, 0),
         &error);
     std::free(error);
     if (reply == nullptr) {

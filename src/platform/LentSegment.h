@@ -17,7 +17,8 @@ namespace platform {
 // server wrote them into, instead of being copied out: a screen's worth of
 // fresh memory costs more in page faults than the copy itself. A segment that
 // a picture still holds is never written again; the next read takes another
-// one, and the held one is let go when its last picture goes (on any thread).
+// one. When its last picture goes (on any thread) while reads follow one
+// another, the segment is kept for the next read, else let go.
 // Main thread only, like the connection it reads through.
 class LentSegment {
 public:
@@ -33,22 +34,28 @@ public:
     QImage read(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
                 const PixelLayout& layout);
 
-    // Lets go of our hold on the segment (pictures keep theirs).
+    // Lets go of our hold on the segments (pictures keep theirs, and let go
+    // when they end).
     void release(xcb_connection_t* connection);
     // Whether a picture of the last read still lives in the segment held: the
     // next read would take a new one.
     bool isLent() const { return block_ && block_.use_count() > 1; }
     // Once the server has refused a segment it is not asked again.
     bool refused() const { return refused_; }
-    // The size of the segment held for the next read; 0 when none is.
+    // The size of the segments held for the next read; 0 when none is.
     std::size_t size() const;
 
 private:
     struct Block;
+    struct Returns;
+    struct BackHome;
+    void lend(std::unique_ptr<Block> block);
     bool attach(xcb_connection_t* connection, std::size_t bytes);
+    // Takes the block that came back, when it is big enough.
+    bool takeSpare(std::size_t bytes);
 
+    std::shared_ptr<Returns> returns_;
     std::shared_ptr<Block> block_;
-    xcb_shm_seg_t serverId_ = 0;
     bool refused_ = false;
 };
 
