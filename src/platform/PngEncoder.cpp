@@ -424,6 +424,9 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         putBigEndian32(trailer, joiner.adler());
         appendChunk(png, "IDAT", trailer, 4);
         appendChunk(png, "IEND", nullptr, 0);
+        // The room reserved past the file goes back; shrinking in place
+        // moves nothing.
+        png.squeeze();
         return png;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

@@ -249,6 +249,14 @@ TEST(PngEncoder, GivesTheSameBytesForPackedAndPaddedPixels) {
     EXPECT_EQ(*fromPadded, *fromPacked);
 }
 
+TEST(PngEncoder, HoldsNoRoomBeyondTheFile) {
+    // Room for the worst case is reserved while the strips are appended.
+    const auto png =
+        PngEncoder::encode(noise(300, 200, QImage::Format_RGB32, 12), withStrips(9000));
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->capacity(), png->size());
+}
+
 TEST(PngEncoder, StoresTheResolutionAsDotsPerMetre) {
     PngEncoder::Options options;
     options.dotsPerMeter = 5669; // 144 dpi
