@@ -21,9 +21,10 @@ constexpr int kChannels = 2;
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 // How long the computer's sound waits for a stream of another program that
 // fell behind the output's monitor; and how far a stream's stamps may stray
-// from its own count before it is placed anew.
+// from its own count before it is placed anew: more than PipeWire's pieces
+// of 1024 or 2048 samples, by which they jump while a stream starts.
 constexpr std::int64_t kMixHold = kRate / 10;
-constexpr std::int64_t kMixSlack = kRate / 50;
+constexpr std::int64_t kMixSlack = kRate / 20;
 } // namespace
 
 HostTime AudioClock::stamp(HostTime arrived, std::int64_t frames, std::int64_t waiting) {

@@ -140,12 +140,13 @@ void PlaybackTaps::open(std::uint32_t input, bool corked) {
             t->owner->tapReadable(*t);
         },
         tap.get());
-    // A stream is placed by when its first piece came, which is about a
-    // piece after the monitor had the same sound: small pieces keep that
-    // within a few milliseconds.
+    // A stream is placed by when its first piece came, which is one piece
+    // after the monitor had the same sound: 10 ms pieces keep it within a
+    // frame of the pictures, and ask the output for no shorter latency than
+    // that (smaller ones would risk its playing running dry).
     pa_buffer_attr attributes;
     attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(5'000, &spec));
+    attributes.fragsize = std::uint32_t(pa_usec_to_bytes(10'000, &spec));
     attributes.tlength = attributes.prebuf = attributes.minreq = std::uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(tap->stream, monitor_.constData(), &attributes, flags) < 0) {
