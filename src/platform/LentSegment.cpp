@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -20,9 +21,11 @@ struct LentSegment::Block {
     xcb_shm_seg_t serverId = 0;
     // Whether our page tables hold every page yet.
     bool mapped = false;
+    // Whether the server still has it attached (guarded by Returns::mutex).
+    bool attached = true;
     // Our side only: the server's attachment goes when the block is given up
-    // (BackHome), and the segment was marked for removal at birth, so it is
-    // gone once both are.
+    // or the lender lets go (Returns), and the segment was marked for removal
+    // at birth, so it is gone once both are.
     ~Block() { shmdt(address); }
 };
 
@@ -30,21 +33,42 @@ struct LentSegment::Block {
 // is: shared by the lender and the blocks, which may outlive it.
 struct LentSegment::Returns {
     std::mutex mutex;
-    // The lender's connection; null once the lender is gone (the server lets
-    // go of what the connection attached when the connection ends).
+    // The lender's connection from a read until the lender lets go (no block
+    // uses it afterwards, so the connection may close then).
     xcb_connection_t* connection = nullptr;
     // While reads follow one another a block that comes back is kept for the
     // next one: its pages are already the server's and ours, where a new
     // segment would be filled and mapped page by page on both sides.
     bool open = false;
     std::unique_ptr<Block> spare;
+    // The blocks lent since the lender last let go, for the server to let go
+    // of them then.
+    std::vector<std::weak_ptr<Block>> out;
 
-    // Gives up a block for good. Called with the mutex held.
-    void giveUp(std::unique_ptr<Block> block) const {
-        if (block && connection != nullptr && xcb_connection_has_error(connection) == 0) {
-            xcb_shm_detach(connection, block->serverId);
+    // The server lets go of a block. Called with the mutex held.
+    void detach(Block& block) {
+        if (block.attached && connection != nullptr && xcb_connection_has_error(connection) == 0) {
+            xcb_shm_detach(connection, block.serverId);
             xcb_flush(connection);
         }
+        block.attached = false;
+    }
+
+    // Lets go of everything: the server of every block lent (pictures keep
+    // our side of theirs), the spare wholly. Called with the mutex held.
+    std::unique_ptr<Block> close() {
+        for (const std::weak_ptr<Block>& lent : out) {
+            if (const std::shared_ptr<Block> block = lent.lock()) {
+                detach(*block);
+            }
+        }
+        out.clear();
+        if (spare != nullptr) {
+            detach(*spare);
+        }
+        open = false;
+        connection = nullptr;
+        return std::move(spare);
     }
 };
 
@@ -58,11 +82,11 @@ struct LentSegment::BackHome {
             return;
         }
         const std::lock_guard lock(returns->mutex);
-        if (returns->open && returns->spare == nullptr) {
+        if (returns->open && returns->spare == nullptr && owned->attached) {
             returns->spare = std::move(owned);
             return;
         }
-        returns->giveUp(std::move(owned));
+        returns->detach(*owned);
     }
 };
 
@@ -119,8 +143,7 @@ LentSegment::~LentSegment() {
     {
         const std::lock_guard lock(returns_->mutex);
         returns_->connection = nullptr;
-        returns_->open = false;
-        spare = std::move(returns_->spare);
+        spare = returns_->close();
     }
     block_.reset();
 }
@@ -135,18 +158,20 @@ std::size_t LentSegment::size() const {
 }
 
 void LentSegment::release(xcb_connection_t* connection) {
+    std::unique_ptr<Block> spare;
     {
         const std::lock_guard lock(returns_->mutex);
         returns_->connection = connection;
-        returns_->open = false;
-        returns_->giveUp(std::move(returns_->spare));
+        spare = returns_->close();
     }
-    // Given up at once unless a picture holds it, else when its last one goes.
     block_.reset();
 }
 
 void LentSegment::lend(std::unique_ptr<Block> block) {
     block_ = std::shared_ptr<Block>(block.release(), BackHome{returns_});
+    const std::lock_guard lock(returns_->mutex);
+    std::erase_if(returns_->out, [](const std::weak_ptr<Block>& lent) { return lent.expired(); });
+    returns_->out.push_back(block_);
 }
 
 bool LentSegment::attach(xcb_connection_t* connection, std::size_t bytes) {
@@ -169,7 +194,8 @@ bool LentSegment::takeSpare(std::size_t bytes) {
         const std::lock_guard lock(returns_->mutex);
         spare = std::move(returns_->spare);
         if (spare != nullptr && spare->size < bytes) {
-            returns_->giveUp(std::move(spare));
+            returns_->detach(*spare);
+            spare.reset();
         }
     }
     if (spare == nullptr) {

@@ -34,8 +34,9 @@ public:
     QImage read(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
                 const PixelLayout& layout);
 
-    // Lets go of our hold on the segments (pictures keep theirs, and let go
-    // when they end).
+    // Lets go of the segments: the server of all of them, we of those no
+    // picture holds (the others go with their last picture). No segment uses
+    // the connection afterwards.
     void release(xcb_connection_t* connection);
     // Whether a picture of the last read still lives in the segment held: the
     // next read would take a new one.
