@@ -105,7 +105,7 @@ void PlaybackTaps::consider(const pa_sink_input_info& info) {
         tapped->second->corked = info.corked != 0;
         return;
     }
-    if (givenUp_ || info.sink != sink_ || taps_.contains(info.index) || playedByUs(info.proplist) ||
+    if (givenUp_ || info.sink != sink_ || playedByUs(info.proplist) ||
         tries_[info.index] >= kMostTries) {
         return;
     }
@@ -123,6 +123,7 @@ void PlaybackTaps::open(std::uint32_t input, bool corked) {
     pa_channel_map_init_stereo(&map);
     tap->stream = pa_stream_new(context_, "Recording one stream", &spec, &map);
     if (tap->stream == nullptr) {
+        giveUp(pa_strerror(pa_context_errno(context_)));
         return;
     }
     pa_stream_set_monitor_stream(tap->stream, input);
@@ -151,6 +152,7 @@ void PlaybackTaps::open(std::uint32_t input, bool corked) {
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(tap->stream, monitor_.constData(), &attributes, flags) < 0) {
         disconnect(*tap);
+        giveUp(pa_strerror(pa_context_errno(context_)));
         return;
     }
     taps_.emplace(input, std::move(tap));
