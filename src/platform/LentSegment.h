@@ -38,9 +38,6 @@ public:
     // picture holds (the others go with their last picture). No segment uses
     // the connection afterwards.
     void release(xcb_connection_t* connection);
-    // Whether a picture of the last read still lives in the segment held: the
-    // next read would take a new one.
-    bool isLent() const { return block_ && block_.use_count() > 1; }
     // Once the server has refused a segment it is not asked again.
     bool refused() const { return refused_; }
     // The size of the segments held for the next read; 0 when none is.

@@ -1,8 +1,7 @@
 #include "platform/RegionGrabber.h"
 
-#include "platform/LentSegment.h"
+#include "platform/FrameSegments.h"
 #include "platform/ServerPixels.h"
-#include "platform/SharedSegment.h"
 #include "platform/X11Connection.h"
 
 #include <xcb/shm.h>
@@ -16,22 +15,11 @@ struct RegionGrabber::State {
     xcb_screen_t* screen = nullptr;
     PixelLayout layout;
     bool shm = false;
-    // A frame stays in the segment the server wrote it into. Copied out, each
-    // 4K frame needed 33 MB of new memory: the program maps blocks that large
-    // on their own (MemoryRelease.h), and their 8,100 page faults cost some
-    // 18 ms a frame, half a core at 30 fps. The writer has mostly converted a
-    // frame by the next tick, so the same segment comes back.
-    LentSegment lent;
-    // While a frame still holds the lent segment (the writer is behind), and
-    // for the layouts a lent segment does not take, frames are copied out of
-    // this one: a new segment for each such frame cost the server and us its
-    // page faults, which made the grab slower and the writer later still.
-    SharedSegment segment;
+    FrameSegments frames;
 
     ~State() {
         if (connection != nullptr) {
-            lent.release(connection);
-            segment.detach(connection);
+            frames.release(connection);
             xcb_disconnect(connection);
         }
     }
@@ -69,7 +57,7 @@ bool RegionGrabber::isBroken() const {
 }
 
 bool RegionGrabber::usesSharedMemory() const {
-    return d->shm && !d->segment.refused();
+    return d->shm && !d->frames.refused();
 }
 
 QImage RegionGrabber::grab(const QRect& rect) {
@@ -90,12 +78,7 @@ QImage RegionGrabber::grab(const QRect& rect) {
     if (!root.contains(rect)) {
         return {};
     }
-    if (d->shm && !d->lent.refused() && !d->lent.isLent()) {
-        if (QImage image = d->lent.read(c, d->screen->root, rect, d->layout); !image.isNull()) {
-            return image;
-        }
-    }
-    return readServerImage(c, d->screen->root, rect, d->layout, d->shm ? &d->segment : nullptr);
+    return d->frames.read(c, d->screen->root, rect, d->layout, d->shm);
 }
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/WindowComposer.h"
 
+#include "platform/FrameSegments.h"
 #include "platform/ServerPixels.h"
-#include "platform/SharedSegment.h"
 #include "platform/X11Connection.h"
 
 #include <QHash>
@@ -54,7 +54,9 @@ struct WindowComposer::State {
     xcb_connection_t* c = nullptr;
     xcb_screen_t* screen = nullptr;
     PixelLayout rootLayout;
-    SharedSegment segment;
+    // Its pictures become frames (a window recorded alone) or are drawn
+    // into one and let go of.
+    FrameSegments frames;
     bool composite = false;
     bool render = false;
     bool xfixes = false;
@@ -87,7 +89,7 @@ struct WindowComposer::State {
             if (backdrop != 0) {
                 xcb_destroy_window(c, backdrop);
             }
-            segment.detach(c);
+            frames.release(c);
             xcb_disconnect(c);
         }
     }
@@ -477,8 +479,7 @@ struct WindowComposer::State {
             xcb_free_pixmap(c, pixmap);
         }
         xcb_render_free_picture(c, target);
-        QImage image = readServerImage(c, canvas, QRect(QPoint(0, 0), area.size()), rootLayout,
-                                       segment.refused() ? nullptr : &segment);
+        QImage image = frames.read(c, canvas, QRect(QPoint(0, 0), area.size()), rootLayout, true);
         xcb_free_pixmap(c, canvas);
         readEvents();
         return image;
