@@ -3,8 +3,9 @@
 // would, without starting a process per press) and waits with inotify until a
 // finished file appears in a folder; its CPU time is what the running program
 // (PID) spent from the press until the rest of the delivery (clipboard copy,
-// sound) has settled, all threads. Theirs: each command as a whole process,
-// with the CPU time of all its threads. Prints the table of Interleave.h.
+// sound) has settled, all threads, to the nanosecond. Theirs: each command as
+// a whole process, with the CPU time of all its threads. Prints the table of
+// Interleave.h.
 // Used by hotkey_to_file.sh; not a test.
 //
 //   hotkey_timer FOLDER ROUNDS PID TSV KEYSYM… [-- NAME COMMAND [ARG…]]…
@@ -78,6 +79,28 @@ double processCpu(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Nanoseconds on a CPU of every live thread of a process, from the
+// scheduler's own account (/proc/PID/task/TID/schedstat), which is exact where
+// utime + stime count whole clock ticks (10 ms, a seventh of a 1080p press).
+// A thread that ends between two readings takes its share with it: the
+// program's workers live on between presses. Negative when the account is
+// missing (a kernel without schedstats).
+double liveThreadsCpu(pid_t pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double nanoseconds = 0;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream file(task.path() / "schedstat");
+        double running = 0;
+        if (file >> running) {
+            nanoseconds += running;
+            any = true;
+        }
+    }
+    return any ? nanoseconds / 1e9 : -1;
+}
+
 class Presser {
 public:
     Presser(std::filesystem::path folder, pid_t app) : folder_(std::move(folder)), app_(app) {}
@@ -121,6 +144,7 @@ public:
         while (read(watch_, buffer, sizeof buffer) > 0) {
         }
         const double cpuBefore = processCpu(app_);
+        const double threadsBefore = liveThreadsCpu(app_);
         const double start = bench::now();
         for (xcb_keycode_t key : keys_) {
             xcb_test_fake_input(c_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -151,6 +175,10 @@ public:
         const double end = bench::now();
         // Let the rest of the delivery (the clipboard copy, the sound) finish.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        const double threadsAfter = liveThreadsCpu(app_);
+        if (threadsBefore >= 0 && threadsAfter >= 0) {
+            return {end - start, threadsAfter - threadsBefore};
+        }
         return {end - start, processCpu(app_) - cpuBefore};
     }
 

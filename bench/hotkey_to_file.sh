@@ -17,7 +17,9 @@
 # Our time: from the key press (sent through XTest by bench/hotkey_timer) to
 # the moment the file is in the save folder (it appears there complete, under
 # its final name, which the timer hears through inotify); our CPU: all the
-# running program spent on the press, the clipboard copy and sound included.
+# running program spent on the press, the clipboard copy and sound included,
+# from the scheduler's account of each thread (exact, where whole-process
+# figures count 10 ms clock ticks).
 # Theirs: the whole command, from start to exit, and its CPU. The program runs
 # with saving on and the other settings at their defaults (clipboard copy and
 # capture sound on).
