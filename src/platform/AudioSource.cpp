@@ -23,7 +23,7 @@ constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 // fell behind the output's monitor; and how far a stream's stamps may stray
 // from its own count before it is placed anew: more than PipeWire's pieces
 // of 1024 or 2048 samples, by which they jump while a stream starts.
-constexpr std::int64_t kMixHold = kRate / 10;
+constexpr std::int64_t kMixHold = kRate / 5;
 constexpr std::int64_t kMixSlack = kRate / 20;
 } // namespace
 
