@@ -24,6 +24,7 @@
 
 #include "SolidWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -426,6 +427,18 @@ QByteArray pactl(const QStringList& arguments) {
     return process.readAllStandardOutput().trimmed();
 }
 
+// Whether a program other than this one plays on the sound server.
+bool othersPlaying() {
+    static const QRegularExpression pid(QStringLiteral("application\\.process\\.id = \"(\\d+)\""));
+    const QString inputs = QString::fromUtf8(pactl({"list", "sink-inputs"}));
+    for (const QRegularExpressionMatch& match : pid.globalMatch(inputs)) {
+        if (match.captured(1).toLongLong() != QCoreApplication::applicationPid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double streamDuration(const QJsonObject& info, const QString& type) {
     for (const QJsonValue& stream : info["streams"].toArray()) {
         if (stream["codec_type"].toString() == type) {
@@ -443,8 +456,16 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     app::CaptureSound& shutter = app::captureSound();
     ASSERT_TRUE(waitFor(5000, [&] { return shutter.isLoaded(); }));
     QProcess other, midway, whole;
-    playTone(other, 440, false, 8);
-    ASSERT_TRUE(waitFor(5000, [] { return !pactl({"list", "short", "sink-inputs"}).isEmpty(); }));
+    // pacat itself, so that killing it ends the tone.
+    other.start(QStringLiteral("pacat"),
+                {"--format=float32le", "--rate=48000", "--channels=2", "--raw"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    std::vector<float> low(48000 * 2 * 8);
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        low[i] = 0.125f * float(std::sin(2 * M_PI * 440.0 * double(i / 2) / 48000.0));
+    }
+    other.write(reinterpret_cast<const char*>(low.data()), qint64(low.size() * sizeof(float)));
+    ASSERT_TRUE(waitFor(5000, [] { return othersPlaying(); }));
     whole.start(QStringLiteral("bash"),
                 {"-c", "exec parec -d \"$(pactl get-default-sink).monitor\" "
                        "--format=float32le --rate=48000 --channels=1 --raw"});
@@ -509,6 +530,38 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     EXPECT_GT(share(track, {3000}), share(output, {3000}) / 4) << "the midway tone is missing";
     // Whole and as long as the pictures.
     EXPECT_EQ(silentGaps(track, 960), std::vector<std::string>{});
+    const QJsonObject info = probe(movie);
+    EXPECT_NEAR(streamDuration(info, "audio"), streamDuration(info, "video"), 0.05);
+}
+
+TEST_F(RecordingEndToEndOnX11, WithOnlyOurSoundsPlayingTheComputersSoundIsSilentAndWhole) {
+    // Nothing but this process plays: the track goes on, silent, as long as
+    // the pictures.
+    app::CaptureSound& shutter = app::captureSound();
+    ASSERT_TRUE(waitFor(5000, [&] { return shutter.isLoaded(); }));
+    ASSERT_TRUE(waitFor(10000, [] { return !othersPlaying(); }));
+    RecordingOptions options;
+    options.systemAudio = true;
+    auto made = ScreenRecorder::make(firstDisplay(), QRect(200, 150, 640, 360), options);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
+        << std::get<RecorderError>(made).description().toStdString();
+    auto recorder = std::move(std::get<0>(made));
+    pump(500);
+    shutter.play();
+    pump(800);
+    shutter.play();
+    pump(700);
+    const auto finished = finish(*recorder);
+    ASSERT_TRUE(std::holds_alternative<QString>(finished))
+        << std::get<WriterError>(finished).description().toStdString();
+    const QString movie = std::get<QString>(finished);
+    const std::vector<float> track = soundTrack(movie, 0);
+    ASSERT_FALSE(track.empty());
+    float loudest = 0;
+    for (float v : track) {
+        loudest = std::max(loudest, std::abs(v));
+    }
+    EXPECT_LT(loudest, 0.01f);
     const QJsonObject info = probe(movie);
     EXPECT_NEAR(streamDuration(info, "audio"), streamDuration(info, "video"), 0.05);
 }
