@@ -20,8 +20,10 @@ struct Leaf {
 // two are always at the heads of the two queues. Returns the longest length.
 int huffmanLengths(const std::vector<Leaf>& leaves, std::uint8_t* lengths) {
     const int n = static_cast<int>(leaves.size());
-    std::array<std::uint64_t, 2 * maxSymbols> weight{};
-    std::array<int, 2 * maxSymbols> parent{};
+    // Only the first 2n - 1 entries are ever read, each after it is written:
+    // no clearing of the rest, which would cost more than the tree.
+    std::array<std::uint64_t, 2 * maxSymbols> weight;
+    std::array<int, 2 * maxSymbols> parent;
     for (int i = 0; i < n; ++i) {
         weight[static_cast<std::size_t>(i)] = leaves[static_cast<std::size_t>(i)].frequency;
     }
@@ -44,7 +46,8 @@ int huffmanLengths(const std::vector<Leaf>& leaves, std::uint8_t* lengths) {
         parent[static_cast<std::size_t>(b)] = made;
     }
     // Depths from the root down: every node was made after its children.
-    std::array<std::uint8_t, 2 * maxSymbols> depth{};
+    std::array<std::uint8_t, 2 * maxSymbols> depth;
+    depth[static_cast<std::size_t>(2 * n - 2)] = 0; // the root
     int longest = 0;
     for (int i = 2 * n - 3; i >= 0; --i) {
         const auto index = static_cast<std::size_t>(i);
@@ -57,6 +60,20 @@ int huffmanLengths(const std::vector<Leaf>& leaves, std::uint8_t* lengths) {
     }
     return longest;
 }
+
+constexpr std::array<std::uint8_t, 256> makeReversedBytes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned r = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            r |= ((b >> bit) & 1u) << (7 - bit);
+        }
+        table[b] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}
+// Each byte with its bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> reversedBytes = makeReversedBytes();
 
 } // namespace
 
@@ -108,13 +125,11 @@ void buildCodes(const std::uint8_t* lengths, int count, std::uint16_t* codes) {
         if (length == 0) {
             continue;
         }
-        std::uint32_t forward = next[static_cast<std::size_t>(length)]++;
-        std::uint32_t reversed = 0;
-        for (int bit = 0; bit < length; ++bit) {
-            reversed = (reversed << 1) | (forward & 1);
-            forward >>= 1;
-        }
-        codes[s] = static_cast<std::uint16_t>(reversed);
+        const std::uint32_t forward = next[static_cast<std::size_t>(length)]++;
+        const std::uint32_t reversed =
+            (static_cast<std::uint32_t>(reversedBytes[forward & 0xff]) << 8) |
+            reversedBytes[forward >> 8];
+        codes[s] = static_cast<std::uint16_t>(reversed >> (16 - length));
     }
 }
 
