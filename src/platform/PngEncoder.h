@@ -41,7 +41,7 @@ public:
         unsigned maxThreads = 0;
         // Filtered bytes per strip; the strip height follows. Larger strips
         // compress a little better, smaller ones spread over more cores.
-        int stripBytes = 512 * 1024;
+        int stripBytes = 1024 * 1024;
     };
 
     // Nothing for a null image or when memory runs out.

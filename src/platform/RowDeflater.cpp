@@ -23,9 +23,10 @@ constexpr int maxCodeLength = 15;
 constexpr int maxLiteralCodeLength = 14;
 constexpr int maxCodeLengthCodeLength = 7;
 constexpr std::size_t storedMaximum = 65535;
-// Each block gets tables of its own: small enough to follow the picture from
-// photo to text, large enough that the tables' own cost stays near 0.1 %.
-constexpr std::size_t blockBytes = 128 * 1024;
+// Each block gets tables of its own, or each of its halves does where that
+// comes out smaller: small enough to follow the picture from photo to text,
+// large enough that the tables' own cost stays near 0.1 %.
+constexpr std::size_t blockBytes = 192 * 1024;
 
 constexpr std::array<std::uint16_t, 29> lengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                                       15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -81,10 +82,15 @@ template <int count> struct Code {
     std::array<std::uint8_t, count> lengths{};
     std::array<std::uint16_t, count> codes{};
 
-    void build(const std::array<std::uint32_t, count>& frequencies, int maxLength) {
+    // The lengths alone are enough to weigh the code; makeCodes() readies it to put().
+    void weigh(const std::array<std::uint32_t, count>& frequencies, int maxLength) {
         buildCodeLengths(frequencies.data(), count, maxLength, lengths.data());
+    }
+    void build(const std::array<std::uint32_t, count>& frequencies, int maxLength) {
+        weigh(frequencies, maxLength);
         buildCodes(lengths.data(), count, codes.data());
     }
+    void makeCodes() { buildCodes(lengths.data(), count, codes.data()); }
     void put(BitWriter& out, int symbol) const {
         out.put(codes[static_cast<std::size_t>(symbol)], lengths[static_cast<std::size_t>(symbol)]);
     }
@@ -99,7 +105,9 @@ struct CodeLengthSymbol {
 
 class BlockHeader {
 public:
-    BlockHeader(const Code<literalLengthCodes>& literals, const Code<distanceCodes>& distances) {
+    // Describes these codes, reusing the room of the codes described before.
+    void describe(const Code<literalLengthCodes>& literals, const Code<distanceCodes>& distances) {
+        symbols_.clear();
         literalCount_ = literalLengthCodes;
         while (literalCount_ > 257 &&
                literals.lengths[static_cast<std::size_t>(literalCount_ - 1)] == 0) {
@@ -232,6 +240,71 @@ void writeStored(BitWriter& out, const std::uint8_t* data, std::size_t size, boo
     } while (size > 0);
 }
 
+// How often each symbol of the two codes occurs in a run of sequences.
+struct Frequencies {
+    std::array<std::uint32_t, literalLengthCodes> literals{};
+    std::array<std::uint32_t, distanceCodes> distances{};
+
+    void count(const std::uint8_t* bytes, const Sequence* first, const Sequence* last) {
+        LiteralCounts literalCounts{};
+        for (const Sequence* s = first; s != last; ++s) {
+            countLiterals(bytes, s->literals, literalCounts);
+            bytes += s->literals + s->length;
+            if (s->length != 0) {
+                ++literals[257 + lengthSymbols[s->length].code];
+                ++distances[static_cast<std::size_t>(distanceSymbol(s->distance).code)];
+            }
+        }
+        for (std::size_t b = 0; b < 256; ++b) {
+            literals[b] = literalCounts[0][b] + literalCounts[1][b] + literalCounts[2][b] +
+                          literalCounts[3][b];
+        }
+        literals[endOfBlock] = 1;
+    }
+
+    Frequencies operator+(const Frequencies& other) const {
+        Frequencies sum;
+        for (std::size_t i = 0; i < literals.size(); ++i) {
+            sum.literals[i] = literals[i] + other.literals[i];
+        }
+        for (std::size_t i = 0; i < distances.size(); ++i) {
+            sum.distances[i] = distances[i] + other.distances[i];
+        }
+        sum.literals[endOfBlock] = 1;
+        return sum;
+    }
+};
+
+// A block's two codes, built for its frequencies, and what the block costs
+// with them, header included.
+struct BlockCodes {
+    Code<literalLengthCodes> literals;
+    Code<distanceCodes> distances;
+    BlockHeader header;
+    std::uint64_t bits = 0;
+
+    // The codes' lengths and the block's cost; writing it needs makeCodes() too.
+    void weigh(const Frequencies& f) {
+        literals.weigh(f.literals, maxLiteralCodeLength);
+        distances.weigh(f.distances, maxCodeLength);
+        header.describe(literals, distances);
+        bits = header.bits();
+        for (int s = 0; s < literalLengthCodes; ++s) {
+            const auto index = static_cast<std::size_t>(s);
+            bits += static_cast<std::uint64_t>(f.literals[index]) *
+                    (literals.lengths[index] + (s > 256 ? lengthExtraBits[index - 257] : 0));
+        }
+        for (std::size_t d = 0; d < distanceCodes; ++d) {
+            bits += static_cast<std::uint64_t>(f.distances[d]) *
+                    (distances.lengths[d] + distanceExtraBits[d]);
+        }
+    }
+    void makeCodes() {
+        literals.makeCodes();
+        distances.makeCodes();
+    }
+};
+
 } // namespace
 
 class BlockCoder {
@@ -248,86 +321,95 @@ public:
         sequences_.clear();
         matcher_.match(data, begin, end, sequences_);
 
-        std::array<std::uint32_t, literalLengthCodes> literalFrequencies{};
-        std::array<std::uint32_t, distanceCodes> distanceFrequencies{};
-        LiteralCounts literalCounts{};
-        std::size_t position = begin;
-        for (const Sequence& s : sequences_) {
-            countLiterals(data + position, s.literals, literalCounts);
-            position += s.literals + s.length;
-            if (s.length != 0) {
-                ++literalFrequencies[257 + lengthSymbols[s.length].code];
-                ++distanceFrequencies[static_cast<std::size_t>(distanceSymbol(s.distance).code)];
-            }
-        }
-        for (std::size_t b = 0; b < 256; ++b) {
-            literalFrequencies[b] = literalCounts[0][b] + literalCounts[1][b] +
-                                    literalCounts[2][b] + literalCounts[3][b];
-        }
-        literalFrequencies[endOfBlock] = 1;
-        literals_.build(literalFrequencies, maxLiteralCodeLength);
-        distances_.build(distanceFrequencies, maxCodeLength);
-        const BlockHeader header(literals_, distances_);
-
-        std::uint64_t bits = header.bits();
-        for (int s = 0; s < literalLengthCodes; ++s) {
-            const auto index = static_cast<std::size_t>(s);
-            bits += static_cast<std::uint64_t>(literalFrequencies[index]) *
-                    (literals_.lengths[index] + (s > 256 ? lengthExtraBits[index - 257] : 0));
-        }
-        for (std::size_t d = 0; d < distanceCodes; ++d) {
-            bits += static_cast<std::uint64_t>(distanceFrequencies[d]) *
-                    (distances_.lengths[d] + distanceExtraBits[d]);
-        }
+        // The block's two halves, split after the match nearest its middle:
+        // where the picture changes within a block (photo rows below text),
+        // codes of their own for each half pay for their second header.
+        const Sequence* const first = sequences_.data();
+        const Sequence* const last = first + sequences_.size();
         const std::size_t size = end - begin;
+        const Sequence* middle = first;
+        std::size_t firstHalfBytes = 0;
+        while (middle + 1 < last && 2 * firstHalfBytes < size) {
+            firstHalfBytes += middle->literals + middle->length;
+            ++middle;
+        }
+        Frequencies front;
+        front.count(data + begin, first, middle);
+        Frequencies back;
+        back.count(data + begin + firstHalfBytes, middle, last);
+        whole_.weigh(front + back);
+        std::uint64_t bits = whole_.bits;
+        const bool split = middle != first;
+        if (split) {
+            front_.weigh(front);
+            back_.weigh(back);
+        }
+        const bool halves = split && front_.bits + back_.bits < bits;
+        if (halves) {
+            bits = front_.bits + back_.bits;
+        }
         if (bits > 8 * (size + 5 * (size / storedMaximum + 1))) {
             writeStored(out, data + begin, size, final);
             return;
         }
-        header.write(out, final);
-        writeSymbols(data + begin, out);
-        literals_.put(out, endOfBlock);
-        out.flush();
+        if (halves) {
+            writeBlock(front_, data + begin, first, middle, false, out);
+            writeBlock(back_, data + begin + firstHalfBytes, middle, last, final, out);
+        } else {
+            writeBlock(whole_, data + begin, first, last, final, out);
+        }
     }
 
 private:
-    void writeSymbols(const std::uint8_t* bytes, BitWriter& writer) const {
+    static void writeBlock(BlockCodes& codes, const std::uint8_t* bytes, const Sequence* first,
+                           const Sequence* last, bool final, BitWriter& out) {
+        codes.makeCodes();
+        codes.header.write(out, final);
+        writeSymbols(codes, bytes, first, last, out);
+        codes.literals.put(out, endOfBlock);
+        out.flush();
+    }
+
+    static void writeSymbols(const BlockCodes& codes, const std::uint8_t* bytes,
+                             const Sequence* first, const Sequence* last, BitWriter& writer) {
         // A copy of its own: the writer's stores could be the caller's
         // writer for all the compiler knows, which would keep its state out
         // of registers.
         BitWriter out = writer;
-        for (const Sequence& s : sequences_) {
-            std::uint32_t n = s.literals;
+        const Code<literalLengthCodes>& literals = codes.literals;
+        for (const Sequence* s = first; s != last; ++s) {
+            std::uint32_t n = s->literals;
             for (; n >= 4; n -= 4, bytes += 4) {
-                literals_.put(out, bytes[0]);
-                literals_.put(out, bytes[1]);
-                literals_.put(out, bytes[2]);
-                literals_.put(out, bytes[3]);
+                literals.put(out, bytes[0]);
+                literals.put(out, bytes[1]);
+                literals.put(out, bytes[2]);
+                literals.put(out, bytes[3]);
                 out.flush();
             }
             for (; n > 0; --n, ++bytes) {
-                literals_.put(out, bytes[0]);
+                literals.put(out, bytes[0]);
             }
             out.flush();
-            if (s.length == 0) {
+            if (s->length == 0) {
                 continue;
             }
-            const LengthSymbol length = lengthSymbols[s.length];
-            literals_.put(out, 257 + length.code);
+            const LengthSymbol length = lengthSymbols[s->length];
+            literals.put(out, 257 + length.code);
             out.put(length.extra, lengthExtraBits[length.code]);
-            const DistanceSymbol distance = distanceSymbol(s.distance);
-            distances_.put(out, distance.code);
+            const DistanceSymbol distance = distanceSymbol(s->distance);
+            codes.distances.put(out, distance.code);
             out.put(distance.extra, distanceExtraBits[static_cast<std::size_t>(distance.code)]);
             out.flush();
-            bytes += s.length;
+            bytes += s->length;
         }
         writer = out;
     }
 
     RowMatcher matcher_;
     std::vector<Sequence> sequences_;
-    Code<literalLengthCodes> literals_;
-    Code<distanceCodes> distances_;
+    BlockCodes whole_;
+    BlockCodes front_;
+    BlockCodes back_;
 };
 
 RowDeflater::RowDeflater(std::size_t rowStride) : coder_(std::make_unique<BlockCoder>(rowStride)) {}

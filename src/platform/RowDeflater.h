@@ -9,10 +9,10 @@ namespace platform::deflate {
 // A deflate writer made for PNG's filtered rows, cheaper than a general one:
 // its matcher (RowMatcher.h) tries the repeats filtered rows have, runs of
 // a byte, the row above and a short hash table, with lazy matching; each
-// block of 128 KiB is coded with Huffman tables built from
-// its own symbols, or stored when that is smaller. On a busy 4K desktop the
-// PNG encoder's files came out about 1 % smaller with it than with
-// libdeflate's level 1, for about 40 % fewer instructions in all.
+// block of 192 KiB is coded with Huffman tables built from its own symbols,
+// or as two halves with tables of their own, or stored, whichever is smallest.
+// On a busy 4K desktop the PNG encoder's files came out about 1 % smaller with
+// it than with libdeflate's level 1, for about 40 % fewer instructions in all.
 //
 // Its output ends on a byte boundary so that the streams of consecutive strips
 // of one image join by plain concatenation: every strip but the last ends

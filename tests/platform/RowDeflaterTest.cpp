@@ -79,6 +79,19 @@ Bytes endingInRepeat(std::size_t tail) {
     return bytes;
 }
 
+// Half a block of small residuals (9 values), then half of a wholly other
+// alphabet (64 values): coded apart, each half costs about 3.2 and 6 bits a
+// byte; coded with one table, about 4.2 and 7.
+constexpr std::size_t halfBlock = 96 * 1024;
+Bytes unlikeHalves() {
+    Bytes bytes = randomBytes(2 * halfBlock, 15);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = i < halfBlock ? static_cast<std::uint8_t>(bytes[i] % 9 - 4)
+                                 : static_cast<std::uint8_t>(100 + bytes[i] % 64);
+    }
+    return bytes;
+}
+
 } // namespace
 
 TEST(HuffmanCode, GivesCompleteCodesWithinTheLengthLimit) {
@@ -161,6 +174,8 @@ TEST(RowDeflater, InflatesBackToTheDataWhenStripsAreJoined) {
         {"strips with a row before them", screenLike(100'000, 901, 12), 901, 9, 901},
         {"history longer than the window", screenLike(200'000, 5001, 13), 5001, 3, 60'000},
         {"strips of one byte with history", screenLike(50, 4, 14), 4, 50, 10},
+        {"a block of two unlike halves", unlikeHalves(), 7681, 1},
+        {"blocks of unlike halves, with history", unlikeHalves(), 7681, 3, 32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +254,15 @@ TEST(RowDeflater, EndsAStripThatIsNotTheLastWithAFlushMarker) {
     out.resize(RowDeflater(1001).deflate(data.data(), data.size(), false, out.data()));
     ASSERT_GE(out.size(), 4u);
     EXPECT_TRUE(Bytes(out.end() - 4, out.end()) == Bytes({0, 0, 0xff, 0xff}));
+}
+
+TEST(RowDeflater, GivesEachHalfOfABlockItsOwnCodesWhereThatIsSmaller) {
+    // 11 bits for a byte of each half with one table, 9.2 with two: the
+    // file must come out nearer the second.
+    const Bytes data = unlikeHalves();
+    Bytes out(RowDeflater::bound(data.size()));
+    EXPECT_LT(RowDeflater(7681).deflate(data.data(), data.size(), true, out.data()),
+              halfBlock * 21 / 16);
 }
 
 TEST(RowDeflater, CompressesRepeatsAndStoresNoise) {
