@@ -1,6 +1,7 @@
 #include "platform/MovieTrim.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/HugePagesOff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -179,6 +180,8 @@ private:
                            [](const std::unique_ptr<AudioLane>& lane) { return lane->full; });
     }
 
+    // First, so that it holds from the encoder's opening to its release.
+    const HugePagesOff hugePagesOff_;
     const MovieTrim& trim_;
     const QString temporary_;
     bool finished_ = false;
