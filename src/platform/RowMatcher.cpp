@@ -7,6 +7,14 @@
 #include <emmintrin.h>
 #endif
 
+// GCC's straight-line vectoriser joins the table's two 32-bit stores into
+// one through vector registers: four instructions where two plain stores do.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VEXLIN_PLAIN_STORES [[gnu::optimize("no-tree-slp-vectorize")]]
+#else
+#define VEXLIN_PLAIN_STORES
+#endif
+
 namespace platform::deflate {
 
 namespace {
@@ -117,7 +125,8 @@ void RowMatcher::reset() {
     bucket[0] = entryOf(tagOf(hash), at);
 }
 
-void RowMatcher::rememberHistory(const std::uint8_t* data, std::size_t begin, std::size_t end) {
+VEXLIN_PLAIN_STORES void RowMatcher::rememberHistory(const std::uint8_t* data, std::size_t begin,
+                                                     std::size_t end) {
     for (std::size_t at = begin - std::min(begin, window); at < begin; ++at) {
         remember(loadAhead(data + at, end - at), at);
     }
@@ -154,8 +163,34 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
     return best;
 }
 
-void RowMatcher::match(const std::uint8_t* data, std::size_t begin, std::size_t end,
-                       std::vector<Sequence>& out) {
+// Most positions of a photograph start no match: the hashed candidates' tags
+// and the near ones' first bytes are tested in turn (longest() checks the
+// rest) and the position remembered. A function of its own, so that the loop
+// has the registers to itself.
+[[gnu::noinline]] VEXLIN_PLAIN_STORES std::size_t
+RowMatcher::skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t end,
+                          std::size_t upDistance) {
+    std::uint32_t* const table = recent_.data();
+    for (; at < end; ++at) {
+        const std::uint64_t ahead = load64(data + at);
+        const auto here = static_cast<std::uint32_t>(ahead);
+        const std::uint64_t hash = hashOfFive(ahead);
+        const std::uint32_t tag = tagOf(hash);
+        std::uint32_t* bucket = table + ways * (hash >> (64 - hashBits));
+        const std::uint32_t first = bucket[0];
+        const std::uint32_t second = bucket[1];
+        if (sameTag(first, tag) || sameTag(second, tag) || here == load32(data + at - 1) ||
+            here == load32(data + at - upDistance)) {
+            break;
+        }
+        bucket[1] = first;
+        bucket[0] = entryOf(tag, at);
+    }
+    return at;
+}
+
+VEXLIN_PLAIN_STORES void RowMatcher::match(const std::uint8_t* data, std::size_t begin,
+                                           std::size_t end, std::vector<Sequence>& out) {
     std::size_t literalStart = begin;
     // A match needs an earlier byte and 4 bytes to compare.
     std::size_t at = std::max<std::size_t>(begin, 1);
@@ -165,29 +200,9 @@ void RowMatcher::match(const std::uint8_t* data, std::size_t begin, std::size_t 
     const std::size_t uncheckedFrom = rowDistance_;
     const std::size_t uncheckedEnd = std::min(lastStart + 1, end >= 8 ? end - 7 : 0);
     const std::size_t upDistance = rowDistance_ != 0 ? rowDistance_ : 1;
-    std::uint32_t* const table = recent_.data();
     while (at <= lastStart) {
         if (at >= uncheckedFrom) {
-            // Most positions of a photograph start no match: test the near
-            // candidates' first bytes and the hashed ones' tags at once
-            // (longest() checks the rest) and move on.
-            for (; at < uncheckedEnd; ++at) {
-                const std::uint64_t ahead = load64(data + at);
-                const auto here = static_cast<std::uint32_t>(ahead);
-                const std::uint64_t hash = hashOfFive(ahead);
-                const std::uint32_t tag = tagOf(hash);
-                std::uint32_t* bucket = table + ways * (hash >> (64 - hashBits));
-                const std::uint32_t first = bucket[0];
-                const std::uint32_t second = bucket[1];
-                const bool any = (here == load32(data + at - 1)) |
-                                 (here == load32(data + at - upDistance)) | sameTag(first, tag) |
-                                 sameTag(second, tag);
-                if (any) {
-                    break;
-                }
-                bucket[1] = first;
-                bucket[0] = entryOf(tag, at);
-            }
+            at = skipUnmatched(data, at, uncheckedEnd, upDistance);
             if (at > lastStart) {
                 break;
             }

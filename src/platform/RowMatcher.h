@@ -60,6 +60,9 @@ private:
         }
     };
     Found longest(const std::uint8_t* data, std::size_t at, std::size_t end);
+    // The first position from `at` on, below end, where a match may start.
+    std::size_t skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t end,
+                              std::size_t upDistance);
     // ahead: the 8 bytes at `at` (see hashOfFive).
     void remember(std::uint64_t ahead, std::size_t at);
 
