@@ -16,7 +16,7 @@ namespace platform {
 // stays in the shared-memory segment the server wrote it into. Copied out,
 // each 4K frame needed 33 MB of new memory: the program maps blocks that large
 // on their own (MemoryRelease.h), and their 8,100 page faults cost some 18 ms
-// a frame, two thirds of a core at 30 fps. The writer has mostly converted a
+// a frame, over half a core at 30 fps. The writer has mostly converted a
 // frame by the next tick, so the same segment comes back, and while one frame
 // is held the segment of the one before serves (LentSegment). Frames are
 // copied out of a segment of their own only for the layouts a lent segment
