@@ -163,10 +163,13 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
     return best;
 }
 
-// Most positions of a photograph start no match: the hashed candidates' tags
-// and the near ones' first bytes are tested in turn (longest() checks the
-// rest) and the position remembered. A function of its own, so that the loop
-// has the registers to itself.
+// Most positions of a photograph start no match: each candidate is tested as
+// far as it can be without reading the bytes of a hashed one (its tag and
+// distance), longest() checks the rest, and the position is remembered. A
+// position older than the window still fills the table (it has room for
+// twice the window), and a copy of 4 or 5 bytes of the row above is no match:
+// stopping at them cost a search for nothing at one position in 25. A function
+// of its own, so that the loop has the registers to itself.
 [[gnu::noinline]] VEXLIN_PLAIN_STORES std::size_t
 RowMatcher::skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t end,
                           std::size_t upDistance) {
@@ -179,8 +182,14 @@ RowMatcher::skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t 
         std::uint32_t* bucket = table + ways * (hash >> (64 - hashBits));
         const std::uint32_t first = bucket[0];
         const std::uint32_t second = bucket[1];
-        if (sameTag(first, tag) || sameTag(second, tag) || here == load32(data + at - 1) ||
-            here == load32(data + at - upDistance)) {
+        const auto reachable = [&](std::uint32_t entry) {
+            return ((static_cast<std::uint32_t>(at) - entry) & positionMask) - 1 <
+                   std::min(at, window);
+        };
+        if ((sameTag(first, tag) && reachable(first)) ||
+            (sameTag(second, tag) && reachable(second)) || here == load32(data + at - 1) ||
+            (here == load32(data + at - upDistance) &&
+             ((ahead ^ load64(data + at - upDistance)) << (64 - 8 * rowMinimum)) == 0)) {
             break;
         }
         bucket[1] = first;
