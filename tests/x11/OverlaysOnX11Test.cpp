@@ -28,6 +28,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -474,6 +475,7 @@ TEST(SessionOverlaysWithoutRecordOnX11, TheRecordingIsMadeAndNothingIsLeft) {
     setup.display = displays.first();
     setup.region = QRect(100, 100, 640, 400);
     pump(200);
+    QThreadPool::globalInstance()->waitForDone();
     const int threads = threadCount();
     const QWidgetList before = QApplication::topLevelWidgets();
     const QImage screen = grabScreen();
@@ -514,6 +516,12 @@ TEST(SessionOverlaysWithoutRecordOnX11, TheRecordingIsMadeAndNothingIsLeft) {
         EXPECT_TRUE(before.contains(widget) || !widget->isVisible())
             << widget->metaObject()->className();
     }
+    // The global pool's idle threads that helped with the frames' pixels are
+    // kept for reuse a while; they are not left over, so they are let go of
+    // before counting what the session left (a thread let go of leaves the
+    // process a moment after it says it finished).
+    QThreadPool::globalInstance()->waitForDone();
+    waitFor(5000, [&] { return threadCount() == threads; });
     EXPECT_EQ(threadCount(), threads);
 }
 
