@@ -151,15 +151,22 @@ TEST(SettingsWindowOnX11, OnlyTheHeightCanBeResizedWithinItsBounds) {
     // Closed through the window manager, as a person closes it: Alt+F4 goes
     // to the window the manager has made active, so it is sent only once the
     // manager says ours is, not when Qt alone thinks so.
-    ASSERT_TRUE(waitFor(5000, [&] { return window->isActiveWindow() && managerActive(id); }));
-    testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(waitFor(5000,
-                        [&] {
-                            return !window->isVisible() &&
-                                   app::AppPresence::shared().openAppWindowCount() == 0;
-                        }))
-        << "still open: " << window->isVisible() << ", counted "
-        << app::AppPresence::shared().openAppWindowCount();
+    // A busy manager may still be giving the window the keyboard when it
+    // already calls it active, and the press then goes nowhere: as a person
+    // would, press again while the window stays open and active.
+    const auto closed = [&] {
+        return !window->isVisible() && app::AppPresence::shared().openAppWindowCount() == 0;
+    };
+    for (int press = 0; press < 3 && !closed(); ++press) {
+        ASSERT_TRUE(waitFor(
+            5000, [&] { return closed() || (window->isActiveWindow() && managerActive(id)); }));
+        if (!closed()) {
+            testsupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+            waitFor(5000, closed);
+        }
+    }
+    ASSERT_TRUE(closed()) << "still open: " << window->isVisible() << ", counted "
+                          << app::AppPresence::shared().openAppWindowCount();
 }
 
 // Pictures of every pane for a person to look at; runs only when asked.
