@@ -19,7 +19,8 @@ namespace platform {
 // a picture still holds is never written again; the next read takes another
 // one. When its last picture goes (on any thread) while reads follow one
 // another, the segment is kept for the next read, else let go.
-// Main thread only, like the connection it reads through.
+// One thread at a time, the one that owns the connection it reads through
+// (the main thread for screenshots, a recording's own threads for its frames).
 class LentSegment {
 public:
     LentSegment();
