@@ -41,7 +41,9 @@ public:
 
     bool variant(int depth = 0) {
         std::uint32_t type = 0;
-        if (depth > 8 || !word(type) || !skip(1)) {
+        // A stream of version 4.0 has no null flag after the type (it came
+        // with 4.2): the value follows the type at once.
+        if (depth > 8 || !word(type)) {
             return false;
         }
         switch (type) {
