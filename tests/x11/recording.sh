@@ -396,10 +396,10 @@ gif)
     start_app
     record_area 480 270
     record_key
-    seen_at 30 "recording phase=recording" >/dev/null
+    began=$(seen_at 30 "recording phase=recording")
     sleep 2
     record_key
-    seen_at 100 "recording phase=finishing(Creating GIF" >/dev/null
+    ended=$(seen_at 100 "recording phase=finishing(Creating GIF")
     wait_for 200 one_file || fail "no GIF saved: $(files)"
     gif=$(only_in "$recordings" "*.gif") || fail "no single GIF in Recordings: $(ls "$recordings")"
     [ -z "$(find "$recordings" -name '*.mp4')" ] || fail "the movie was left: $(ls "$recordings")"
@@ -410,7 +410,11 @@ gif)
         [ "$(identify -format '%T\n' "$gif" | tail -n 1)" -le 9 ] ||
         fail "delays: $(identify -format '%T ' "$gif" | head -c 200)"
     frames=$(identify -format '.' "$gif" | wc -c)
-    [ "$frames" -ge 20 ] && [ "$frames" -le 30 ] || fail "$frames frames for about 2 s"
+    # At least the 2 s slept; at most what the program recorded, which a busy
+    # machine may make longer by handling the stop late.
+    most=$(((ended - began) * 12 / 1000 + 2))
+    [ "$frames" -ge 20 ] && [ "$frames" -le "$most" ] ||
+        fail "$frames frames for $((ended - began)) ms"
     no_failure_traced
     ;;
 click_highlights)
