@@ -12,6 +12,10 @@
 //   BENCH_COUNTDOWN=N                  the movie opened N s ahead, as during a
 //                                      session's countdown
 //   BENCH_OURS_ONLY=1                  ours alone, without ffmpeg beside it
+//   BENCH_SOUND=1                      the computer's sound recorded too, while
+//                                      a tone plays on the default output (a
+//                                      sound server of the caller's own): the
+//                                      sound track's gaps and length as well
 //   screen_recording --scroll          the scrolling page alone, until killed
 #include "RigCpu.h"
 #include "ScrollingPage.h"
@@ -35,6 +39,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -57,11 +62,64 @@ QString loadAverage() {
     return QString::fromLatin1(file.readAll().split(' ').value(0));
 }
 
-// What the movie holds: its frames' times.
+// What the movie holds: its frames' times; with sound, how long each track
+// lasts and the silences in a track that should hold a steady tone.
 struct Movie {
     std::vector<double> times;
     double length = 0;
+    double pictures = 0;
+    double sound = -1; // no sound track
+    int gaps = 0;      // silences of more than 20 ms after the sound began
+    double longestGap = 0;
 };
+
+double streamLength(const QString& path, const char* stream) {
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-select_streams", stream, "-show_entries", "stream=duration",
+                 "-of", "csv=p=0", path});
+    probe.waitForFinished(120000);
+    bool ok = false;
+    const double length = probe.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? length : -1;
+}
+
+// The tone's track decoded: every run of samples below the tone's level
+// longer than 20 ms once it has begun is a gap (a lost or padded piece).
+void readSound(const QString& path, Movie& movie) {
+    movie.sound = streamLength(path, "a:0");
+    if (movie.sound < 0) {
+        return;
+    }
+    QProcess decoder;
+    decoder.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1",
+                                             "-ar", "48000", "-f", "f32le", "-"});
+    decoder.waitForFinished(120000);
+    const QByteArray bytes = decoder.readAllStandardOutput();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    constexpr std::size_t rate = 48000;
+    constexpr std::size_t tooLong = rate / 50;
+    const auto quiet = [](float value) { return std::abs(value) < 0.02F; };
+    std::size_t run = 0;
+    bool begun = false;
+    const auto endRun = [&] {
+        if (run > tooLong) {
+            ++movie.gaps;
+            movie.longestGap = std::max(movie.longestGap, double(run) / rate);
+        }
+        run = 0;
+    };
+    for (const float sample : samples) {
+        if (!quiet(sample)) {
+            begun = true;
+            endRun();
+        } else if (begun) {
+            ++run;
+        }
+    }
+    endRun();
+}
 
 Movie readMovie(const QString& path) {
     Movie movie;
@@ -84,6 +142,10 @@ Movie readMovie(const QString& path) {
         movie.times.pop_back();
     }
     std::sort(movie.times.begin(), movie.times.end());
+    movie.pictures = streamLength(path, "v:0");
+    if (qEnvironmentVariableIsSet("BENCH_SOUND")) {
+        readSound(path, movie);
+    }
     return movie;
 }
 
@@ -108,6 +170,15 @@ void print(const char* name, const Run& run, int fps) {
                 expected > 0 ? std::max(0.0, 100 * (1 - frames / expected)) : 0.0, gap * 1000,
                 run.movie.length, run.wall, run.process, run.process / run.wall,
                 run.server / run.wall);
+    if (run.movie.sound >= 0) {
+        std::printf("  %-8s sound %6.3f s against pictures %6.3f s (%+.0f ms); %d gaps over 20 ms, "
+                    "longest %.0f ms\n",
+                    "", run.movie.sound, run.movie.pictures,
+                    (run.movie.sound - run.movie.pictures) * 1000, run.movie.gaps,
+                    run.movie.longestGap * 1000);
+    } else if (qEnvironmentVariableIsSet("BENCH_SOUND")) {
+        std::printf("  %-8s no sound track\n", "");
+    }
 }
 
 Run recordOurs(int secondsToRecord, int fps, const QString& folder) {
@@ -130,25 +201,37 @@ Run recordOurs(int secondsToRecord, int fps, const QString& folder) {
     // With "Retina" recording off, a display of scale 2 is recorded at half
     // its pixels.
     options.scale = qEnvironmentVariableIsSet("BENCH_HALF") ? 1.0 : display->scale;
+    // As a session does while the user sets it up: the sound opened ahead,
+    // since a sound server may hand a new reader its sound only a second or
+    // two later.
+    std::shared_ptr<recording::ScreenRecorder::PreparedSound> sound;
+    if (qEnvironmentVariableIsSet("BENCH_SOUND")) {
+        options.systemAudio = true;
+        sound = recording::ScreenRecorder::prepareSound(true, false);
+        runFor(3000);
+    }
     // As a session with a countdown does: the movie opened while the seconds
     // are counted, its encoder warming up; outside the measured time.
     std::shared_ptr<recording::ScreenRecorder::PreparedMovie> prepared;
     if (const int countdown = qEnvironmentVariableIntValue("BENCH_COUNTDOWN"); countdown > 0) {
         prepared = recording::ScreenRecorder::prepareMovie(
-            region, options, recording::SinkFactory::movieWriter(), folder);
+            region, options, recording::SinkFactory::movieWriter(), folder, sound);
         runFor(countdown * 1000);
     }
     const double process0 = processSeconds(RUSAGE_SELF);
     const double server0 = serverSeconds();
     auto made = recording::ScreenRecorder::make(display->displayID, region, options,
                                                 recording::SinkFactory::movieWriter(), folder,
-                                                nullptr, prepared);
+                                                sound, prepared);
     if (!std::holds_alternative<std::unique_ptr<recording::ScreenRecorder>>(made)) {
         std::fprintf(stderr, "%s\n",
                      qPrintable(std::get<recording::RecorderError>(made).description()));
         std::exit(1);
     }
     auto recorder = std::move(std::get<0>(made));
+    if (!recorder->soundNote().isEmpty()) {
+        std::printf("  %s\n", qPrintable(recorder->soundNote()));
+    }
     // Recording from here, as the session counts it: the recorder has
     // started (its encoder open, its first frame due).
     QElapsedTimer wall;
@@ -192,33 +275,38 @@ Run recordFfmpeg(int secondsToRecord, int fps, const QString& folder) {
     wall.start();
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "x11grab",
-                  "-framerate",
-                  QString::number(fps),
-                  "-video_size",
-                  QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
-                  "-draw_mouse",
-                  "1",
-                  "-i",
-                  qEnvironmentVariable("DISPLAY"),
-                  "-t",
-                  QString::number(secondsToRecord),
-                  "-fps_mode",
-                  "passthrough",
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "veryfast",
-                  "-b:v",
-                  QString::number(bitRate),
-                  "-pix_fmt",
-                  "yuv420p",
-                  path});
+    QStringList arguments{"-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "x11grab",
+                          "-framerate",
+                          QString::number(fps),
+                          "-video_size",
+                          QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                          "-draw_mouse",
+                          "1",
+                          "-i",
+                          qEnvironmentVariable("DISPLAY")};
+    if (qEnvironmentVariableIsSet("BENCH_SOUND")) {
+        // The same sound ours takes: what the default output plays. Each
+        // live input gets a queue of its own, as ffmpeg asks for when it
+        // takes two.
+        const qsizetype screenInput = arguments.indexOf(QStringLiteral("-i"));
+        arguments.insert(screenInput, QStringLiteral("1024"));
+        arguments.insert(screenInput, QStringLiteral("-thread_queue_size"));
+        arguments.append({"-thread_queue_size", "1024", "-f", "pulse", "-i", "@DEFAULT_MONITOR@",
+                          "-c:a", "aac"});
+    }
+    arguments << "-t" << QString::number(secondsToRecord) << "-fps_mode"
+              << "passthrough"
+              << "-c:v"
+              << "libx264"
+              << "-preset"
+              << "veryfast"
+              << "-b:v" << QString::number(bitRate) << "-pix_fmt"
+              << "yuv420p" << path;
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     ffmpeg.waitForFinished(-1);
     // ffmpeg records for the time asked and then finishes the file; its
     // CPU is spread over the time recorded as ours is.
@@ -286,12 +374,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not start the scrolling page\n");
         return 1;
     }
+    // A steady tone on the default output, for the sound track to hold.
+    QProcess tone;
+    QProcess player;
+    if (qEnvironmentVariableIsSet("BENCH_SOUND")) {
+        tone.setStandardOutputProcess(&player);
+        tone.start(QStringLiteral("ffmpeg"),
+                   {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440", "-f", "f32le", "-ar",
+                    "48000", "-ac", "2", "-"});
+        player.start(QStringLiteral("pacat"),
+                     {"--format=float32le", "--rate=48000", "--channels=2", "--raw"});
+        if (!tone.waitForStarted() || !player.waitForStarted()) {
+            std::fprintf(stderr, "could not play a tone (ffmpeg, pacat)\n");
+            return 1;
+        }
+    }
     runFor(1500);
-    std::printf("%d s of %dx%d at %d fps, a page scrolling at 60 fps; countdown %d s; %ld cores, "
-                "load %s\n",
+    std::printf("%d s of %dx%d at %d fps, a page scrolling at 60 fps; countdown %d s;%s %ld "
+                "cores, load %s\n",
                 secondsToRecord, size.width(), size.height(), fps,
-                qEnvironmentVariableIntValue("BENCH_COUNTDOWN"), sysconf(_SC_NPROCESSORS_ONLN),
-                qPrintable(loadAverage()));
+                qEnvironmentVariableIntValue("BENCH_COUNTDOWN"),
+                qEnvironmentVariableIsSet("BENCH_SOUND") ? " the computer's sound (a tone);" : "",
+                sysconf(_SC_NPROCESSORS_ONLN), qPrintable(loadAverage()));
     std::fflush(stdout);
     const Run ours = recordOurs(secondsToRecord, fps, folder.path());
     print("ours", ours, fps);
@@ -303,5 +407,11 @@ int main(int argc, char** argv) {
     std::printf("  load after: %s\n", qPrintable(loadAverage()));
     scroller.kill();
     scroller.waitForFinished();
+    for (QProcess* process : {&tone, &player}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
     return 0;
 }
