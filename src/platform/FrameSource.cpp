@@ -50,6 +50,14 @@ public:
     bool canCompose() const { return composer_->canCompose(); }
 
     void begin() {
+        // Two pictures read and let go before the first tick: the segments
+        // the frames take turns in are made and mapped on both sides here,
+        // where at 4K each first read took some 100 ms and ran past three
+        // ticks. They stay for the ticks that follow.
+        {
+            const QImage first = picture();
+            const QImage second = picture();
+        }
         grid_ = TickGrid(hostTimeNow(), settings_.fps);
         started_ = true;
         schedule(0);
