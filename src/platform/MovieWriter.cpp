@@ -49,6 +49,11 @@ constexpr int audioBitRate = 160000;
 // already converted, at a third of the size of the screen's pixels.
 constexpr std::int64_t pictureQueueBytes = std::int64_t(192) << 20;
 constexpr int leastPictureQueue = 8;
+// An encoder that was not warmed up is slow over its first pictures while it
+// makes and touches its buffers: at 4K30 some 20 pictures wait by its second
+// second. Until two seconds of pictures have come the queue takes a second and
+// a half of them, within this much: memory only that start's backlog takes.
+constexpr std::int64_t startQueueBytes = std::int64_t(512) << 20;
 constexpr std::size_t keptSparePictures = 3;
 // Plain pictures a warm-up lets the video encoder work through: more than it
 // holds at once (its frame threads and look-ahead), so that every buffer it
@@ -138,13 +143,14 @@ public:
             if (lastVideoPts_ && pts <= *lastVideoPts_) {
                 return AppendResult::refused;
             }
-            if (videoWaiting_ >= pictureQueue_) {
+            if (videoWaiting_ >= pictureCapacity()) {
                 ++refusedPictures_;
                 return AppendResult::notReady;
             }
             lastVideoPts_ = pts;
             warmUpLeft_ = 0;
             ++videoWaiting_;
+            ++picturesAppended_;
             if (!sparePictures_.empty()) {
                 picture = sparePictures_.back();
                 sparePictures_.pop_back();
@@ -194,7 +200,7 @@ public:
 
     VideoBacklog videoBacklog() const override {
         std::lock_guard lock(mutex_);
-        return {videoWaiting_, pictureQueue_, warming_};
+        return {videoWaiting_, pictureCapacity(), warming_};
     }
 
     void warmUp() override {
@@ -256,6 +262,14 @@ private:
     // Converted pictures the encoder is done with, for the next ones.
     std::vector<AVFrame*> sparePictures_;
     int pictureQueue_ = leastPictureQueue;
+    // The queue while the encoder starts, until this many pictures came.
+    int startQueue_ = leastPictureQueue;
+    std::int64_t startPictures_ = 0;
+    std::int64_t picturesAppended_ = 0;
+    // Under mutex_.
+    int pictureCapacity() const {
+        return picturesAppended_ < startPictures_ ? startQueue_ : pictureQueue_;
+    }
     std::deque<Sample> sounds_;
     int videoWaiting_ = 0;
     // Warm-up pictures still to encode while no picture waits (under mutex_).
@@ -411,6 +425,10 @@ std::optional<QString> FfmpegMovieWriter::open() {
     pictureQueue_ = int(std::max<std::int64_t>(
         leastPictureQueue,
         std::min<std::int64_t>((settings_.frameRate + 1) / 2, pictureQueueBytes / pictureBytes)));
+    startQueue_ = int(std::max<std::int64_t>(
+        pictureQueue_,
+        std::min<std::int64_t>((settings_.frameRate * 3 + 1) / 2, startQueueBytes / pictureBytes)));
+    startPictures_ = std::int64_t(settings_.frameRate) * 2;
     packet_ = av_packet_alloc();
     soundPacket_ = av_packet_alloc();
     heldVideo_ = av_packet_alloc();

@@ -508,17 +508,20 @@ TEST(MovieOutput, PicturesWaitingForTheEncoderKeepTheirOwnPixels) {
 
 // How many pictures may wait for the encoder: half a second of them, so that
 // its bursts pass without one lost, within a bounded amount of memory, and
-// never fewer than eight.
+// never fewer than eight; while it starts (its first two seconds of pictures)
+// a second and a half, within more memory, for the slow pictures of an
+// encoder that was not warmed up.
 TEST(MovieOutput, TheEncoderHoldsHalfASecondOfPicturesWithinItsMemory) {
     const struct {
         QSize size;
         int fps;
+        int starting;
         int capacity;
     } cases[] = {
-        {{1920, 1080}, 60, 30},
-        {{3840, 2160}, 30, 15},
-        {{3840, 2160}, 60, 16}, // as many as fit in the memory allowed
-        {{320, 180}, 10, 8},
+        {{1920, 1080}, 60, 90, 30},
+        {{3840, 2160}, 30, 43, 15}, // as many as fit in the memory allowed
+        {{3840, 2160}, 60, 43, 16},
+        {{320, 180}, 10, 15, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -532,8 +535,22 @@ TEST(MovieOutput, TheEncoderHoldsHalfASecondOfPicturesWithinItsMemory) {
         platform::MovieWriterResult opened = platform::openMovieWriter(settings);
         auto* movie = std::get_if<std::unique_ptr<platform::MovieWriter>>(&opened);
         ASSERT_TRUE(movie);
-        EXPECT_EQ((*movie)->videoBacklog().capacity, c.capacity);
+        EXPECT_EQ((*movie)->videoBacklog().capacity, c.starting);
         EXPECT_EQ((*movie)->videoBacklog().waiting, 0);
+        if (c.size.width() < 1000) {
+            // Two seconds of pictures later the queue is half a second again.
+            QImage picture(c.size, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            for (int i = 0; i < 2 * c.fps; ++i) {
+                const std::int64_t time = std::int64_t(i) * 1'000'000'000 / c.fps;
+                while ((*movie)->appendVideo(picture, time) == platform::AppendResult::notReady) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                EXPECT_EQ((*movie)->videoBacklog().capacity,
+                          i + 1 < 2 * c.fps ? c.starting : c.capacity)
+                    << "after " << i + 1 << " pictures";
+            }
+        }
         (*movie)->cancel();
     }
 }
