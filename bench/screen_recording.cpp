@@ -71,6 +71,7 @@ struct Movie {
     double sound = -1; // no sound track
     int gaps = 0;      // silences of more than 20 ms after the sound began
     double longestGap = 0;
+    double longestGapAt = 0;
 };
 
 double streamLength(const QString& path, const char* stream) {
@@ -103,22 +104,25 @@ void readSound(const QString& path, Movie& movie) {
     const auto quiet = [](float value) { return std::abs(value) < 0.02F; };
     std::size_t run = 0;
     bool begun = false;
-    const auto endRun = [&] {
+    const auto endRun = [&](std::size_t at) {
         if (run > tooLong) {
             ++movie.gaps;
-            movie.longestGap = std::max(movie.longestGap, double(run) / rate);
+            if (double(run) / rate > movie.longestGap) {
+                movie.longestGap = double(run) / rate;
+                movie.longestGapAt = double(at - run) / rate;
+            }
         }
         run = 0;
     };
-    for (const float sample : samples) {
-        if (!quiet(sample)) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!quiet(samples[i])) {
             begun = true;
-            endRun();
+            endRun(i);
         } else if (begun) {
             ++run;
         }
     }
-    endRun();
+    endRun(samples.size());
 }
 
 Movie readMovie(const QString& path) {
@@ -171,11 +175,15 @@ void print(const char* name, const Run& run, int fps) {
                 run.movie.length, run.wall, run.process, run.process / run.wall,
                 run.server / run.wall);
     if (run.movie.sound >= 0) {
-        std::printf("  %-8s sound %6.3f s against pictures %6.3f s (%+.0f ms); %d gaps over 20 ms, "
-                    "longest %.0f ms\n",
-                    "", run.movie.sound, run.movie.pictures,
-                    (run.movie.sound - run.movie.pictures) * 1000, run.movie.gaps,
-                    run.movie.longestGap * 1000);
+        std::printf("  %-8s sound %6.3f s against pictures %6.3f s (%+.0f ms); ", "",
+                    run.movie.sound, run.movie.pictures,
+                    (run.movie.sound - run.movie.pictures) * 1000);
+        if (run.movie.gaps == 0) {
+            std::printf("no gap over 20 ms\n");
+        } else {
+            std::printf("%d gaps over 20 ms, the longest %.0f ms at %.2f s\n", run.movie.gaps,
+                        run.movie.longestGap * 1000, run.movie.longestGapAt);
+        }
     } else if (qEnvironmentVariableIsSet("BENCH_SOUND")) {
         std::printf("  %-8s no sound track\n", "");
     }
