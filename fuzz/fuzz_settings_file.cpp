@@ -71,6 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         Preferences p(path);
+        // Damaged streams went before the load, and only they (or all of the
+        // file, when they could not be singled out), the file as it was kept.
+        const QByteArray loaded = readFile(path);
+        if (loaded != ini) {
+            using app::settingsFile::damagedValueKeys;
+            const QStringList damaged = damagedValueKeys(ini);
+            check(!damaged.isEmpty());
+            check(loaded == app::settingsFile::withoutKeys(ini, damaged) || loaded.isEmpty());
+            check(damagedValueKeys(loaded).isEmpty());
+            check(readFile(path + QStringLiteral(".damaged")) == ini);
+            QFile::remove(path + QStringLiteral(".damaged"));
+        }
         // Every number loads within its rule: one of its values, or its range.
         const QList<app::SettingDescriptor>& settings = Preferences::declarations();
         for (const app::SettingDescriptor& setting : settings) {
@@ -96,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // gets its header first; a last line without a line break gets one.
         using app::settingsFile::withValue;
         const QByteArray others = withValue(after, setting.key, QVariant());
-        const QByteArray before = withValue(ini, setting.key, QVariant());
+        const QByteArray before = withValue(loaded, setting.key, QVariant());
         check(others == before || others == before + '\n' || others == "[General]\n" + before ||
               others == "[General]\n\n" + before);
         // And the file gives the value back.

@@ -197,6 +197,22 @@ QList<QPair<QString, QVariant>> Preferences::registeredDefaults() {
 }
 
 void Preferences::load() {
+    // A value that Qt's stream reader would not survive goes first, before
+    // anything of the program reads the file through QSettings; the settings
+    // it held take their defaults.
+    if (const std::optional<settingsFile::Repair> repair =
+            settingsFile::repairDamagedValues(filePath_)) {
+        if (repair->error) {
+            qWarning("The settings file %s holds damaged values (%s) and could not be mended: %s",
+                     qPrintable(filePath_), qPrintable(repair->keys.join(QStringLiteral(", "))),
+                     repair->error.message().c_str());
+        } else {
+            qWarning("The settings file %s held damaged values (%s): they were removed, and the "
+                     "file as it was is kept as %s",
+                     qPrintable(filePath_), qPrintable(repair->keys.join(QStringLiteral(", "))),
+                     qPrintable(repair->keptAs));
+        }
+    }
     // Repairs stay in memory: the file keeps what it holds until the setting
     // is next set.
     const std::unique_ptr<QSettings> settings = openSettingsFile(filePath_);

@@ -1,14 +1,17 @@
 #include "app/SettingsFile.h"
 
+#include "app/StoredVariant.h"
 #include "platform/SafeFile.h"
 
 #include <QDataStream>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,6 +126,7 @@ struct Entry {
     bool header = false;
     bool general = false; // a key of the General section, or that section's header
     QByteArray key;
+    QByteArray section; // the section a key belongs to, or a header's name
 };
 
 bool isBlank(char c) {
@@ -163,6 +167,7 @@ QList<Entry> entriesOf(const QByteArray& data) {
     const qsizetype size = data.size();
     qsizetype pos = 0;
     bool general = true;
+    QByteArray section;
     while (pos < size) {
         qsizetype lineStart = pos;
         while (lineStart < size && isBlank(data.at(lineStart))) {
@@ -225,8 +230,10 @@ QList<Entry> entriesOf(const QByteArray& data) {
                                         ? data.mid(lineStart + 1, i - lineStart - 1)
                                         : data.mid(lineStart + 1, close - lineStart - 1);
             general = name.compare("general", Qt::CaseInsensitive) == 0;
+            section = general ? QByteArray() : unescapedKey(name.trimmed());
             entry.header = true;
             entry.general = general;
+            entry.section = section;
         } else if (equals != -1) {
             qsizetype keyEnd = equals;
             while (keyEnd > lineStart &&
@@ -235,6 +242,7 @@ QList<Entry> entriesOf(const QByteArray& data) {
             }
             entry.equals = equals;
             entry.general = general;
+            entry.section = section;
             entry.key = unescapedKey(data.mid(lineStart, keyEnd - lineStart));
         }
         entries.append(entry);
@@ -270,10 +278,12 @@ bool onlyBlanks(const QByteArray& data, qsizetype from, qsizetype to) {
     return true;
 }
 
-QByteArray removed(QByteArray data, const QList<Entry>& entries, const QByteArray& key) {
+// The file without the entries `drop` picks.
+template <typename Drop>
+QByteArray removedWhere(QByteArray data, const QList<Entry>& entries, const Drop& drop) {
     // From the last entry to the first, so earlier offsets stay valid.
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        if (!it->general || it->header || it->key != key) {
+        if (it->header || it->equals < 0 || !drop(*it)) {
             continue;
         }
         const qsizetype lineBegin = physicalLineStart(data, it->lineStart);
@@ -292,6 +302,17 @@ QByteArray removed(QByteArray data, const QList<Entry>& entries, const QByteArra
         }
     }
     return data;
+}
+
+QByteArray removed(const QByteArray& data, const QList<Entry>& entries, const QByteArray& key) {
+    return removedWhere(data, entries,
+                        [&](const Entry& entry) { return entry.general && entry.key == key; });
+}
+
+// A key's name as QSettings gives it: "section/key" outside General.
+QString settingsKey(const Entry& entry) {
+    const QString key = QString::fromUtf8(entry.key);
+    return entry.section.isEmpty() ? key : QString::fromUtf8(entry.section) + '/' + key;
 }
 
 QByteArray inserted(QByteArray data, const QList<Entry>& entries, const QByteArray& line,
@@ -497,6 +518,82 @@ std::error_code writeValue(const QString& path, const QString& key, const QVaria
         return error;
     }
     return platform::SafeFile().replace(path, readableWithValue(current, key, value));
+}
+
+namespace {
+
+// Whether a value as QSettings reads it, with every "@Variant(" form read as
+// bytes behind `marker`, holds only streams that are safe to read.
+bool safeValue(const QVariant& value, const QByteArray& marker) {
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        return !bytes.startsWith(marker) ||
+               isSafeStoredVariant(QByteArrayView(bytes).sliced(marker.size()));
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList items = value.toList();
+        return std::all_of(items.cbegin(), items.cend(),
+                           [&](const QVariant& item) { return safeValue(item, marker); });
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList damagedValueKeys(const QByteArray& ini) {
+    static constexpr char variantForm[] = "@Variant(";
+    if (!ini.contains(variantForm)) {
+        return {};
+    }
+    // The file as QSettings reads it, but with each stream taken as the bytes
+    // it is: the same splitting and unescaping, without Qt's stream reader.
+    const QByteArray marker = QByteArrayLiteral("vexlin-stored-variant:");
+    QByteArray asBytes = ini;
+    asBytes.replace(variantForm, "@ByteArray(" + marker);
+    QTemporaryFile file;
+    if (!file.open() || file.write(asBytes) != asBytes.size() || !file.flush()) {
+        return {};
+    }
+    const QSettings settings(file.fileName(), QSettings::IniFormat);
+    QStringList damaged;
+    for (const QString& key : settings.allKeys()) {
+        if (!safeValue(settings.value(key), marker)) {
+            damaged << key;
+        }
+    }
+    return damaged;
+}
+
+QByteArray withoutKeys(const QByteArray& ini, const QStringList& keys) {
+    return removedWhere(ini, entriesOf(ini),
+                        [&](const Entry& entry) { return keys.contains(settingsKey(entry)); });
+}
+
+std::optional<Repair> repairDamagedValues(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray ini = file.readAll();
+    file.close();
+    Repair repair;
+    repair.keys = damagedValueKeys(ini);
+    if (repair.keys.isEmpty()) {
+        return std::nullopt;
+    }
+    QByteArray repaired = withoutKeys(ini, repair.keys);
+    if (!damagedValueKeys(repaired).isEmpty()) {
+        // The entries are not where this reader splits the file: it starts
+        // afresh, the whole file kept beside it.
+        repaired.clear();
+    }
+    repair.keptAs = path + QStringLiteral(".damaged");
+    platform::SafeFile safe;
+    repair.error = safe.replace(repair.keptAs, ini);
+    if (!repair.error) {
+        repair.error = safe.replace(path, repaired);
+    }
+    return repair;
 }
 
 } // namespace settingsFile

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -47,6 +48,25 @@ std::optional<QByteArray> rawValue(const QByteArray& ini, const QString& key);
 // the file and its folder if needed. The file is replaced atomically: on
 // failure it is as it was, and the error says why.
 std::error_code writeValue(const QString& path, const QString& key, const QVariant& value);
+
+// The keys (as QSettings names them: "section/key" outside General) whose
+// "@Variant(…)" value is not a stream the program could have written and that
+// Qt's reader may not survive (see isSafeStoredVariant).
+QStringList damagedValueKeys(const QByteArray& ini);
+// The file's text without the entries of these keys; every other byte stays.
+QByteArray withoutKeys(const QByteArray& ini, const QStringList& keys);
+
+// A settings file with damaged values made safe to read: those keys' entries
+// removed (the whole file, when they cannot be told apart from the rest), the
+// file as it was kept beside it as "<name>.damaged". Both written atomically;
+// error says what failed (then the file is as it was). Nothing when the file
+// holds no damaged value or cannot be read.
+struct Repair {
+    QStringList keys;
+    QString keptAs;
+    std::error_code error;
+};
+std::optional<Repair> repairDamagedValues(const QString& path);
 
 } // namespace settingsFile
 

@@ -965,3 +965,69 @@ TEST_F(PreferencesTest, AFailedWriteIsSaidOnceAndTheValueStaysInEffect) {
     EXPECT_EQ(testsupport::readAll(file), "[General]\nplaySounds=true\n");
     ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
+
+// The stream form of a value as the file holds it: QSettings escapes the
+// bytes of "@Variant(…)" as it does those of "@ByteArray(…)".
+QByteArray variantEntry(const QByteArray& key, const QByteArray& stream) {
+    testsupport::TempDir dir;
+    const QString file = dir.file(QStringLiteral("bytes.conf"));
+    QSettings(file, QSettings::IniFormat).setValue(QString::fromUtf8(key), stream);
+    const QByteArray line = testsupport::readAll(file).split('\n').value(1);
+    return QByteArray(line).replace("@ByteArray(", "@Variant(") + '\n';
+}
+
+QByteArray hugeList() {
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << quint32(9) << quint32(0x7FFFFFFF);
+    return bytes;
+}
+
+// A value whose stream claims more than it holds would make Qt's reader
+// reserve room for two billion items (the program stopped at every start);
+// such entries go, with the file as it was kept beside it, and everything
+// else loads and stays byte for byte.
+TEST_F(PreferencesTest, DamagedStreamsAreRemovedBeforeTheFileIsRead) {
+    QMap<QString, QPointF> positions;
+    positions.insert(QStringLiteral("display-1"), QPointF(0.25, 0.75));
+    QByteArray good;
+    {
+        QDataStream stream(&good, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_0);
+        stream << QVariant(cameraPositionsToMap(positions));
+    }
+    const QByteArray file = "[General]\n" + variantEntry("cameraPositions", hugeList()) +
+                            "gifFPS=12\n" + variantEntry("otherPositions", good) + "\n[Updates]\n" +
+                            variantEntry("list", hugeList()) + "build=7\n";
+    seed(file);
+    const Preferences p(path());
+    EXPECT_TRUE(p.cameraPositions().isEmpty());
+    EXPECT_EQ(p.gifFPS(), 12);
+    EXPECT_EQ(testsupport::readAll(path()),
+              QByteArray(file)
+                  .replace(variantEntry("cameraPositions", hugeList()), "")
+                  .replace(variantEntry("list", hugeList()), ""));
+    EXPECT_EQ(testsupport::readAll(path() + ".damaged"), file);
+    const std::unique_ptr<QSettings> back = onDisk();
+    EXPECT_EQ(cameraPositionsFromStored(back->value("otherPositions")), positions);
+    EXPECT_EQ(back->value("Updates/build").toInt(), 7);
+
+    // Read again, nothing is left to mend and the kept file stays.
+    QFile::remove(path() + ".damaged");
+    const Preferences again(path());
+    EXPECT_FALSE(QFile::exists(path() + ".damaged"));
+}
+
+// Where this program's splitting of the file differs from the reader's (a
+// header after a form feed is a plain line to the reader, so the entry below
+// belongs to [Other] there), the damaged entry cannot be singled out: the
+// file starts afresh, all of it kept beside it.
+TEST_F(PreferencesTest, ADamagedStreamThatCannotBeSingledOutEmptiesTheFile) {
+    const QByteArray file =
+        "[Other]\na=1\n\f[General]\n" + variantEntry("bad", hugeList()) + "gifFPS=12\n";
+    seed(file);
+    const Preferences p(path());
+    EXPECT_EQ(p.gifFPS(), Preferences(dir_.file(QStringLiteral("none.conf"))).gifFPS());
+    EXPECT_EQ(testsupport::readAll(path()), QByteArray());
+    EXPECT_EQ(testsupport::readAll(path() + ".damaged"), file);
+}
