@@ -228,6 +228,9 @@ Run recordOurs(int secondsToRecord, int fps, const QString& folder) {
     }
     const double process0 = processSeconds(RUSAGE_SELF);
     const double server0 = serverSeconds();
+    // How long the caller (a session's main thread) waits for the recorder.
+    QElapsedTimer starting;
+    starting.start();
     auto made = recording::ScreenRecorder::make(display->displayID, region, options,
                                                 recording::SinkFactory::movieWriter(), folder,
                                                 sound, prepared);
@@ -237,6 +240,7 @@ Run recordOurs(int secondsToRecord, int fps, const QString& folder) {
         std::exit(1);
     }
     auto recorder = std::move(std::get<0>(made));
+    std::printf("  the recorder started in %lld ms\n", qlonglong(starting.elapsed()));
     if (!recorder->soundNote().isEmpty()) {
         std::printf("  %s\n", qPrintable(recorder->soundNote()));
     }

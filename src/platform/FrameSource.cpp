@@ -9,16 +9,14 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <utility>
+
 namespace platform {
 
 class FrameSource::Ticker : public QObject {
 public:
-    Ticker(const Settings& settings, Deliver deliver, Failure failure, Fullness fullness)
-        : settings_(settings)
-        , deliver_(std::move(deliver))
-        , failure_(std::move(failure))
-        , fullness_(std::move(fullness))
-        , grid_(hostTimeNow(), settings.fps) {
+    explicit Ticker(const Settings& settings)
+        : settings_(settings), grid_(hostTimeNow(), settings.fps) {
         timer_.setSingleShot(true);
         timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -49,15 +47,19 @@ public:
     }
     bool canCompose() const { return composer_->canCompose(); }
 
-    void begin() {
-        // Two pictures read and let go before the first tick: the segments
-        // the frames take turns in are made and mapped on both sides here,
-        // where at 4K each first read took some 100 ms and ran past three
-        // ticks. They stay for the ticks that follow.
-        {
-            const QImage first = picture();
-            const QImage second = picture();
-        }
+    // Two pictures read and let go before the first tick: the segments the
+    // frames take turns in are made and mapped on both sides here, where at
+    // 4K each first read took some 100 ms and ran past three ticks. They stay
+    // for the ticks that follow.
+    void warmUp() {
+        const QImage first = picture();
+        const QImage second = picture();
+    }
+
+    void begin(Deliver deliver, Failure failure, Fullness fullness) {
+        deliver_ = std::move(deliver);
+        failure_ = std::move(failure);
+        fullness_ = std::move(fullness);
         grid_ = TickGrid(hostTimeNow(), settings_.fps);
         started_ = true;
         schedule(0);
@@ -180,31 +182,53 @@ private:
     std::unique_ptr<WindowComposer> composer_;
 };
 
+std::unique_ptr<FrameSource> FrameSource::open(QObject* thread, const Settings& settings) {
+    std::unique_ptr<FrameSource> source(new FrameSource());
+    source->thread_ = thread;
+    if (settings.outputSize.isEmpty() || settings.region.isEmpty() || settings.fps <= 0) {
+        source->error_ = QObject::tr("Nothing to record: the area is empty.");
+        return source;
+    }
+    FrameSource* opening = source.get();
+    QMetaObject::invokeMethod(thread, [opening, settings] {
+        auto* ticker = new Ticker(settings);
+        opening->error_ = ticker->open();
+        if (!opening->error_.isEmpty()) {
+            delete ticker;
+            return;
+        }
+        opening->canCompose_ = ticker->canCompose();
+        ticker->warmUp();
+        opening->ticker_ = ticker;
+    });
+    return source;
+}
+
+std::optional<QString> FrameSource::begin(Deliver deliver, Failure failure, Fullness fullness) {
+    std::optional<QString> error;
+    if (thread_ == nullptr) {
+        return QObject::tr("No X server could be reached to record the screen.");
+    }
+    QMetaObject::invokeMethod(
+        thread_,
+        [&] {
+            if (ticker_ == nullptr) {
+                error = error_;
+                return;
+            }
+            ticker_->begin(std::move(deliver), std::move(failure), std::move(fullness));
+        },
+        Qt::BlockingQueuedConnection);
+    return error;
+}
+
 std::variant<std::unique_ptr<FrameSource>, QString>
 FrameSource::start(QObject* thread, const Settings& settings, Deliver deliver, Failure failure,
                    Fullness fullness) {
-    if (settings.outputSize.isEmpty() || settings.region.isEmpty() || settings.fps <= 0) {
-        return QObject::tr("Nothing to record: the area is empty.");
-    }
-    std::unique_ptr<FrameSource> source(new FrameSource());
-    QString error;
-    QMetaObject::invokeMethod(
-        thread,
-        [&] {
-            auto* ticker =
-                new Ticker(settings, std::move(deliver), std::move(failure), std::move(fullness));
-            error = ticker->open();
-            if (!error.isEmpty()) {
-                delete ticker;
-                return;
-            }
-            source->canCompose_ = ticker->canCompose();
-            source->ticker_ = ticker;
-            ticker->begin();
-        },
-        Qt::BlockingQueuedConnection);
-    if (source->ticker_ == nullptr) {
-        return error;
+    std::unique_ptr<FrameSource> source = open(thread, settings);
+    if (std::optional<QString> error =
+            source->begin(std::move(deliver), std::move(failure), std::move(fullness))) {
+        return *error;
     }
     return source;
 }
@@ -214,26 +238,31 @@ FrameSource::~FrameSource() {
 }
 
 void FrameSource::stop() {
-    if (ticker_ == nullptr) {
+    if (thread_ == nullptr) {
         return;
     }
-    Ticker* ticker = ticker_;
-    ticker_ = nullptr;
+    QObject* thread = std::exchange(thread_, nullptr);
     QMetaObject::invokeMethod(
-        ticker, [ticker] { delete ticker; }, Qt::BlockingQueuedConnection);
+        thread, [this] { delete std::exchange(ticker_, nullptr); }, Qt::BlockingQueuedConnection);
 }
 
 void FrameSource::setRegion(const QRect& region) {
-    if (ticker_ != nullptr) {
-        Ticker* ticker = ticker_;
-        QMetaObject::invokeMethod(ticker, [ticker, region] { ticker->setRegion(region); });
+    if (thread_ != nullptr) {
+        QMetaObject::invokeMethod(thread_, [this, region] {
+            if (ticker_ != nullptr) {
+                ticker_->setRegion(region);
+            }
+        });
     }
 }
 
 void FrameSource::setWindows(const std::variant<WindowsLeftOut, WindowsShown>& windows) {
-    if (ticker_ != nullptr) {
-        Ticker* ticker = ticker_;
-        QMetaObject::invokeMethod(ticker, [ticker, windows] { ticker->setWindows(windows); });
+    if (thread_ != nullptr) {
+        QMetaObject::invokeMethod(thread_, [this, windows] {
+            if (ticker_ != nullptr) {
+                ticker_->setWindows(windows);
+            }
+        });
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace platform {
@@ -46,9 +47,15 @@ public:
     // frames go to is, from 0 (empty) to 1 (full, a frame would be lost).
     using Fullness = std::function<double()>;
 
-    // Starts ticking on the thread `thread` lives on and waits until its
-    // connections are open. Never on that thread. The message tells why no
-    // source could be started.
+    // Opens its connections on the thread `thread` lives on and reads two
+    // pictures there, without waiting: the segments the frames take turns in
+    // are made (at 4K some 100 ms each) while the caller gets the rest of a
+    // recording ready, and not on its first ticks. Never on that thread.
+    static std::unique_ptr<FrameSource> open(QObject* thread, const Settings& settings);
+    // Starts ticking once the opening is done and waits for that; once. The
+    // message tells why no source could be started.
+    std::optional<QString> begin(Deliver deliver, Failure failure, Fullness fullness = {});
+    // open() and begin() together.
     static std::variant<std::unique_ptr<FrameSource>, QString>
     start(QObject* thread, const Settings& settings, Deliver deliver, Failure failure,
           Fullness fullness = {});
@@ -70,7 +77,11 @@ public:
 private:
     FrameSource() = default;
     class Ticker;
+    // Used on the thread only, through calls queued there in order.
+    QObject* thread_ = nullptr;
     Ticker* ticker_ = nullptr;
+    QString error_;
+    // Set on the thread before begin() returns.
     bool canCompose_ = false;
 };
 

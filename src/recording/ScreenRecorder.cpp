@@ -352,6 +352,22 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
     const std::vector<AudioTrack> tracks =
         movieTracks(r.options_.systemAudio, r.options_.microphone);
 
+    // The screen's first reads go on on their own thread while the movie is
+    // opened here.
+    platform::FrameSource::Settings settings;
+    settings.region = pixels;
+    settings.outputSize = r.size_;
+    settings.fps = r.options_.fps;
+    settings.showCursor = r.options_.showCursor;
+    if (filter.window) {
+        settings.windows = filter.shown();
+    } else {
+        settings.windows =
+            filter.leftOut(std::int32_t(::getpid()), desktop::WindowList::ownCapturableWindowIDs());
+    }
+    r.frameQueue_ = std::make_unique<desktop::SerialQueue>(QStringLiteral("Vexlin.screen-frames"));
+    r.frames_ = platform::FrameSource::open(r.frameQueue_->context(), settings);
+
     const QString directory = folder.isEmpty() ? recordingsFolder() : folder;
     if (movie && movie->serves(r.size_, r.options_, tracks, directory)) {
         r.path_ = movie->path;
@@ -377,23 +393,10 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
     // belongs after its moment is kept by the sink.
     r.route_->sink.store(sink);
 
-    platform::FrameSource::Settings settings;
-    settings.region = pixels;
-    settings.outputSize = r.size_;
-    settings.fps = r.options_.fps;
-    settings.showCursor = r.options_.showCursor;
-    if (filter.window) {
-        settings.windows = filter.shown();
-    } else {
-        settings.windows =
-            filter.leftOut(std::int32_t(::getpid()), desktop::WindowList::ownCapturableWindowIDs());
-    }
-    r.frameQueue_ = std::make_unique<desktop::SerialQueue>(QStringLiteral("Vexlin.screen-frames"));
     // Frames on their way to the writer's queue count as waiting for the
     // encoder too.
     auto posted = std::make_shared<std::atomic<int>>(0);
-    auto started = platform::FrameSource::start(
-        r.frameQueue_->context(), settings,
+    const std::optional<QString> error = r.frames_->begin(
         // Into the writer's queue, ahead of the finish and cancel posted
         // there after them.
         [sink, posted](const platform::VideoFrame& frame) {
@@ -413,11 +416,10 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
             }
             return double(backlog.waiting + posted->load()) / backlog.capacity;
         });
-    if (auto* message = std::get_if<QString>(&started)) {
+    if (error) {
         r.stop();
-        return RecorderError::screen(*message);
+        return RecorderError::screen(*error);
     }
-    r.frames_ = std::move(std::get<0>(started));
     return recorder;
 }
 
