@@ -2,6 +2,7 @@
 
 #include "platform/DeflateJoin.h"
 #include "platform/ImageAlpha.h"
+#include "platform/PageFill.h"
 #include "platform/ParallelFor.h"
 #include "platform/PixelUnpack.h"
 #include "platform/RowDeflater.h"
@@ -72,7 +73,9 @@ struct Workspace {
         , previous(rowBytes)
         , current(rowBytes)
         , filter(rowBytes, bytesPerPixel)
-        , deflater(1 + rowBytes) {}
+        , deflater(1 + rowBytes) {
+        fillPages(raw.get(), rawCapacity);
+    }
 
     std::unique_ptr<std::uint8_t[]> raw; // the filtered rows of a strip
     std::vector<std::uint8_t> previous;  // unpacked rows
@@ -127,7 +130,9 @@ public:
                 return room;
             }
         }
-        return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size_]);
+        auto room = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size_]);
+        fillPages(room.get(), size_);
+        return room;
     }
 
     void giveBack(std::unique_ptr<std::uint8_t[]> room) {
@@ -158,6 +163,9 @@ public:
             adler_ = next_ == 0 ? strip.adler
                                 : adler32_combine(adler_, strip.adler,
                                                   static_cast<z_off_t>(strip.rawSize));
+            // The file's room was reserved, not written: its pages for this
+            // chunk are asked for at once.
+            fillPages(png_.data() + png_.size(), strip.size() + 12);
             appendChunk(png_, "IDAT", strip.bytes(), strip.size());
             if (strip.coded) {
                 rooms_.giveBack(std::move(strip.coded));

@@ -2,6 +2,7 @@
 
 #include "platform/BitWriter.h"
 #include "platform/HuffmanCode.h"
+#include "platform/PageFill.h"
 #include "platform/RowMatcher.h"
 
 #include <algorithm>
@@ -309,7 +310,12 @@ struct BlockCodes {
 
 class BlockCoder {
 public:
-    explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride) {}
+    explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride) {
+        // Room for a block's most sequences (a match at every 4th byte), so
+        // that the list never moves, its pages given at once.
+        sequences_.reserve(blockBytes / RowMatcher::minimum + 2);
+        fillPages(sequences_.data(), sequences_.capacity() * sizeof(Sequence));
+    }
 
     void start(const std::uint8_t* data, std::size_t history, std::size_t end) {
         matcher_.reset();

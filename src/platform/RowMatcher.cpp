@@ -1,5 +1,7 @@
 #include "platform/RowMatcher.h"
 
+#include "platform/PageFill.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -112,15 +114,18 @@ std::size_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::size
 
 RowMatcher::RowMatcher(std::size_t rowStride)
     : rowDistance_(rowStride <= window ? rowStride : 0)
-    , recent_(std::size_t{ways} << hashBits, 0) {}
+    , recent_(new std::uint32_t[std::size_t{ways} << hashBits]) {
+    fillPages(recent_.get(), (std::size_t{ways} << hashBits) * sizeof recent_[0]);
+    reset();
+}
 
 void RowMatcher::reset() {
-    std::memset(recent_.data(), 0, recent_.size() * sizeof recent_[0]);
+    std::memset(recent_.get(), 0, (std::size_t{ways} << hashBits) * sizeof recent_[0]);
 }
 
 [[gnu::always_inline]] inline void RowMatcher::remember(std::uint64_t ahead, std::size_t at) {
     const std::uint64_t hash = hashOfFive(ahead);
-    std::uint32_t* bucket = recent_.data() + ways * (hash >> (64 - hashBits));
+    std::uint32_t* bucket = recent_.get() + ways * (hash >> (64 - hashBits));
     bucket[1] = bucket[0];
     bucket[0] = entryOf(tagOf(hash), at);
 }
@@ -152,7 +157,7 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
     }
     const std::uint64_t hash = hashOfFive(loadAhead(data + at, end - at));
     const std::uint32_t tag = tagOf(hash);
-    std::uint32_t* bucket = recent_.data() + ways * (hash >> (64 - hashBits));
+    std::uint32_t* bucket = recent_.get() + ways * (hash >> (64 - hashBits));
     for (int way = 0; way < ways && best.length < limit; ++way) {
         if (sameTag(bucket[way], tag)) {
             consider((static_cast<std::uint32_t>(at) - bucket[way]) & positionMask, hashMinimum);
@@ -173,7 +178,7 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
 [[gnu::noinline]] VEXLIN_PLAIN_STORES std::size_t
 RowMatcher::skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t end,
                           std::size_t upDistance) {
-    std::uint32_t* const table = recent_.data();
+    std::uint32_t* const table = recent_.get();
     for (; at < end; ++at) {
         const std::uint64_t ahead = load64(data + at);
         const auto here = static_cast<std::uint32_t>(ahead);

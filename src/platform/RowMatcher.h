@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform::deflate {
@@ -66,8 +67,9 @@ private:
     // ahead: the 8 bytes at `at` (see hashOfFive).
     void remember(std::uint64_t ahead, std::size_t at);
 
-    std::size_t rowDistance_;           // 0 when a row is beyond the window
-    std::vector<std::uint32_t> recent_; // per hash: the last positions, newest first, tagged
+    std::size_t rowDistance_; // 0 when a row is beyond the window
+    // Per hash: the last positions, newest first, tagged.
+    std::unique_ptr<std::uint32_t[]> recent_;
 };
 
 } // namespace platform::deflate
