@@ -227,17 +227,29 @@ VEXLIN_PLAIN_STORES void RowMatcher::match(const std::uint8_t* data, std::size_t
             continue;
         }
         // Lazy matching: while the match one byte further is worth more,
-        // that byte goes out as a literal and the later match is taken.
-        // Positions the look-ahead took in are remembered already.
+        // that byte goes out as a literal and the later match is taken; where
+        // it is not, the match two bytes further is weighed too, against the
+        // two literals it costs. Positions the look-ahead took in are
+        // remembered already.
         std::size_t unseen = at + 1;
         while (found.length < maximum && at + 1 <= lastStart) {
             const Found next = longest(data, at + 1, end);
             unseen = at + 2;
-            if (next.length == 0 || next.worth() <= found.worth()) {
+            if (next.length != 0 && next.worth() > found.worth()) {
+                found = next;
+                ++at;
+                continue;
+            }
+            if (at + 2 > lastStart) {
                 break;
             }
-            found = next;
-            ++at;
+            const Found after = longest(data, at + 2, end);
+            unseen = at + 3;
+            if (after.length == 0 || after.worth() <= found.worth() + 2) {
+                break;
+            }
+            found = after;
+            at += 2;
         }
         // The bytes before a match found through its first 4 or 5 may repeat
         // too: the literals they would have cost join the match.

@@ -15,7 +15,7 @@ struct Sequence {
 };
 
 // Finds the repeats RowDeflater codes, lazily (a match is put off while the
-// one a byte further is worth more, see Found::worth) and stretched back
+// one a byte or two further is worth more, see Found::worth) and stretched back
 // over the literals before it where they repeat too: runs of one byte (distance 1, what flat
 // areas and gradients leave after filtering), the same bytes one row up
 // (edges, borders, repeated rows), and earlier occurrences of the next 5
@@ -45,7 +45,12 @@ public:
                std::vector<Sequence>& out);
 
 private:
-    static constexpr int hashBits = 15;
+    // 2^16 buckets of two: on a busy 4K desktop the file is 0.08 % smaller
+    // than with 2^15, for some 10 % more time in the search, which misses
+    // the cache more often. Tried and left: one way (0.15 % larger at 2^16),
+    // four (0.03 % smaller at 2^15 and a fifth slower), 2^17 buckets, and
+    // prefetching the buckets of the positions ahead (no faster).
+    static constexpr int hashBits = 16;
     static constexpr int ways = 2;
 
     struct Found {

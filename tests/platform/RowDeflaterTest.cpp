@@ -1,5 +1,6 @@
 #include "platform/RowDeflater.h"
 #include "platform/HuffmanCode.h"
+#include "platform/RowMatcher.h"
 #include "support/RawDeflate.h"
 
 #include <QRandomGenerator>
@@ -272,4 +273,31 @@ TEST(RowDeflater, CompressesRepeatsAndStoresNoise) {
     EXPECT_LT(RowDeflater(1000).deflate(flat.data(), flat.size(), true, out.data()), 1000u);
     EXPECT_LE(RowDeflater(1000).deflate(random.data(), random.size(), true, out.data()),
               random.size() + 20);
+}
+
+TEST(RowMatcher, PutsOffAMatchForALongerOneTwoBytesFurther) {
+    // At 100 the 5 bytes of 10 come again; at 101 only 4 of 11; at 102 the
+    // 40 bytes of 50. Taking the first match at once would cut the long one
+    // by three bytes and cost a second match; two literals cost less.
+    Bytes data(200);
+    for (std::size_t i = 0; i < 200; ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 37 + 5); // no repeats of its own
+    }
+    std::copy_n(data.begin() + 12, 3, data.begin() + 50);
+    std::copy_n(data.begin() + 10, 5, data.begin() + 100);
+    std::copy_n(data.begin() + 50, 40, data.begin() + 102);
+    RowMatcher matcher(100'000);
+    std::vector<Sequence> sequences;
+    matcher.match(data.data(), 0, data.size(), sequences);
+    std::size_t position = 0;
+    std::optional<Sequence> longMatch;
+    for (const Sequence& s : sequences) {
+        position += s.literals;
+        if (s.length != 0 && position <= 102 && position + s.length >= 142) {
+            longMatch = s;
+        }
+        position += s.length;
+    }
+    ASSERT_TRUE(longMatch.has_value());
+    EXPECT_EQ(longMatch->distance, 52);
 }
