@@ -22,8 +22,13 @@ QuickAccessCardWindow::QuickAccessCardWindow(QuickAccessCardView* view,
     , surface_(nullptr) {
     //: Title of the floating thumbnail window after a capture (seen by window tools only)
     setWindowTitle(QCoreApplication::translate("QuickAccess", "Quick Access"));
-    // Qt gives a new native window the application's icon and then the
-    // widget's: a card comes with every capture, so the second is small.
+    // A card comes with every capture, so its icon is the small one. Qt makes
+    // a widget's window object only when the native window is made, and a
+    // native window born without an icon of its own is first given the
+    // application's (eleven sizes up to 512, converted and sent to the
+    // server: some 5 ms of each capture's time). Asked for now, the window
+    // object takes the small icon before it is ever shown.
+    setAttribute(Qt::WA_NativeWindow);
     setWindowIcon(app::BrandIcon::panelIcon());
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Qt shows tooltips in the active window only, and the card never

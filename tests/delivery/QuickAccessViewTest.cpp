@@ -6,6 +6,8 @@
 #include "delivery/QuickAccessCardView.h"
 #include "delivery/QuickAccessCardWindow.h"
 
+#include "app/BrandIcon.h"
+
 #include "support/EventLoop.h"
 
 #include <QAccessible>
@@ -217,6 +219,20 @@ TEST_F(CardView, ThumbnailIsScaledOnceNotAtEveryPaint) {
     card->setPointerInside(false);
     view->grab();
     EXPECT_EQ(key, view->scaledThumbnail().cacheKey());
+}
+
+// The native window is born with the icon its window object holds, or with
+// the application's big one when that object does not exist yet.
+TEST_F(CardView, WindowHoldsTheSmallIconBeforeItIsShown) {
+    const QIcon big = QApplication::windowIcon();
+    QApplication::setWindowIcon(app::BrandIcon::applicationIcon());
+    auto* card = new QuickAccessCard(capture(filled(300, 200)), &manager);
+    const QWindow* handle = card->window()->windowHandle();
+    ASSERT_NE(nullptr, handle);
+    EXPECT_FALSE(card->window()->isVisible());
+    EXPECT_EQ(app::BrandIcon::panelIcon().availableSizes(), handle->icon().availableSizes());
+    delete card;
+    QApplication::setWindowIcon(big);
 }
 
 TEST_F(CardView, HoverDarkensTheTileAndTheNoteCoversIt) {
