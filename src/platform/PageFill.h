@@ -3,30 +3,46 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 namespace platform {
 
+// Fresh memory is dear on a virtual machine: on the 8-core one the encoder
+// is measured on, the first writes to 64 MiB of fresh 4 KiB pages took some
+// 350 ms (over 20 µs a page, in the guest's fault and the host's), those
+// pages filled ahead in one call still over 200 ms, and 2 MiB pages filled
+// ahead 5 to 15 ms. A PNG encoder thread's few megabytes of buffers had cost
+// about a third of its coding.
+
 // Gives the whole pages of [data, data + size) memory now, in one call,
-// ahead of their first writes: on a virtual machine each page's first write
-// otherwise costs a fault and an exit of several microseconds, while the
-// kernel clears a page handed over in bulk in a small fraction of that.
-// A hint only: where the kernel cannot, the pages come as they are written.
-inline void fillPages(void* data, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (begin < end) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-    }
-#else
-    (void)data;
-    (void)size;
-#endif
-}
+// ahead of their first writes. A hint only: where the kernel cannot, the
+// pages come as they are written.
+void fillPages(void* data, std::size_t size);
+
+// Asks for 2 MiB pages for the whole 2 MiB pages of [data, data + size) as
+// they are first written or filled. A hint too.
+void adviseHugePages(void* data, std::size_t size);
+
+// A buffer of its own mapping, aligned to 2 MiB, backed by 2 MiB pages where
+// the kernel has them, and filled when made. Its bytes are uninitialised
+// as far as the program is concerned (the kernel gives them zeroed).
+class PageRoom {
+public:
+    PageRoom() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit PageRoom(std::size_t size);
+    PageRoom(PageRoom&& other) noexcept;
+    PageRoom& operator=(PageRoom&& other) noexcept;
+    PageRoom(const PageRoom&) = delete;
+    PageRoom& operator=(const PageRoom&) = delete;
+    ~PageRoom();
+
+    std::uint8_t* get() const { return data_; }
+    std::size_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;   // as asked for
+    std::size_t mapped_ = 0; // rounded up to whole 2 MiB pages
+};
 
 } // namespace platform

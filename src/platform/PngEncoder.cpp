@@ -54,7 +54,7 @@ struct Strip {
     int endRow = 0;
     // The row deflater writes into a room for its bound, handed back once
     // the strip joins the file (see StripJoiner).
-    std::unique_ptr<std::uint8_t[]> coded;
+    PageRoom coded;
     std::size_t codedSize = 0;
     std::vector<std::uint8_t> deflated; // libdeflate's or zlib's output
     std::uint32_t adler = 1;
@@ -69,16 +69,14 @@ struct Strip {
 // allocated, and their pages touched, once.
 struct Workspace {
     Workspace(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
-        : raw(new std::uint8_t[rawCapacity])
+        : raw(rawCapacity)
         , previous(rowBytes)
         , current(rowBytes)
         , filter(rowBytes, bytesPerPixel)
-        , deflater(1 + rowBytes) {
-        fillPages(raw.get(), rawCapacity);
-    }
+        , deflater(1 + rowBytes) {}
 
-    std::unique_ptr<std::uint8_t[]> raw; // the filtered rows of a strip
-    std::vector<std::uint8_t> previous;  // unpacked rows
+    PageRoom raw;                       // the filtered rows of a strip
+    std::vector<std::uint8_t> previous; // unpacked rows
     std::vector<std::uint8_t> current;
     png::RowFilter filter;
     deflate::RowDeflater deflater;
@@ -121,21 +119,19 @@ class RoomPool {
 public:
     explicit RoomPool(std::size_t size) : size_(size) {}
 
-    std::unique_ptr<std::uint8_t[]> take() {
+    PageRoom take() {
         {
             const std::lock_guard lock(mutex_);
             if (!free_.empty()) {
-                std::unique_ptr<std::uint8_t[]> room = std::move(free_.back());
+                PageRoom room = std::move(free_.back());
                 free_.pop_back();
                 return room;
             }
         }
-        auto room = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size_]);
-        fillPages(room.get(), size_);
-        return room;
+        return PageRoom(size_);
     }
 
-    void giveBack(std::unique_ptr<std::uint8_t[]> room) {
+    void giveBack(PageRoom room) {
         const std::lock_guard lock(mutex_);
         free_.push_back(std::move(room));
     }
@@ -143,7 +139,7 @@ public:
 private:
     std::size_t size_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+    std::vector<PageRoom> free_;
 };
 
 // Appends the strips to the file as IDAT chunks in their order while they
@@ -164,7 +160,7 @@ public:
                                 : adler32_combine(adler_, strip.adler,
                                                   static_cast<z_off_t>(strip.rawSize));
             // The file's room was reserved, not written: its pages for this
-            // chunk are asked for at once.
+            // chunk are asked for at once (see PageFill.h).
             fillPages(png_.data() + png_.size(), strip.size() + 12);
             appendChunk(png_, "IDAT", strip.bytes(), strip.size());
             if (strip.coded) {
@@ -375,6 +371,7 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
                      12;
         }
         png.reserve(static_cast<qsizetype>(total));
+        adviseHugePages(png.data(), static_cast<std::size_t>(png.capacity()));
         png.append("\x89PNG\r\n\x1a\n", 8);
 
         std::uint8_t ihdr[13];

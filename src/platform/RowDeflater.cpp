@@ -2,7 +2,6 @@
 
 #include "platform/BitWriter.h"
 #include "platform/HuffmanCode.h"
-#include "platform/PageFill.h"
 #include "platform/RowMatcher.h"
 
 #include <algorithm>
@@ -310,12 +309,7 @@ struct BlockCodes {
 
 class BlockCoder {
 public:
-    explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride) {
-        // Room for a block's most sequences (a match at every 4th byte), so
-        // that the list never moves, its pages given at once.
-        sequences_.reserve(blockBytes / RowMatcher::minimum + 2);
-        fillPages(sequences_.data(), sequences_.capacity() * sizeof(Sequence));
-    }
+    explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride, blockBytes) {}
 
     void start(const std::uint8_t* data, std::size_t history, std::size_t end) {
         matcher_.reset();
@@ -324,14 +318,13 @@ public:
 
     void code(const std::uint8_t* data, std::size_t begin, std::size_t end, bool final,
               BitWriter& out) {
-        sequences_.clear();
-        matcher_.match(data, begin, end, sequences_);
+        const std::span<const Sequence> sequences = matcher_.match(data, begin, end);
 
         // The block's two halves, split after the match nearest its middle:
         // where the picture changes within a block (photo rows below text),
         // codes of their own for each half pay for their second header.
-        const Sequence* const first = sequences_.data();
-        const Sequence* const last = first + sequences_.size();
+        const Sequence* const first = sequences.data();
+        const Sequence* const last = first + sequences.size();
         const std::size_t size = end - begin;
         const Sequence* middle = first;
         std::size_t firstHalfBytes = 0;
@@ -412,7 +405,6 @@ private:
     }
 
     RowMatcher matcher_;
-    std::vector<Sequence> sequences_;
     BlockCodes whole_;
     BlockCodes front_;
     BlockCodes back_;

@@ -1,7 +1,5 @@
 #include "platform/RowMatcher.h"
 
-#include "platform/PageFill.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -112,20 +110,33 @@ std::size_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::size
 
 } // namespace
 
-RowMatcher::RowMatcher(std::size_t rowStride)
+namespace {
+
+constexpr std::size_t tableBytes(int ways, int hashBits) {
+    return (std::size_t{static_cast<unsigned>(ways)} << hashBits) * sizeof(std::uint32_t);
+}
+
+constexpr std::size_t sequenceBytes(std::size_t largestBlock) {
+    return (largestBlock / RowMatcher::minimum + 2) * sizeof(Sequence);
+}
+
+} // namespace
+
+RowMatcher::RowMatcher(std::size_t rowStride, std::size_t largestBlock)
     : rowDistance_(rowStride <= window ? rowStride : 0)
-    , recent_(new std::uint32_t[std::size_t{ways} << hashBits]) {
-    fillPages(recent_.get(), (std::size_t{ways} << hashBits) * sizeof recent_[0]);
+    , room_(tableBytes(ways, hashBits) + sequenceBytes(largestBlock))
+    , recent_(reinterpret_cast<std::uint32_t*>(room_.get()))
+    , sequences_(reinterpret_cast<Sequence*>(room_.get() + tableBytes(ways, hashBits))) {
     reset();
 }
 
 void RowMatcher::reset() {
-    std::memset(recent_.get(), 0, (std::size_t{ways} << hashBits) * sizeof recent_[0]);
+    std::memset(recent_, 0, tableBytes(ways, hashBits));
 }
 
 [[gnu::always_inline]] inline void RowMatcher::remember(std::uint64_t ahead, std::size_t at) {
     const std::uint64_t hash = hashOfFive(ahead);
-    std::uint32_t* bucket = recent_.get() + ways * (hash >> (64 - hashBits));
+    std::uint32_t* bucket = recent_ + ways * (hash >> (64 - hashBits));
     bucket[1] = bucket[0];
     bucket[0] = entryOf(tagOf(hash), at);
 }
@@ -157,7 +168,7 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
     }
     const std::uint64_t hash = hashOfFive(loadAhead(data + at, end - at));
     const std::uint32_t tag = tagOf(hash);
-    std::uint32_t* bucket = recent_.get() + ways * (hash >> (64 - hashBits));
+    std::uint32_t* bucket = recent_ + ways * (hash >> (64 - hashBits));
     for (int way = 0; way < ways && best.length < limit; ++way) {
         if (sameTag(bucket[way], tag)) {
             consider((static_cast<std::uint32_t>(at) - bucket[way]) & positionMask, hashMinimum);
@@ -178,7 +189,7 @@ RowMatcher::longest(const std::uint8_t* data, std::size_t at, std::size_t end) {
 [[gnu::noinline]] VEXLIN_PLAIN_STORES std::size_t
 RowMatcher::skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t end,
                           std::size_t upDistance) {
-    std::uint32_t* const table = recent_.get();
+    std::uint32_t* const table = recent_;
     for (; at < end; ++at) {
         const std::uint64_t ahead = load64(data + at);
         const auto here = static_cast<std::uint32_t>(ahead);
@@ -203,8 +214,9 @@ RowMatcher::skipUnmatched(const std::uint8_t* data, std::size_t at, std::size_t 
     return at;
 }
 
-VEXLIN_PLAIN_STORES void RowMatcher::match(const std::uint8_t* data, std::size_t begin,
-                                           std::size_t end, std::vector<Sequence>& out) {
+VEXLIN_PLAIN_STORES std::span<const Sequence>
+RowMatcher::match(const std::uint8_t* data, std::size_t begin, std::size_t end) {
+    Sequence* out = sequences_;
     std::size_t literalStart = begin;
     // A match needs an earlier byte and 4 bytes to compare.
     std::size_t at = std::max<std::size_t>(begin, 1);
@@ -258,9 +270,9 @@ VEXLIN_PLAIN_STORES void RowMatcher::match(const std::uint8_t* data, std::size_t
             --at;
             ++found.length;
         }
-        out.push_back({static_cast<std::uint32_t>(at - literalStart),
-                       static_cast<std::uint16_t>(found.length),
-                       static_cast<std::uint16_t>(found.distance)});
+        *out++ = {static_cast<std::uint32_t>(at - literalStart),
+                  static_cast<std::uint16_t>(found.length),
+                  static_cast<std::uint16_t>(found.distance)};
         // Runs of one byte leave nothing new to find inside them.
         const std::size_t stop = std::min(at + found.length, lastStart + 1);
         if (found.distance > 1) {
@@ -275,7 +287,8 @@ VEXLIN_PLAIN_STORES void RowMatcher::match(const std::uint8_t* data, std::size_t
         at += found.length;
         literalStart = at;
     }
-    out.push_back({static_cast<std::uint32_t>(end - literalStart), 0, 0});
+    *out++ = {static_cast<std::uint32_t>(end - literalStart), 0, 0};
+    return {sequences_, out};
 }
 
 } // namespace platform::deflate

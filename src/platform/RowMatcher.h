@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/PageFill.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
+#include <span>
 
 namespace platform::deflate {
 
@@ -29,7 +30,8 @@ public:
     static constexpr std::size_t maximum = 258;
     static constexpr std::size_t window = 32768;
 
-    explicit RowMatcher(std::size_t rowStride);
+    // largestBlock: the most bytes match() is given at once.
+    RowMatcher(std::size_t rowStride, std::size_t largestBlock);
 
     // Forgets every position, for data that starts anew.
     void reset();
@@ -38,11 +40,10 @@ public:
     // may be read.
     void rememberHistory(const std::uint8_t* data, std::size_t begin, std::size_t end);
 
-    // Splits data[begin, end) into sequences appended to out; matches may
-    // copy from data[0, begin) but never run past end. Blocks of one strip
-    // are to be matched in order, each after the one before.
-    void match(const std::uint8_t* data, std::size_t begin, std::size_t end,
-               std::vector<Sequence>& out);
+    // Splits data[begin, end) into sequences, valid until the next call;
+    // matches may copy from data[0, begin) but never run past end. Blocks of
+    // one strip are to be matched in order, each after the one before.
+    std::span<const Sequence> match(const std::uint8_t* data, std::size_t begin, std::size_t end);
 
 private:
     // 2^16 buckets of two: on a busy 4K desktop the file is 0.08 % smaller
@@ -73,8 +74,11 @@ private:
     void remember(std::uint64_t ahead, std::size_t at);
 
     std::size_t rowDistance_; // 0 when a row is beyond the window
-    // Per hash: the last positions, newest first, tagged.
-    std::unique_ptr<std::uint32_t[]> recent_;
+    // The table and the room for a block's most sequences (a match at
+    // every 4th byte) share one mapping, most often a single 2 MiB page.
+    PageRoom room_;
+    std::uint32_t* recent_; // per hash: the last positions, newest first, tagged
+    Sequence* sequences_;
 };
 
 } // namespace platform::deflate

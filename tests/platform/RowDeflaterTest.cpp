@@ -286,12 +286,10 @@ TEST(RowMatcher, PutsOffAMatchForALongerOneTwoBytesFurther) {
     std::copy_n(data.begin() + 12, 3, data.begin() + 50);
     std::copy_n(data.begin() + 10, 5, data.begin() + 100);
     std::copy_n(data.begin() + 50, 40, data.begin() + 102);
-    RowMatcher matcher(100'000);
-    std::vector<Sequence> sequences;
-    matcher.match(data.data(), 0, data.size(), sequences);
+    RowMatcher matcher(100'000, data.size());
     std::size_t position = 0;
     std::optional<Sequence> longMatch;
-    for (const Sequence& s : sequences) {
+    for (const Sequence& s : matcher.match(data.data(), 0, data.size())) {
         position += s.literals;
         if (s.length != 0 && position <= 102 && position + s.length >= 142) {
             longMatch = s;

@@ -1,0 +1,92 @@
+#include "platform/PageFill.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+std::size_t pageSize() {
+    return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Whether the kernel can fill pages ahead of their first writes at all.
+bool canFill() {
+    void* probe =
+        mmap(nullptr, pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool filled = madvise(probe, pageSize(), MADV_POPULATE_WRITE) == 0;
+    munmap(probe, pageSize());
+    return filled;
+}
+
+// How many of the pages of [data, data + size) are in memory.
+std::size_t residentPages(const std::uint8_t* data, std::size_t size) {
+    std::vector<unsigned char> resident((size + pageSize() - 1) / pageSize());
+    EXPECT_EQ(mincore(const_cast<std::uint8_t*>(data), size, resident.data()), 0);
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+} // namespace
+
+// A room starts on a 2 MiB boundary, holds what was asked for in memory
+// already, and every byte of it can be written, whatever its size against
+// the 2 MiB pages it is cut from.
+TEST(PageRoom, IsAlignedFilledAndWritableAtEverySize) {
+    const bool fills = canFill();
+    for (const std::size_t size :
+         {std::size_t{1}, hugePage - 1, hugePage, hugePage + 1, 5 * hugePage + 12345}) {
+        SCOPED_TRACE(size);
+        const platform::PageRoom room(size);
+        ASSERT_TRUE(room);
+        EXPECT_EQ(room.size(), size);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room.get()) % hugePage, 0u);
+        if (fills) {
+            EXPECT_EQ(residentPages(room.get(), size), (size + pageSize() - 1) / pageSize());
+        }
+        for (std::size_t i = 0; i < size; i += pageSize()) {
+            room.get()[i] = 1;
+        }
+        room.get()[size - 1] = 2;
+        EXPECT_EQ(room.get()[size - 1], 2);
+    }
+}
+
+TEST(PageRoom, MovesItsMappingAndOwnsOneAtATime) {
+    platform::PageRoom empty(0);
+    EXPECT_FALSE(empty);
+    platform::PageRoom first(100);
+    std::uint8_t* const mapping = first.get();
+    mapping[99] = 7;
+    platform::PageRoom second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(second.get(), mapping);
+    platform::PageRoom third(hugePage + 1);
+    third = std::move(second); // unmaps third's own mapping
+    EXPECT_EQ(third.get(), mapping);
+    EXPECT_EQ(third.size(), 100u);
+    EXPECT_EQ(third.get()[99], 7);
+}
+
+// Filling is a hint about pages, never a write: bytes already there stay,
+// and a range that starts or ends inside a page leaves the bytes around it
+// alone.
+TEST(PageFill, KeepsTheBytesOfTheRangeAndAroundIt) {
+    const std::size_t size = 3 * pageSize() + 100;
+    std::vector<std::uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    const std::vector<std::uint8_t> before = bytes;
+    platform::fillPages(bytes.data() + 10, size - 20);
+    platform::adviseHugePages(bytes.data() + 10, size - 20);
+    platform::fillPages(bytes.data(), 0);
+    EXPECT_TRUE(bytes == before);
+}
