@@ -27,7 +27,12 @@ beside_pid=""
 beside_log=""
 start_beside() { # command…
     beside_log=$(mktemp)
-    setsid nice -n 19 "$@" >"$beside_log" 2>&1 &
+    # A session of its own is a scheduling group of its own where the kernel
+    # groups sessions (autogroup): there a process's nice value weighs only
+    # against its own group, so the group itself is made the lowest too, or
+    # the build would take half the CPU from the tests.
+    setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null; exec nice -n 19 "$@"' beside "$@" \
+        >"$beside_log" 2>&1 &
     beside_pid=$!
 }
 finish_beside() { # → the command's status
