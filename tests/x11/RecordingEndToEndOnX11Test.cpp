@@ -131,16 +131,48 @@ bool toneIs(const std::vector<float>& samples, double hertz, double otherTone) {
            power > 10 * powerAt(samples, hertz * 0.8);
 }
 
-// Plays a tone of `hertz` into the system's output, or into the microphone.
-void playTone(QProcess& process, int hertz, bool microphone, double seconds = 1.5) {
+// What pactl prints for these arguments.
+QByteArray pactl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(5000);
+    return process.readAllStandardOutput().trimmed();
+}
+
+// Whether a program other than this one plays on the sound server.
+bool othersPlaying() {
+    static const QRegularExpression pid(QStringLiteral("application\\.process\\.id = \"(\\d+)\""));
+    const QString inputs = QString::fromUtf8(pactl({"list", "sink-inputs"}));
+    for (const QRegularExpressionMatch& match : pid.globalMatch(inputs)) {
+        if (match.captured(1).toLongLong() != QCoreApplication::applicationPid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another program's tone on the system's output from pacat itself, which
+// starts at once where ffmpeg may take seconds on a busy machine: `seconds`
+// of it written ahead, playing once the call returns.
+void playOtherTone(QProcess& process, int hertz, double seconds) {
+    process.start(QStringLiteral("pacat"),
+                  {"--format=float32le", "--rate=48000", "--channels=2", "--raw"});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    std::vector<float> tone(std::size_t(48000 * seconds) * 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = 0.25f * float(std::sin(2 * M_PI * hertz * double(i / 2) / 48000.0));
+    }
+    process.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
+    ASSERT_TRUE(waitFor(5000, [] { return othersPlaying(); }));
+}
+
+// Plays a tone of `hertz` into the microphone, paced as a microphone hears it.
+void playMicrophoneTone(QProcess& process, int hertz, double seconds = 1.5) {
     const QString tone = QStringLiteral("ffmpeg -loglevel error -re -f lavfi -i "
                                         "sine=frequency=%1:duration=%2 -f f32le -ar 48000 -ac 2 - ")
                              .arg(hertz)
                              .arg(seconds);
-    process.start(QStringLiteral("bash"),
-                  {"-c", tone + (microphone ? QStringLiteral("> \"$VEXLIN_MIC_FIFO\"")
-                                            : QStringLiteral("| pacat --format=float32le "
-                                                             "--rate=48000 --channels=2 --raw"))});
+    process.start(QStringLiteral("bash"), {"-c", tone + QStringLiteral("> \"$VEXLIN_MIC_FIFO\"")});
 }
 
 // The save panel answered by the test.
@@ -249,16 +281,22 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
         if (c.windowAlone) {
             options.filter.window = blue.id();
         }
+        // The system's tone plays through the whole recording.
+        QProcess system, microphone;
+        playOtherTone(system, 440, 6);
         auto made = ScreenRecorder::make(firstDisplay(), c.region, options);
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
             << std::get<RecorderError>(made).description().toStdString();
         auto recorder = std::move(std::get<0>(made));
+        QElapsedTimer recorded;
+        recorded.start();
         EXPECT_TRUE(recorder->options().microphone);
-        QProcess system, microphone;
-        playTone(system, 440, false);
-        playTone(microphone, 880, true);
+        playMicrophoneTone(microphone, 880);
         pump(2500);
+        // 2.5 s and what starting the tone took.
+        const double seconds = double(recorded.elapsed()) / 1000;
         const auto finished = finish(*recorder);
+        system.kill();
         system.waitForFinished(5000);
         microphone.waitForFinished(5000);
         ASSERT_TRUE(std::holds_alternative<QString>(finished))
@@ -292,7 +330,7 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
             EXPECT_EQ(audio["channels"].toInt(), 2) << track;
         }
         const double duration = info["format"].toObject()["duration"].toString().toDouble();
-        EXPECT_NEAR(duration, 2.5, 0.3);
+        EXPECT_NEAR(duration, seconds, 0.3);
         const QStringList boxes = topLevelBoxes(movie);
         EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
         // The system's sound first, then the microphone.
@@ -417,26 +455,6 @@ std::vector<std::string> silentGaps(const std::vector<float>& samples, std::size
         quiet = 0;
     }
     return gaps;
-}
-
-// What pactl prints for these arguments.
-QByteArray pactl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    process.waitForFinished(5000);
-    return process.readAllStandardOutput().trimmed();
-}
-
-// Whether a program other than this one plays on the sound server.
-bool othersPlaying() {
-    static const QRegularExpression pid(QStringLiteral("application\\.process\\.id = \"(\\d+)\""));
-    const QString inputs = QString::fromUtf8(pactl({"list", "sink-inputs"}));
-    for (const QRegularExpressionMatch& match : pid.globalMatch(inputs)) {
-        if (match.captured(1).toLongLong() != QCoreApplication::applicationPid()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 double streamDuration(const QJsonObject& info, const QString& type) {
