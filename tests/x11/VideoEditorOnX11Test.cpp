@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using testsupport::pump;
@@ -289,8 +291,14 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
     // The output held (its sink suspended) holds the picture: no steady
     // clock runs on beside it.
     pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("1")});
-    pump(150);
-    const double held = player->position();
+    // Once the suspension has reached the player, which a busy machine
+    // delays: its position stands still over a fifth of a second.
+    double held = player->position();
+    ASSERT_TRUE(waitFor(5000, [&] {
+        pump(200);
+        const double now = std::exchange(held, player->position());
+        return held - now < 0.02;
+    }));
     pump(500);
     EXPECT_LT(player->position() - held, 0.1);
     EXPECT_TRUE(player->playsSound());
