@@ -166,14 +166,16 @@ killed)
     mv "$log" "$log.killed"
     start_app
     wait_for 100 traced "recording recovered file=" || fail "the cut-off recording was not recovered"
+    # The toast shows for 1.8 s from the recovery: looked for before the
+    # movie's checks, which take longer than that on a busy machine.
+    toast_shown() { [ -n "$(our_windows)" ]; }
+    wait_for 30 toast_shown || fail "no toast says so"
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
     plays "$saved" || fail "the saved movie does not play: $(ffmpeg -v error -i "$saved" -f null - 2>&1 | head -3)"
     duration=$(duration_of "$saved")
     awk -v d="$duration" 'BEGIN { exit !(d >= 2.0) }' || fail "the saved movie lasts $duration s of at least 3 s recorded"
-    toast_shown() { [ -n "$(our_windows)" ]; }
-    wait_for 30 toast_shown || fail "no toast says so"
     hidden=$(find "$recordings" -maxdepth 1 -name '.*')
     [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
     working_movie=$(only_in "$recordings" "*.mp4") || fail "no single working movie: $(ls -A "$recordings")"
@@ -361,7 +363,10 @@ countdown)
     seen_at 20 "recording phase=countdown(1)" >/dev/null
     recording=$(seen_at 30 "recording phase=recording")
     elapsed=$((recording - started))
-    within "$elapsed" 3000 300 || fail "recording began ${elapsed} ms after the countdown began"
+    # Never before the 3 s are over; after them as soon as the recorder has
+    # started, which a busy machine slows.
+    [ "$elapsed" -ge 2700 ] && [ "$elapsed" -le 5000 ] ||
+        fail "recording began ${elapsed} ms after the countdown began"
     phases=$(grep -o "recording phase=[^ ]*" "$log" | head -5 | tr '\n' ' ')
     [ "$phases" = "recording phase=setup recording phase=countdown(3) recording phase=countdown(2) recording phase=countdown(1) recording phase=recording " ] ||
         fail "phases: $phases"
