@@ -126,6 +126,10 @@ int main(int argc, char** argv) {
                 offset += press->detail == 5 ? step : -step;
                 offset = std::clamp(offset, 0, kPageHeight - kViewHeight);
                 draw();
+                // Where the page stands, for tests that wait for the capture
+                // to have scrolled.
+                std::printf("offset %d\n", offset);
+                std::fflush(stdout);
             }
             break;
         }

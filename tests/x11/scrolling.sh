@@ -35,6 +35,9 @@ start_target() {
 # the first 15 characters).
 capture_threads() { cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c '^Vexlin.scrollin' || true; }
 no_capture_thread() { [ "$(capture_threads)" = 0 ]; }
+scrolled_past() { # pixels
+    [ "$(awk '$1 == "offset" { last = $2 } END { print last + 0 }' "$work/target.out")" -ge "$1" ]
+}
 hud_shown() { [ -n "$(xdotool search --onlyvisible --pid "$pid" --name '^Scrolling Capture$' 2>/dev/null)" ]; }
 
 # The scrolling hot key and a drag over the whole viewport.
@@ -88,7 +91,9 @@ window_closes)
     start_target
     start_app
     start_capture
-    sleep 1.5
+    # Closed once the capture has scrolled two views down, so that it has
+    # more than the first view to deliver.
+    wait_for 300 scrolled_past 800 || fail "the capture did not scroll the page"
     kill "$target"
     target=""
     sleep 1.5
