@@ -1,7 +1,14 @@
 #include "platform/PageFill.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -19,6 +26,107 @@ std::uintptr_t pageSize() {
     static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     return page;
 }
+#endif
+
+#if defined(__linux__)
+// Mappings of rooms let go of, each whole and filled, until the next room of
+// their size takes one or they have lain unused for spareKeptForMs.
+class SpareMappings {
+public:
+    ~SpareMappings() { release(); }
+
+    static SpareMappings& spares() {
+        static SpareMappings mappings;
+        return mappings;
+    }
+
+    // A spare mapping of `mapped` bytes, or null.
+    void* take(std::size_t mapped) {
+        const std::lock_guard lock(mutex_);
+        const auto spare = std::find_if(spares_.begin(), spares_.end(),
+                                        [mapped](const Spare& s) { return s.mapped == mapped; });
+        if (spare == spares_.end()) {
+            return nullptr;
+        }
+        void* const data = spare->data;
+        total_ -= mapped;
+        spares_.erase(spare);
+        return data;
+    }
+
+    // False when it is not kept: the caller unmaps it.
+    bool keep(void* data, std::size_t mapped) {
+        // Without an event loop nothing would ever let go of it.
+        QCoreApplication* const app = QCoreApplication::instance();
+        if (app == nullptr) {
+            return false;
+        }
+        const std::lock_guard lock(mutex_);
+        if (total_ + mapped > PageRoom::mostSpareBytes) {
+            return false;
+        }
+        spares_.push_back({data, mapped});
+        total_ += mapped;
+        lastKept_ = Clock::now();
+        if (!releasePending_) {
+            releasePending_ = true;
+            QMetaObject::invokeMethod(
+                app, [] { releaseIn(keptFor()); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+
+    void release() {
+        const std::lock_guard lock(mutex_);
+        unmapAll();
+    }
+
+    std::size_t total() {
+        const std::lock_guard lock(mutex_);
+        return total_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Spare {
+        void* data;
+        std::size_t mapped;
+    };
+
+    static Clock::duration keptFor() { return std::chrono::milliseconds(PageRoom::spareKeptForMs); }
+
+    // On the main thread. One timer at a time, put off while spares keep
+    // coming: once they are gone nothing wakes the program.
+    static void releaseIn(Clock::duration wait) {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        QTimer::singleShot(int(ms), QCoreApplication::instance(), [] { spares().releaseIdle(); });
+    }
+
+    void releaseIdle() {
+        const std::lock_guard lock(mutex_);
+        const Clock::duration idle = Clock::now() - lastKept_;
+        if (idle < keptFor() && !spares_.empty()) {
+            releaseIn(keptFor() - idle);
+            return;
+        }
+        unmapAll();
+        releasePending_ = false;
+    }
+
+    void unmapAll() {
+        for (const Spare& spare : spares_) {
+            ::munmap(spare.data, spare.mapped);
+        }
+        spares_.clear();
+        total_ = 0;
+    }
+
+    std::mutex mutex_;
+    std::vector<Spare> spares_;
+    std::size_t total_ = 0;
+    Clock::time_point lastKept_;
+    bool releasePending_ = false;
+};
 #endif
 
 } // namespace
@@ -56,6 +164,10 @@ PageRoom::PageRoom(std::size_t size) : size_(size) {
     }
     mapped_ = (size + hugePage - 1) & ~(hugePage - 1);
 #if defined(__linux__)
+    if (void* spare = SpareMappings::spares().take(mapped_)) {
+        data_ = static_cast<std::uint8_t*>(spare);
+        return;
+    }
     // Mapped a huge page larger and trimmed, so that it starts on one.
     const std::size_t asked = mapped_ + hugePage;
     void* mapping =
@@ -99,9 +211,25 @@ PageRoom::~PageRoom() {
         return;
     }
 #if defined(__linux__)
-    ::munmap(data_, mapped_);
+    if (!SpareMappings::spares().keep(data_, mapped_)) {
+        ::munmap(data_, mapped_);
+    }
 #else
     delete[] data_;
+#endif
+}
+
+std::size_t PageRoom::spareBytes() {
+#if defined(__linux__)
+    return SpareMappings::spares().total();
+#else
+    return 0;
+#endif
+}
+
+void PageRoom::releaseSpares() {
+#if defined(__linux__)
+    SpareMappings::spares().release();
 #endif
 }
 

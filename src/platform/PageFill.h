@@ -23,9 +23,21 @@ void adviseHugePages(void* data, std::size_t size);
 
 // A buffer of its own mapping, aligned to 2 MiB, backed by 2 MiB pages where
 // the kernel has them, and filled when made. Its bytes are uninitialised
-// as far as the program is concerned (the kernel gives them zeroed).
+// as far as the program is concerned.
+//
+// Where the program runs an event loop, a mapping let go of is kept for a
+// few seconds (spareKeptFor) and the next room of its size takes it as it
+// is: a fresh one has every page zeroed by the kernel first, which cost a
+// screenshot a fifth of its CPU when each made its encoder's rooms anew.
 class PageRoom {
 public:
+    static constexpr int spareKeptForMs = 3000;
+    // At most this much is kept spare; what is let go of beyond is unmapped.
+    static constexpr std::size_t mostSpareBytes = std::size_t{128} << 20;
+    // The bytes of spare mappings now, and letting go of them all (tests).
+    static std::size_t spareBytes();
+    static void releaseSpares();
+
     PageRoom() = default;
     // Throws std::bad_alloc when the memory cannot be had.
     explicit PageRoom(std::size_t size);

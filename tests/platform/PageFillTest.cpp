@@ -1,5 +1,7 @@
 #include "platform/PageFill.h"
 
+#include "support/EventLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +73,7 @@ TEST(PageRoom, MovesItsMappingAndOwnsOneAtATime) {
     EXPECT_FALSE(first);
     EXPECT_EQ(second.get(), mapping);
     platform::PageRoom third(hugePage + 1);
-    third = std::move(second); // unmaps third's own mapping
+    third = std::move(second); // lets go of third's own mapping
     EXPECT_EQ(third.get(), mapping);
     EXPECT_EQ(third.size(), 100u);
     EXPECT_EQ(third.get()[99], 7);
@@ -89,4 +91,34 @@ TEST(PageFill, KeepsTheBytesOfTheRangeAndAroundIt) {
     platform::adviseHugePages(bytes.data() + 10, size - 20);
     platform::fillPages(bytes.data(), 0);
     EXPECT_TRUE(bytes == before);
+}
+
+// A room let go of while the program runs its event loop is taken as it is
+// by the next room of its size (its pages are not zeroed again), not by one
+// of another size, and every spare is let go of once none has been kept
+// for a while, so that nothing stays held after a capture.
+TEST(PageRoom, SparesServeTheNextRoomOfTheirSizeAndAreLetGoOfWhenIdle) {
+    platform::PageRoom::releaseSpares();
+    std::uint8_t* mapping = nullptr;
+    {
+        const platform::PageRoom first(hugePage + 10);
+        mapping = first.get();
+        mapping[hugePage + 9] = 42;
+    }
+    EXPECT_EQ(platform::PageRoom::spareBytes(), 2 * hugePage);
+    {
+        const platform::PageRoom other(10);
+        EXPECT_NE(other.get(), mapping) << "a room of another size";
+    }
+    EXPECT_EQ(platform::PageRoom::spareBytes(), 3 * hugePage);
+    {
+        const platform::PageRoom again(2 * hugePage - 1);
+        EXPECT_EQ(again.get(), mapping);
+        EXPECT_EQ(again.get()[hugePage + 9], 42) << "taken as it was left";
+        EXPECT_EQ(platform::PageRoom::spareBytes(), hugePage);
+    }
+    EXPECT_TRUE(testsupport::waitFor(platform::PageRoom::spareKeptForMs + 5000,
+                                     [] { return platform::PageRoom::spareBytes() == 0; }));
+    // Gone from our pages too.
+    EXPECT_NE(mincore(mapping, pageSize(), std::vector<unsigned char>(1).data()), 0);
 }
