@@ -202,10 +202,10 @@ class FramesAccount {
 public:
     FramesAccount() {
         QLoggingCategory::setFilterRules(QStringLiteral("vexlin.recording.info=true"));
-        previous_ = qInstallMessageHandler(&FramesAccount::heard);
+        previous() = qInstallMessageHandler(&FramesAccount::heard);
     }
     ~FramesAccount() {
-        qInstallMessageHandler(previous_);
+        qInstallMessageHandler(previous());
         QLoggingCategory::setFilterRules(QString());
     }
     // Grabbed and run past, from the last account told; nothing before one.
@@ -229,14 +229,21 @@ private:
         static QString text;
         return text;
     }
-    static void heard(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void heard(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         if (QByteArray(context.category) == "vexlin.recording" &&
             message.startsWith(QLatin1String("frames:"))) {
             std::lock_guard lock(mutex());
             told() = message;
+            return;
+        }
+        if (previous() != nullptr) {
+            previous()(type, context, message);
         }
     }
-    QtMessageHandler previous_ = nullptr;
 };
 
 // The strongest frequency of the louder half of a tone, by its zero crossings.
