@@ -26,7 +26,7 @@ void adviseHugePages(void* data, std::size_t size);
 // as far as the program is concerned.
 //
 // Where the program runs an event loop, a mapping let go of is kept for a
-// few seconds (spareKeptFor) and the next room of its size takes it as it
+// few seconds (spareKeptForMs) and the next room of its size takes it as it
 // is: a fresh one has every page zeroed by the kernel first, which cost a
 // screenshot a fifth of its CPU when each made its encoder's rooms anew.
 class PageRoom {

@@ -151,17 +151,24 @@ bool othersPlaying() {
     return false;
 }
 
-// Another program's tone on the system's output from pacat itself, which
-// starts at once where ffmpeg may take seconds on a busy machine: `seconds`
-// of it written ahead, playing once the call returns.
-void playOtherTone(QProcess& process, int hertz, double seconds) {
+// `seconds` of a sine tone of `hertz`, stereo at 48 kHz.
+std::vector<float> toneSamples(double hertz, double seconds, float amplitude) {
+    std::vector<float> tone(std::size_t(48000 * seconds) * 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = amplitude * float(std::sin(2 * M_PI * hertz * double(i / 2) / 48000.0));
+    }
+    return tone;
+}
+
+// Another program's tone on the system's output from pacat itself (so that
+// killing it ends the tone), which starts at once where ffmpeg may take
+// seconds on a busy machine: all of it written ahead, playing once the call
+// returns.
+void playOtherTone(QProcess& process, double hertz, double seconds, float amplitude) {
     process.start(QStringLiteral("pacat"),
                   {"--format=float32le", "--rate=48000", "--channels=2", "--raw"});
     ASSERT_TRUE(process.waitForStarted(5000));
-    std::vector<float> tone(std::size_t(48000 * seconds) * 2);
-    for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = 0.25f * float(std::sin(2 * M_PI * hertz * double(i / 2) / 48000.0));
-    }
+    const std::vector<float> tone = toneSamples(hertz, seconds, amplitude);
     process.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
     ASSERT_TRUE(waitFor(5000, [] { return othersPlaying(); }));
 }
@@ -283,7 +290,7 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
         }
         // The system's tone plays through the whole recording.
         QProcess system, microphone;
-        playOtherTone(system, 440, 6);
+        playOtherTone(system, 440, 6, 0.25f);
         auto made = ScreenRecorder::make(firstDisplay(), c.region, options);
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
             << std::get<RecorderError>(made).description().toStdString();
@@ -474,16 +481,7 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     app::CaptureSound& shutter = app::captureSound();
     ASSERT_TRUE(waitFor(5000, [&] { return shutter.isLoaded(); }));
     QProcess other, midway, whole;
-    // pacat itself, so that killing it ends the tone.
-    other.start(QStringLiteral("pacat"),
-                {"--format=float32le", "--rate=48000", "--channels=2", "--raw"});
-    ASSERT_TRUE(other.waitForStarted(5000));
-    std::vector<float> low(48000 * 2 * 8);
-    for (std::size_t i = 0; i < low.size(); ++i) {
-        low[i] = 0.125f * float(std::sin(2 * M_PI * 440.0 * double(i / 2) / 48000.0));
-    }
-    other.write(reinterpret_cast<const char*>(low.data()), qint64(low.size() * sizeof(float)));
-    ASSERT_TRUE(waitFor(5000, [] { return othersPlaying(); }));
+    playOtherTone(other, 440, 8, 0.125f);
     whole.start(QStringLiteral("bash"),
                 {"-c", "exec parec -d \"$(pactl get-default-sink).monitor\" "
                        "--format=float32le --rate=48000 --channels=1 --raw"});
@@ -501,10 +499,7 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     auto opened = platform::SoundOutput::open(QStringLiteral("Playback"));
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<platform::SoundOutput>>(opened));
     platform::SoundOutput& playback = *std::get<0>(opened);
-    std::vector<float> tone(48000 * 2);
-    for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = 0.25f * float(std::sin(2 * M_PI * 1500.0 * double(i / 2) / 48000.0));
-    }
+    const std::vector<float> tone = toneSamples(1500, 1, 0.25f);
     ASSERT_TRUE(playback.start(0.05));
     ASSERT_TRUE(playback.write(tone.data(), tone.size() / 2));
     playback.finish();

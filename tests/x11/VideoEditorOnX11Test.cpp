@@ -296,8 +296,8 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
     double held = player->position();
     ASSERT_TRUE(waitFor(5000, [&] {
         pump(200);
-        const double now = std::exchange(held, player->position());
-        return held - now < 0.02;
+        const double before = std::exchange(held, player->position());
+        return held - before < 0.02;
     }));
     pump(500);
     EXPECT_LT(player->position() - held, 0.1);
