@@ -20,7 +20,7 @@ namespace platform {
 // one. When its last picture goes (on any thread) while reads follow one
 // another, the segment is kept for the next read, else let go.
 // One thread at a time, the one that owns the connection it reads through
-// (the main thread for screenshots, a recording's own threads for its frames).
+// (a recording's own threads, for its frames).
 class LentSegment {
 public:
     LentSegment();

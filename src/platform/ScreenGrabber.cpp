@@ -1,6 +1,6 @@
 #include "platform/ScreenGrabber.h"
 
-#include "platform/LentSegment.h"
+#include "platform/BandReader.h"
 #include "platform/ServerPixels.h"
 #include "platform/SharedSegment.h"
 #include "platform/WindowShape.h"
@@ -39,8 +39,8 @@ struct ScreenGrabber::State {
     PixelLayout rootLayout;
 
     SharedSegment segment;
-    // The root's pictures stay where the server wrote them.
-    LentSegment rootSegment;
+    // The root's pictures are read through a small segment of their own.
+    BandReader rootBands;
     // Lets go of the segments a while after the last read. Owned by the
     // application, which may go first at exit.
     QPointer<QTimer> releaseTimer;
@@ -57,9 +57,10 @@ struct ScreenGrabber::State {
         return image;
     }
 
-    // A screen's worth of shared memory (33 MB at 3840 × 2160) stays
-    // resident while attached: grabs in quick succession (a selection, a
-    // run of shots) share one segment, and the program at rest holds none.
+    // A segment stays resident while attached (a window's read may need a
+    // screen's worth, 33 MB at 3840 × 2160): grabs in quick succession (a
+    // selection, a run of shots) share them, and the program at rest holds
+    // none.
     void releaseSoon() {
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr) {
@@ -71,7 +72,7 @@ struct ScreenGrabber::State {
             releaseTimer->setInterval(ScreenGrabber::segmentLifetime);
             QObject::connect(releaseTimer.data(), &QTimer::timeout, releaseTimer.data(), [this] {
                 segment.detach(x11->get());
-                rootSegment.release(x11->get());
+                rootBands.release(x11->get());
             });
         }
         releaseTimer->start();
@@ -138,8 +139,8 @@ QImage ScreenGrabber::grabRoot(const QRect& rect) {
     if (area.isEmpty()) {
         return {};
     }
-    if (d->shmPresent && d->shmEnabled && !d->rootSegment.refused()) {
-        QImage image = d->rootSegment.read(d->x11->get(), d->x11->root(), area, d->rootLayout);
+    if (d->shmPresent && d->shmEnabled && !d->rootBands.refused()) {
+        QImage image = d->rootBands.read(d->x11->get(), d->x11->root(), area, d->rootLayout);
         if (!image.isNull()) {
             d->releaseSoon();
             return image;
@@ -220,11 +221,11 @@ void ScreenGrabber::setSharedMemoryEnabled(bool enabled) {
 }
 
 std::size_t ScreenGrabber::segmentBytes() const {
-    return d->segment.size() + d->rootSegment.size();
+    return d->segment.size() + d->rootBands.size();
 }
 
 bool ScreenGrabber::sharedMemoryEnabled() const {
-    return d->shmEnabled && d->shmPresent && !d->segment.refused() && !d->rootSegment.refused();
+    return d->shmEnabled && d->shmPresent && !d->segment.refused() && !d->rootBands.refused();
 }
 
 } // namespace platform

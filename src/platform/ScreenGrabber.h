@@ -15,12 +15,12 @@ namespace platform {
 // Reads pixels from the X server: the root window (what the screen shows) and
 // a redirected window's own pixmap. Main thread only; one shared instance.
 //
-// Reads go through MIT-SHM into a shared segment that is kept and reused
-// (grown when a larger read comes) until segmentLifetime passes without a
-// read. A picture of the root stays in its segment (LentSegment), so a grab
-// costs one request and no copy; other reads cost one copy out of the
-// segment. Without MIT-SHM (a remote server, or no extension) the pixels come
-// in the reply of a plain GetImage.
+// Reads go through MIT-SHM into shared segments that are kept and reused
+// until segmentLifetime passes without a read: the root's pictures a band of
+// rows at a time through a small segment of their own (BandReader), other
+// reads whole through one that grows when a larger read comes. Without
+// MIT-SHM (a remote server, or no extension) the pixels come in the reply of
+// a plain GetImage.
 class ScreenGrabber {
 public:
     static constexpr std::chrono::milliseconds segmentLifetime{2000};

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -81,28 +80,6 @@ std::string patternDifference(const QImage& image, QPoint origin, QSize size) {
         }
     }
     return difference(image.copy(QRect(origin, size)), expected);
-}
-
-// The System V id of the shared-memory segment that holds `address` (the
-// inode /proc/self/maps gives it); 0 when none does.
-unsigned long segmentAt(const void* address) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const auto at = reinterpret_cast<quintptr>(address);
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || !fields[5].startsWith("/SYSV")) {
-            continue;
-        }
-        const QList<QByteArray> range = fields[0].split('-');
-        if (range.size() == 2 && range[0].toULongLong(nullptr, 16) <= at &&
-            at < range[1].toULongLong(nullptr, 16)) {
-            return fields[4].toULong();
-        }
-    }
-    return 0;
 }
 
 // Counts the paint events of the widget it watches.
@@ -253,31 +230,17 @@ TEST_F(CaptureOnX11, TheSharedSegmentIsLetGoAtRestAndTheNextGrabStillSeesTheScre
     }
 }
 
-// A segment whose pictures are all gone serves the next grab (a run of shots
-// whose cards come and go reuses the same memory), with that grab's pixels.
-TEST_F(CaptureOnX11, ASegmentItsPicturesGaveBackServesTheNextGrab) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const auto grab = [screen] {
-        auto result = ScreenCapturer::displaySnapshots({screen}, false, {});
-        EXPECT_TRUE(holds_alternative<std::vector<desktop::DisplaySnapshot>>(result));
-        return get<std::vector<desktop::DisplaySnapshot>>(result).at(0).image;
-    };
-    const QPoint bare(50, 50); // the root, away from the target
-    QImage first = grab();
-    const unsigned long firstSegment = segmentAt(first.constBits());
-    ASSERT_NE(firstSegment, 0u);
-    const QImage second = grab();
-    ASSERT_NE(segmentAt(second.constBits()), firstSegment);
-    const QImage secondBefore = second.copy();
-    first = QImage();
-
-    run(QStringLiteral("xsetroot"), {"-solid", "#345678"});
-    const QImage third = grab();
-    EXPECT_EQ(segmentAt(third.constBits()), firstSegment);
-    EXPECT_EQ(third.pixel(bare), qRgb(0x34, 0x56, 0x78));
-    EXPECT_EQ(difference(third, screenByImport()), "");
-    EXPECT_EQ(difference(second, secondBefore), "");
-    run(QStringLiteral("xsetroot"), {"-solid", "black"});
+// A screen is read a band of rows at a time through a segment far smaller
+// than itself; an area whose rows do not fill the last band (and does not
+// start on the screen's first row) lands whole too.
+TEST_F(CaptureOnX11, AScreenIsReadThroughASegmentFarSmallerThanItself) {
+    platform::ScreenGrabber* grabber = platform::ScreenGrabber::shared();
+    const QImage whole = grabber->grabRoot(QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(difference(whole, screenByImport()), "");
+    EXPECT_GT(grabber->segmentBytes(), 0u);
+    EXPECT_LE(grabber->segmentBytes(), std::size_t{1920} * 1080 * 4 / 3);
+    const QRect area(3, 37, 1911, 1003);
+    EXPECT_EQ(difference(grabber->grabRoot(area), screenByImport().copy(area)), "");
 }
 
 // A picture stays where the server wrote it: a later grab of a changed screen

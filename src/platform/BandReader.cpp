@@ -1,0 +1,128 @@
+#include "platform/BandReader.h"
+
+#include "platform/PageFill.h"
+
+#include <xcb/shm.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool commonLayout(const PixelLayout& layout) {
+    return layout.bitsPerPixel == 32 && layout.red == 0xff0000 && layout.green == 0xff00 &&
+           layout.blue == 0xff;
+}
+
+// The server's rows made Qt's: bytes in our order and, for an opaque visual,
+// the unused top byte (undefined on the wire) set.
+void copyPixels(const std::uint32_t* in, std::uint32_t* out, std::size_t count, bool msbFirst,
+                bool opaque) {
+    const std::uint32_t alpha = opaque ? 0xff000000u : 0u;
+    if (msbFirst) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = __builtin_bswap32(in[i]) | alpha;
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i] | alpha;
+        }
+    }
+}
+
+void dropRoom(void* room) {
+    delete static_cast<PageRoom*>(room);
+}
+
+} // namespace
+
+QImage BandReader::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& rect,
+                        const PixelLayout& layout) {
+    if (!commonLayout(layout) || rect.isEmpty()) {
+        return {};
+    }
+    const int w = rect.width();
+    const int h = rect.height();
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    const int bandRows = static_cast<int>(
+        std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(h)));
+    const std::size_t half = rowBytes * static_cast<std::size_t>(bandRows);
+    if (!segment_.ensure(c, 2 * half)) {
+        return {};
+    }
+    auto* room = new (std::nothrow) PageRoom;
+    if (room == nullptr) {
+        return {};
+    }
+    try {
+        *room = PageRoom(rowBytes * static_cast<std::size_t>(h));
+    } catch (const std::bad_alloc&) {
+        delete room;
+        return {};
+    }
+
+    const bool msbFirst = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    const bool opaque = layout.depth != 32;
+    const int bands = (h + bandRows - 1) / bandRows;
+    std::vector<xcb_shm_get_image_cookie_t> asked(static_cast<std::size_t>(bands));
+    const auto ask = [&](int band) {
+        const int top = band * bandRows;
+        const int rows = std::min(bandRows, h - top);
+        asked[static_cast<std::size_t>(band)] = xcb_shm_get_image(
+            c, drawable, static_cast<std::int16_t>(rect.x()),
+            static_cast<std::int16_t>(rect.y() + top), static_cast<std::uint16_t>(w),
+            static_cast<std::uint16_t>(rows), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.id(),
+            static_cast<std::uint32_t>((band % 2) * half));
+    };
+    // Two bands in flight: the server writes one half while we copy the other.
+    ask(0);
+    if (bands > 1) {
+        ask(1);
+    }
+    xcb_flush(c);
+    bool whole = true;
+    for (int band = 0; band < bands; ++band) {
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb_shm_get_image_reply(c, asked[static_cast<std::size_t>(band)], &error);
+        std::free(error);
+        const int top = band * bandRows;
+        const int rows = std::min(bandRows, h - top);
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(rows);
+        whole = whole && reply != nullptr && reply->size >= bytes;
+        std::free(reply);
+        if (!whole) {
+            // The server went on with the bands already asked for: their
+            // replies are not waited for.
+            for (int rest = band + 1; rest < std::min(band + 2, bands); ++rest) {
+                xcb_discard_reply(c, asked[static_cast<std::size_t>(rest)].sequence);
+            }
+            break;
+        }
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(segment_.address()) + (band % 2) * half);
+        auto* out = reinterpret_cast<std::uint32_t*>(room->get() + rowBytes * top);
+        copyPixels(in, out, bytes / 4, msbFirst, opaque);
+        if (band + 2 < bands) {
+            ask(band + 2);
+            xcb_flush(c);
+        }
+    }
+    if (!whole) {
+        delete room;
+        return {};
+    }
+    QImage image(room->get(), w, h, static_cast<qsizetype>(rowBytes),
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied, &dropRoom,
+                 room);
+    if (image.isNull()) {
+        delete room;
+    }
+    return image;
+}
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/ServerPixels.h"
+#include "platform/SharedSegment.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <xcb/xcb.h>
+
+#include <cstddef>
+
+namespace platform {
+
+// Reads a large area of a drawable (a whole screen) a band of rows at a time
+// through one small shared-memory segment, into memory of our own in 2 MiB
+// pages (PageRoom). The server fills one half of the segment while the other
+// half is copied out.
+//
+// A screen's worth of fresh shared memory is dear: its 4 KiB pages (shared
+// memory gets no larger ones from the kernel's defaults) are faulted in one
+// by one, by the server as it writes and by us as we read. On the virtual
+// machine this was measured on, a new 33 MB segment for a 4K shot cost the
+// server some 90 ms and us 45 ms, where 33 MB in 2 MiB pages cost 5 ms and the
+// copy a few more. The small segment is kept, so its pages are warm for the
+// next shot, and the picture never holds it: a shot taken while the previous
+// one's card is open does not need a new segment.
+class BandReader {
+public:
+    // Each half of the segment.
+    static constexpr std::size_t bandBytes = std::size_t{1} << 20;
+
+    // The pixels of `rect` of `drawable` as RGB32 (ARGB32 premultiplied at
+    // depth 32). Null when the layout is not the common 32-bit one, when no
+    // segment or memory can be had or the server refuses (then the caller
+    // reads another way).
+    QImage read(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
+                const PixelLayout& layout);
+
+    // Lets go of the segment on both sides.
+    void release(xcb_connection_t* connection) { segment_.detach(connection); }
+    bool refused() const { return segment_.refused(); }
+    std::size_t size() const { return segment_.size(); }
+
+private:
+    SharedSegment segment_;
+};
+
+} // namespace platform
