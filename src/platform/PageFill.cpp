@@ -30,7 +30,8 @@ std::uintptr_t pageSize() {
 
 #if defined(__linux__)
 // Mappings of rooms let go of, each whole and filled, until the next room of
-// their size takes one or they have lain unused for spareKeptForMs.
+// their size takes one or they have lain unused for spareKeptForMs (the
+// smallest, up to mostLongSpareBytes, for longSpareKeptForMs).
 class SpareMappings {
 public:
     ~SpareMappings() { release(); }
@@ -94,6 +95,9 @@ private:
     };
 
     static Clock::duration keptFor() { return std::chrono::milliseconds(PageRoom::spareKeptForMs); }
+    static Clock::duration longKeptFor() {
+        return std::chrono::milliseconds(PageRoom::longSpareKeptForMs);
+    }
 
     // On the main thread. One timer at a time, put off while spares keep
     // coming: once they are gone nothing wakes the program.
@@ -109,8 +113,31 @@ private:
             releaseIn(keptFor() - idle);
             return;
         }
+        if (idle < longKeptFor()) {
+            keepSmallest(PageRoom::mostLongSpareBytes);
+            if (!spares_.empty()) {
+                releaseIn(longKeptFor() - idle);
+                return;
+            }
+        }
         unmapAll();
         releasePending_ = false;
+    }
+
+    // Unmaps the largest spares until at most `budget` bytes are left.
+    void keepSmallest(std::size_t budget) {
+        std::sort(spares_.begin(), spares_.end(),
+                  [](const Spare& a, const Spare& b) { return a.mapped < b.mapped; });
+        std::size_t kept = 0;
+        auto cut = spares_.begin();
+        for (; cut != spares_.end() && kept + cut->mapped <= budget; ++cut) {
+            kept += cut->mapped;
+        }
+        for (auto spare = cut; spare != spares_.end(); ++spare) {
+            ::munmap(spare->data, spare->mapped);
+        }
+        spares_.erase(cut, spares_.end());
+        total_ = kept;
     }
 
     void unmapAll() {

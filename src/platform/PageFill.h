@@ -28,12 +28,19 @@ void adviseHugePages(void* data, std::size_t size);
 // Where the program runs an event loop, a mapping let go of is kept for a
 // few seconds (spareKeptForMs) and the next room of its size takes it as it
 // is: a fresh one has every page zeroed by the kernel first, which cost a
-// screenshot a fifth of its CPU when each made its encoder's rooms anew.
+// screenshot a fifth of its CPU when each made its encoder's rooms anew. The
+// smallest spares, up to mostLongSpareBytes (a 4K screenshot's encoder
+// rooms), are kept a while longer (longSpareKeptForMs): on a virtual machine
+// whose host takes back the guest's free memory a couple of seconds after it
+// is freed, a 4K shot taken six seconds after the last had spent some 70 ms
+// of its CPU and of its wall time on its encoder's fresh pages.
 class PageRoom {
 public:
     static constexpr int spareKeptForMs = 3000;
+    static constexpr int longSpareKeptForMs = 10000;
     // At most this much is kept spare; what is let go of beyond is unmapped.
     static constexpr std::size_t mostSpareBytes = std::size_t{128} << 20;
+    static constexpr std::size_t mostLongSpareBytes = std::size_t{32} << 20;
     // The bytes of spare mappings now, and letting go of them all (tests).
     static std::size_t spareBytes();
     static void releaseSpares();

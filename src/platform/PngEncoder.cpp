@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -52,30 +53,34 @@ void appendChunk(QByteArray& png, const char* type, const std::uint8_t* data, st
 struct Strip {
     int firstRow = 0;
     int endRow = 0;
-    // The row deflater writes into a room for its bound, handed back once
-    // the strip joins the file (see StripJoiner).
-    PageRoom coded;
-    std::size_t codedSize = 0;
-    std::vector<std::uint8_t> deflated; // libdeflate's or zlib's output
+    // libdeflate's or zlib's output; the row deflater's only when the strip
+    // is finished before its turn to join the file (see StripJoiner).
+    std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 1;
     std::size_t rawSize = 0;
-
-    const std::uint8_t* bytes() const { return coded ? coded.get() : deflated.data(); }
-    std::size_t size() const { return coded ? codedSize : deflated.size(); }
 };
 
 // What a thread needs to code strips: made once for each thread of an
 // encoding and used for strip after strip, so that its buffers are
-// allocated, and their pages touched, once.
+// allocated, and their pages touched, once. The filtered rows and the row
+// deflater's output share one mapping: with strips of the default size both
+// fit in a single 2 MiB page (fresh pages are dear, see PageFill.h).
 struct Workspace {
-    Workspace(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
-        : raw(rawCapacity)
+    Workspace(std::size_t rawCapacity, std::size_t codedCapacity, std::size_t rowBytes,
+              int bytesPerPixel)
+        : room(codedOffset(rawCapacity) + codedCapacity)
+        , raw(room.get())
+        , coded(room.get() + codedOffset(rawCapacity))
         , previous(rowBytes)
         , current(rowBytes)
         , filter(rowBytes, bytesPerPixel)
         , deflater(1 + rowBytes) {}
 
-    PageRoom raw;                       // the filtered rows of a strip
+    static std::size_t codedOffset(std::size_t rawCapacity) { return (rawCapacity + 63) & ~63u; }
+
+    PageRoom room;
+    std::uint8_t* raw;                  // the filtered rows of a strip
+    std::uint8_t* coded;                // the row deflater's output of a strip, up to its bound
     std::vector<std::uint8_t> previous; // unpacked rows
     std::vector<std::uint8_t> current;
     png::RowFilter filter;
@@ -85,8 +90,12 @@ struct Workspace {
 // Workspaces handed to the threads as they take ranges of strips.
 class WorkspacePool {
 public:
-    WorkspacePool(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
-        : rawCapacity_(rawCapacity), rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel) {}
+    WorkspacePool(std::size_t rawCapacity, std::size_t codedCapacity, std::size_t rowBytes,
+                  int bytesPerPixel)
+        : rawCapacity_(rawCapacity)
+        , codedCapacity_(codedCapacity)
+        , rowBytes_(rowBytes)
+        , bytesPerPixel_(bytesPerPixel) {}
 
     std::unique_ptr<Workspace> take() {
         {
@@ -97,7 +106,7 @@ public:
                 return workspace;
             }
         }
-        return std::make_unique<Workspace>(rawCapacity_, rowBytes_, bytesPerPixel_);
+        return std::make_unique<Workspace>(rawCapacity_, codedCapacity_, rowBytes_, bytesPerPixel_);
     }
 
     void giveBack(std::unique_ptr<Workspace> workspace) {
@@ -107,65 +116,45 @@ public:
 
 private:
     std::size_t rawCapacity_;
+    std::size_t codedCapacity_;
     std::size_t rowBytes_;
     int bytesPerPixel_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Workspace>> free_;
 };
 
-// Rooms for the row deflater's output of one strip, used strip after strip:
-// their pages are touched once, however many strips they hold in turn.
-class RoomPool {
-public:
-    explicit RoomPool(std::size_t size) : size_(size) {}
-
-    PageRoom take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!free_.empty()) {
-                PageRoom room = std::move(free_.back());
-                free_.pop_back();
-                return room;
-            }
-        }
-        return PageRoom(size_);
-    }
-
-    void giveBack(PageRoom room) {
-        const std::lock_guard lock(mutex_);
-        free_.push_back(std::move(room));
-    }
-
-private:
-    std::size_t size_;
-    std::mutex mutex_;
-    std::vector<PageRoom> free_;
-};
-
 // Appends the strips to the file as IDAT chunks in their order while they
 // are being coded: whichever thread finishes the strip that is next appends
-// it and every finished strip after it, and gives their rooms back. So the
-// file grows once, in place, and a strip's output is not kept past its turn.
+// it and every finished strip after it. So the file grows once, in place,
+// and a strip's output is not kept past its turn.
 class StripJoiner {
 public:
-    StripJoiner(QByteArray& png, std::vector<Strip>& strips, RoomPool& rooms)
-        : png_(png), strips_(strips), rooms_(rooms), done_(strips.size(), false) {}
+    StripJoiner(QByteArray& png, std::vector<Strip>& strips)
+        : png_(png), strips_(strips), done_(strips.size(), false) {}
 
-    void finished(std::size_t index) {
+    // Strip `index` is coded: its bytes are the strip's `deflated` or the
+    // caller's, which a strip that must wait for its turn keeps a copy of.
+    void finished(std::size_t index, std::span<const std::uint8_t> coded) {
         const std::lock_guard lock(mutex_);
         done_[index] = true;
+        const bool given = coded.data() != strips_[index].deflated.data();
+        if (index != next_) {
+            if (given) {
+                strips_[index].deflated.assign(coded.begin(), coded.end());
+            }
+            return;
+        }
         for (; next_ < strips_.size() && done_[next_]; ++next_) {
             Strip& strip = strips_[next_];
             adler_ = next_ == 0 ? strip.adler
                                 : adler32_combine(adler_, strip.adler,
                                                   static_cast<z_off_t>(strip.rawSize));
+            const std::span<const std::uint8_t> bytes =
+                next_ == index && given ? coded : std::span<const std::uint8_t>(strip.deflated);
             // The file's room was reserved, not written: its pages for this
             // chunk are asked for at once (see PageFill.h).
-            fillPages(png_.data() + png_.size(), strip.size() + 12);
-            appendChunk(png_, "IDAT", strip.bytes(), strip.size());
-            if (strip.coded) {
-                rooms_.giveBack(std::move(strip.coded));
-            }
+            fillPages(png_.data() + png_.size(), bytes.size() + 12);
+            appendChunk(png_, "IDAT", bytes.data(), bytes.size());
             std::vector<std::uint8_t>().swap(strip.deflated);
         }
     }
@@ -176,7 +165,6 @@ public:
 private:
     QByteArray& png_;
     std::vector<Strip>& strips_;
-    RoomPool& rooms_;
     std::mutex mutex_;
     std::vector<bool> done_;
     std::size_t next_ = 0;
@@ -199,7 +187,9 @@ public:
     // The rows filtered again before each strip's own (see code()).
     int historyRows() const { return historyRows_; }
 
-    bool code(Strip& strip, bool last, Workspace& workspace, RoomPool& rooms) const {
+    // The strip's coded bytes: the row deflater's in the workspace, the
+    // others' in the strip. Empty when coding failed.
+    std::span<const std::uint8_t> code(Strip& strip, bool last, Workspace& workspace) const {
         const std::size_t rawBytes =
             static_cast<std::size_t>(strip.endRow - strip.firstRow) * (1 + rowBytes_);
         // The row deflater's matches may reach back into the strip before, as
@@ -209,27 +199,26 @@ public:
         const int historyRows = std::min(strip.firstRow, historyRows_);
         const std::size_t history = static_cast<std::size_t>(historyRows) * (1 + rowBytes_);
         filterRows(strip.firstRow - historyRows, strip.endRow, workspace);
-        const std::uint8_t* raw = workspace.raw.get() + history;
+        const std::uint8_t* raw = workspace.raw + history;
         strip.rawSize = rawBytes;
         strip.adler = libdeflate_adler32(1, raw, rawBytes);
         if (options_.deflater == PngEncoder::Deflater::rows) {
-            strip.coded = rooms.take();
-            strip.codedSize = workspace.deflater.deflate(workspace.raw.get(), history, rawBytes,
-                                                         last, strip.coded.get());
-            return true;
-        }
-        if (options_.deflater == PngEncoder::Deflater::libdeflate &&
-            deflateWithLibdeflate(raw, rawBytes, strip.deflated, last)) {
-            return true;
+            return {workspace.coded, workspace.deflater.deflate(workspace.raw, history, rawBytes,
+                                                                last, workspace.coded)};
         }
         // zlib flushes by itself; it also stands in should libdeflate's output
         // ever fail to join.
-        return deflateWithZlib(raw, rawBytes, strip.deflated, last);
+        if ((options_.deflater == PngEncoder::Deflater::libdeflate &&
+             deflateWithLibdeflate(raw, rawBytes, strip.deflated, last)) ||
+            deflateWithZlib(raw, rawBytes, strip.deflated, last)) {
+            return strip.deflated;
+        }
+        return {};
     }
 
 private:
     void filterRows(int first, int end, Workspace& workspace) const {
-        std::uint8_t* out = workspace.raw.get();
+        std::uint8_t* out = workspace.raw;
         const std::uint8_t* above = first > 0 ? row(first - 1, workspace.previous.data()) : nullptr;
         for (int y = first; y < end; ++y) {
             const std::uint8_t* here = row(y, workspace.current.data());
@@ -355,11 +344,13 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
             strip.endRow = std::min(image.height(), y + rowsPerStrip);
         }
         const StripCoder coder(image, bytesPerPixel, options);
+        const std::size_t codedCapacity =
+            options.deflater == Deflater::rows
+                ? deflate::RowDeflater::bound(static_cast<std::size_t>(rowsPerStrip) * filteredRow)
+                : 0;
         WorkspacePool workspaces(static_cast<std::size_t>(rowsPerStrip + coder.historyRows()) *
                                      filteredRow,
-                                 filteredRow - 1, bytesPerPixel);
-        RoomPool rooms(
-            deflate::RowDeflater::bound(static_cast<std::size_t>(rowsPerStrip) * filteredRow));
+                                 codedCapacity, filteredRow - 1, bytesPerPixel);
 
         // Room for every strip's worst case: only the pages written are ever
         // touched, and the strips are appended without the file moving.
@@ -398,7 +389,7 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         const std::uint8_t header[2] = {0x78, 0x5e};
         appendChunk(png, "IDAT", header, 2);
 
-        StripJoiner joiner(png, strips, rooms);
+        StripJoiner joiner(png, strips);
         std::atomic<bool> failed{false};
         // Strips are taken one at a time, in order, from a counter of their
         // own, by however many threads parallelFor runs: the next strip to
@@ -408,11 +399,13 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
             try {
                 std::unique_ptr<Workspace> workspace = workspaces.take();
                 for (std::size_t i = nextStrip++; i < strips.size() && !failed; i = nextStrip++) {
-                    if (!coder.code(strips[i], i + 1 == strips.size(), *workspace, rooms)) {
+                    const std::span<const std::uint8_t> coded =
+                        coder.code(strips[i], i + 1 == strips.size(), *workspace);
+                    if (coded.empty()) {
                         failed = true;
                         break;
                     }
-                    joiner.finished(i);
+                    joiner.finished(i, coded);
                 }
                 workspaces.giveBack(std::move(workspace));
             } catch (const std::bad_alloc&) {

@@ -40,8 +40,10 @@ public:
         // 0: as many as the global thread pool allows.
         unsigned maxThreads = 0;
         // Filtered bytes per strip; the strip height follows. Larger strips
-        // compress a little better, smaller ones spread over more cores.
-        int stripBytes = 1024 * 1024;
+        // compress a little better, smaller ones spread over more cores. At
+        // 960 KiB a strip's filtered rows, the rows before it that it may
+        // match into and its coded bytes share one 2 MiB page.
+        int stripBytes = 960 * 1024;
     };
 
     // Nothing for a null image or when memory runs out.

@@ -95,8 +95,8 @@ TEST(PageFill, KeepsTheBytesOfTheRangeAndAroundIt) {
 
 // A room let go of while the program runs its event loop is taken as it is
 // by the next room of its size (its pages are not zeroed again), not by one
-// of another size, and every spare is let go of once none has been kept
-// for a while, so that nothing stays held after a capture.
+// of another size. Once none has been kept for a while the spares are let go
+// of, the largest first, so that nothing stays held after a capture.
 TEST(PageRoom, SparesServeTheNextRoomOfTheirSizeAndAreLetGoOfWhenIdle) {
     platform::PageRoom::releaseSpares();
     std::uint8_t* mapping = nullptr;
@@ -117,8 +117,22 @@ TEST(PageRoom, SparesServeTheNextRoomOfTheirSizeAndAreLetGoOfWhenIdle) {
         EXPECT_EQ(again.get()[hugePage + 9], 42) << "taken as it was left";
         EXPECT_EQ(platform::PageRoom::spareBytes(), hugePage);
     }
-    EXPECT_TRUE(testsupport::waitFor(platform::PageRoom::spareKeptForMs + 5000,
+    std::uint8_t* large = nullptr;
+    {
+        // Larger than the spares kept long, as a 4K screenshot is.
+        const platform::PageRoom picture(platform::PageRoom::mostLongSpareBytes + 1);
+        large = picture.get();
+    }
+    EXPECT_EQ(platform::PageRoom::spareBytes(),
+              3 * hugePage + platform::PageRoom::mostLongSpareBytes + hugePage);
+    // The largest go first; the small ones stay a while longer.
+    EXPECT_TRUE(testsupport::waitFor(platform::PageRoom::spareKeptForMs + 5000, [] {
+        return platform::PageRoom::spareBytes() == 3 * hugePage;
+    }));
+    std::vector<unsigned char> resident(1);
+    EXPECT_NE(mincore(large, pageSize(), resident.data()), 0) << "unmapped";
+    EXPECT_EQ(mincore(mapping, pageSize(), resident.data()), 0) << "still mapped";
+    EXPECT_TRUE(testsupport::waitFor(platform::PageRoom::longSpareKeptForMs + 5000,
                                      [] { return platform::PageRoom::spareBytes() == 0; }));
-    // Gone from our pages too.
-    EXPECT_NE(mincore(mapping, pageSize(), std::vector<unsigned char>(1).data()), 0);
+    EXPECT_NE(mincore(mapping, pageSize(), resident.data()), 0);
 }
