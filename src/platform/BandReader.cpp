@@ -35,6 +35,10 @@ void copyPixels(const std::uint32_t* in, std::uint32_t* out, std::size_t count, 
     }
 }
 
+// A screen's fresh pages are filled over a few threads (see PageFill.h);
+// they are idle while a shot is taken.
+constexpr unsigned fillThreads = 4;
+
 void dropRoom(void* room) {
     delete static_cast<PageRoom*>(room);
 }
@@ -60,7 +64,7 @@ QImage BandReader::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRec
         return {};
     }
     try {
-        *room = PageRoom(rowBytes * static_cast<std::size_t>(h));
+        *room = PageRoom(rowBytes * static_cast<std::size_t>(h), fillThreads);
     } catch (const std::bad_alloc&) {
         delete room;
         return {};

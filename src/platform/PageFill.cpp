@@ -1,5 +1,7 @@
 #include "platform/PageFill.h"
 
+#include "platform/ParallelFor.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -185,7 +187,7 @@ void adviseHugePages(void* data, std::size_t size) {
 #endif
 }
 
-PageRoom::PageRoom(std::size_t size) : size_(size) {
+PageRoom::PageRoom(std::size_t size, unsigned fillThreads) : size_(size) {
     if (size == 0) {
         return;
     }
@@ -212,7 +214,18 @@ PageRoom::PageRoom(std::size_t size) : size_(size) {
     }
     data_ = reinterpret_cast<std::uint8_t*>(aligned);
     adviseHugePages(data_, mapped_);
-    fillPages(data_, mapped_);
+    if (fillThreads > 1) {
+        std::uint8_t* const data = data_;
+        const std::size_t mapped = mapped_;
+        parallelFor(static_cast<int>(mapped / hugePage),
+                    [data](int begin, int end) {
+                        fillPages(data + begin * hugePage,
+                                  static_cast<std::size_t>(end - begin) * hugePage);
+                    },
+                    {.minimumChunk = 2, .maxThreads = fillThreads});
+    } else {
+        fillPages(data_, mapped_);
+    }
 #else
     data_ = new std::uint8_t[mapped_];
 #endif

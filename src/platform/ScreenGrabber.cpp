@@ -41,18 +41,22 @@ struct ScreenGrabber::State {
     SharedSegment segment;
     // The root's pictures are read through a small segment of their own.
     BandReader rootBands;
-    // Lets go of the segments a while after the last read. Owned by the
+    // Let go of the segments a while after the last read. Owned by the
     // application, which may go first at exit.
-    QPointer<QTimer> releaseTimer;
+    QPointer<QTimer> segmentTimer;
+    QPointer<QTimer> bandsTimer;
 
-    ~State() { delete releaseTimer.data(); }
+    ~State() {
+        delete segmentTimer.data();
+        delete bandsTimer.data();
+    }
 
     // Pixels of a drawable through the segment, else through GetImage.
     QImage read(xcb_drawable_t drawable, const QRect& rect, const PixelLayout& layout) {
         QImage image = readServerImage(x11->get(), drawable, rect, layout,
                                        shmPresent && shmEnabled ? &segment : nullptr);
         if (segment.size() > 0) {
-            releaseSoon();
+            releaseSoon(segmentTimer, segmentLifetime, [this] { segment.detach(x11->get()); });
         }
         return image;
     }
@@ -61,21 +65,19 @@ struct ScreenGrabber::State {
     // screen's worth, 33 MB at 3840 × 2160): grabs in quick succession (a
     // selection, a run of shots) share them, and the program at rest holds
     // none.
-    void releaseSoon() {
+    template <typename Release>
+    void releaseSoon(QPointer<QTimer>& timer, std::chrono::milliseconds after, Release release) {
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr) {
             return;
         }
-        if (!releaseTimer) {
-            releaseTimer = new QTimer(app);
-            releaseTimer->setSingleShot(true);
-            releaseTimer->setInterval(ScreenGrabber::segmentLifetime);
-            QObject::connect(releaseTimer.data(), &QTimer::timeout, releaseTimer.data(), [this] {
-                segment.detach(x11->get());
-                rootBands.release(x11->get());
-            });
+        if (!timer) {
+            timer = new QTimer(app);
+            timer->setSingleShot(true);
+            timer->setInterval(after);
+            QObject::connect(timer.data(), &QTimer::timeout, timer.data(), release);
         }
-        releaseTimer->start();
+        timer->start();
     }
 };
 
@@ -142,7 +144,8 @@ QImage ScreenGrabber::grabRoot(const QRect& rect) {
     if (d->shmPresent && d->shmEnabled && !d->rootBands.refused()) {
         QImage image = d->rootBands.read(d->x11->get(), d->x11->root(), area, d->rootLayout);
         if (!image.isNull()) {
-            d->releaseSoon();
+            d->releaseSoon(d->bandsTimer, bandSegmentLifetime,
+                           [state = d.get()] { state->rootBands.release(state->x11->get()); });
             return image;
         }
     }

@@ -16,14 +16,17 @@ namespace platform {
 // a redirected window's own pixmap. Main thread only; one shared instance.
 //
 // Reads go through MIT-SHM into shared segments that are kept and reused
-// until segmentLifetime passes without a read: the root's pictures a band of
-// rows at a time through a small segment of their own (BandReader), other
-// reads whole through one that grows when a larger read comes. Without
+// for a while after the last read: the root's pictures a band of rows at a
+// time through a small segment of their own (BandReader), other reads whole
+// through one that grows when a larger read comes. Without
 // MIT-SHM (a remote server, or no extension) the pixels come in the reply of
 // a plain GetImage.
 class ScreenGrabber {
 public:
     static constexpr std::chrono::milliseconds segmentLifetime{2000};
+    // The root's small band segment (2 MiB) stays longer: made anew, its
+    // pages fault in one by one on both sides, which cost a shot some 8 ms.
+    static constexpr std::chrono::milliseconds bandSegmentLifetime{10000};
 
     // Null without an X server.
     static ScreenGrabber* shared();

@@ -41,14 +41,25 @@ std::size_t residentPages(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 // A room starts on a 2 MiB boundary, holds what was asked for in memory
-// already, and every byte of it can be written, whatever its size against
-// the 2 MiB pages it is cut from.
+// already (filled on one thread or several), and every byte of it can be
+// written, whatever its size against the 2 MiB pages it is cut from.
 TEST(PageRoom, IsAlignedFilledAndWritableAtEverySize) {
     const bool fills = canFill();
-    for (const std::size_t size :
-         {std::size_t{1}, hugePage - 1, hugePage, hugePage + 1, 5 * hugePage + 12345}) {
+    const struct {
+        std::size_t size;
+        unsigned fillThreads;
+    } cases[] = {{1, 1},
+                 {hugePage - 1, 1},
+                 {hugePage, 1},
+                 {hugePage + 1, 1},
+                 {5 * hugePage + 12345, 1},
+                 {7 * hugePage + 1, 4},
+                 {9 * hugePage, 3}};
+    for (const auto& [size, fillThreads] : cases) {
         SCOPED_TRACE(size);
-        const platform::PageRoom room(size);
+        SCOPED_TRACE(fillThreads);
+        platform::PageRoom::releaseSpares();
+        const platform::PageRoom room(size, fillThreads);
         ASSERT_TRUE(room);
         EXPECT_EQ(room.size(), size);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room.get()) % hugePage, 0u);
