@@ -395,7 +395,16 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         // own, by however many threads parallelFor runs: the next strip to
         // join is never far behind, so few finished strips wait for it.
         std::atomic<std::size_t> nextStrip{0};
+        // The first thread in fills the pages the file's first strips will
+        // take (a quarter of the rows' bytes, as a busy screen's file starts,
+        // at most one 2 MiB page) while the others code: filled by the
+        // thread that appends them, they held the joiner's lock for 3.5 ms.
+        std::atomic<bool> fillAhead{true};
+        const std::size_t ahead = std::min(total / 4, std::size_t{2} << 20);
         const auto codeStrips = [&](int, int) {
+            if (fillAhead.exchange(false)) {
+                fillPages(png.data() + png.size(), ahead);
+            }
             try {
                 std::unique_ptr<Workspace> workspace = workspaces.take();
                 for (std::size_t i = nextStrip++; i < strips.size() && !failed; i = nextStrip++) {
@@ -412,8 +421,11 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
                 failed = true;
             }
         };
+        // Two strips a thread at least: a thread woken for one strip costs
+        // more than it brings (a 1080p screen's seven strips took a tenth
+        // more CPU on seven threads than on three or four, in no less time).
         parallelFor(static_cast<int>(strips.size()), codeStrips,
-                    {.maxThreads = options.maxThreads});
+                    {.minimumChunk = 2, .maxThreads = options.maxThreads});
         if (failed) {
             return std::nullopt;
         }
