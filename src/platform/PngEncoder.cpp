@@ -76,7 +76,9 @@ struct Workspace {
         , filter(rowBytes, bytesPerPixel)
         , deflater(1 + rowBytes) {}
 
-    static std::size_t codedOffset(std::size_t rawCapacity) { return (rawCapacity + 63) & ~63u; }
+    static std::size_t codedOffset(std::size_t rawCapacity) {
+        return (rawCapacity + 63) & ~std::size_t{63};
+    }
 
     PageRoom room;
     std::uint8_t* raw;                  // the filtered rows of a strip
