@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace platform::deflate {
 
@@ -10,22 +9,32 @@ namespace {
 
 constexpr int maxSymbols = 288;
 
-struct Leaf {
-    std::uint32_t frequency;
-    int symbol;
-};
+// A leaf is its frequency above its symbol in one word, so that leaves sort
+// by frequency and equal ones by symbol, as plain numbers.
+constexpr int symbolBits = 9;
+static_assert(maxSymbols <= 1 << symbolBits);
+using Leaf = std::uint64_t;
+
+constexpr Leaf leafOf(std::uint32_t frequency, int symbol) {
+    return (Leaf{frequency} << symbolBits) | static_cast<Leaf>(symbol);
+}
+constexpr std::uint32_t frequencyOf(Leaf leaf) {
+    return static_cast<std::uint32_t>(leaf >> symbolBits);
+}
+constexpr int symbolOf(Leaf leaf) {
+    return static_cast<int>(leaf & ((Leaf{1} << symbolBits) - 1));
+}
 
 // Huffman's code lengths by the two-queue method over leaves sorted by
 // frequency: internal nodes are made in order of weight, so the smallest
 // two are always at the heads of the two queues. Returns the longest length.
-int huffmanLengths(const std::vector<Leaf>& leaves, std::uint8_t* lengths) {
-    const int n = static_cast<int>(leaves.size());
+int huffmanLengths(const Leaf* leaves, int n, std::uint8_t* lengths) {
     // Only the first 2n - 1 entries are ever read, each after it is written:
     // no clearing of the rest, which would cost more than the tree.
     std::array<std::uint64_t, 2 * maxSymbols> weight;
     std::array<int, 2 * maxSymbols> parent;
     for (int i = 0; i < n; ++i) {
-        weight[static_cast<std::size_t>(i)] = leaves[static_cast<std::size_t>(i)].frequency;
+        weight[static_cast<std::size_t>(i)] = frequencyOf(leaves[i]);
     }
     int nextLeaf = 0;
     int nextInternal = n;
@@ -54,7 +63,7 @@ int huffmanLengths(const std::vector<Leaf>& leaves, std::uint8_t* lengths) {
         depth[index] =
             static_cast<std::uint8_t>(depth[static_cast<std::size_t>(parent[index])] + 1);
         if (i < n) {
-            lengths[leaves[index].symbol] = depth[index];
+            lengths[symbolOf(leaves[index])] = depth[index];
             longest = std::max<int>(longest, depth[index]);
         }
     }
@@ -79,30 +88,30 @@ constexpr std::array<std::uint8_t, 256> reversedBytes = makeReversedBytes();
 
 void buildCodeLengths(const std::uint32_t* frequencies, int count, int maxLength,
                       std::uint8_t* lengths) {
-    std::vector<Leaf> leaves;
-    leaves.reserve(static_cast<std::size_t>(count));
+    std::array<Leaf, maxSymbols> leaves;
+    int n = 0;
     for (int s = 0; s < count; ++s) {
         lengths[s] = 0;
         if (frequencies[s] > 0) {
-            leaves.push_back({frequencies[s], s});
+            leaves[static_cast<std::size_t>(n++)] = leafOf(frequencies[s], s);
         }
     }
-    if (leaves.size() < 2) {
-        const int used = leaves.empty() ? 0 : leaves.front().symbol;
+    if (n < 2) {
+        const int used = n == 0 ? 0 : symbolOf(leaves[0]);
         lengths[used] = 1;
         lengths[used == 0 ? 1 : 0] = 1;
         return;
     }
     // By frequency, equal ones in symbol order: the order a stable sort of
-    // the symbols would give, without the buffer such a sort allocates.
-    std::sort(leaves.begin(), leaves.end(), [](const Leaf& a, const Leaf& b) {
-        return a.frequency != b.frequency ? a.frequency < b.frequency : a.symbol < b.symbol;
-    });
+    // the symbols would give.
+    std::sort(leaves.begin(), leaves.begin() + n);
     // Too long a code is rare (it needs frequencies spread over thousands
-    // to one); flattening the frequencies until the code fits costs little.
-    while (huffmanLengths(leaves, lengths) > maxLength) {
-        for (Leaf& leaf : leaves) {
-            leaf.frequency = (leaf.frequency >> 1) | 1;
+    // to one); flattening the frequencies until the code fits costs little,
+    // and keeps the leaves in order.
+    while (huffmanLengths(leaves.data(), n, lengths) > maxLength) {
+        for (int i = 0; i < n; ++i) {
+            Leaf& leaf = leaves[static_cast<std::size_t>(i)];
+            leaf = leafOf((frequencyOf(leaf) >> 1) | 1, symbolOf(leaf));
         }
     }
 }

@@ -8,6 +8,7 @@ namespace platform::deflate {
 // than maxLength. Symbols of frequency 0 get length 0. When fewer than two
 // symbols occur, the code is made complete by giving two symbols (the one that
 // occurs and symbol 0 or 1) length 1, as decoders expect of a deflate block.
+// At most 288 symbols, deflate's largest alphabet.
 void buildCodeLengths(const std::uint32_t* frequencies, int count, int maxLength,
                       std::uint8_t* lengths);
 
