@@ -15,7 +15,8 @@ namespace platform {
 // Reads a large area of a drawable (a whole screen) a band of rows at a time
 // through one small shared-memory segment, into memory of our own in 2 MiB
 // pages (PageRoom). The server fills one half of the segment while the other
-// half is copied out.
+// half is copied out, and the picture's fresh pages are filled as the bands
+// come, by the reading thread and a few helpers.
 //
 // A screen's worth of fresh shared memory is dear: its 4 KiB pages (shared
 // memory gets no larger ones from the kernel's defaults) are faulted in one

@@ -1,7 +1,5 @@
 #include "platform/PageFill.h"
 
-#include "platform/ParallelFor.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -187,7 +185,7 @@ void adviseHugePages(void* data, std::size_t size) {
 #endif
 }
 
-PageRoom::PageRoom(std::size_t size, unsigned fillThreads) : size_(size) {
+PageRoom::PageRoom(std::size_t size, bool fill) : size_(size) {
     if (size == 0) {
         return;
     }
@@ -214,16 +212,7 @@ PageRoom::PageRoom(std::size_t size, unsigned fillThreads) : size_(size) {
     }
     data_ = reinterpret_cast<std::uint8_t*>(aligned);
     adviseHugePages(data_, mapped_);
-    if (fillThreads > 1) {
-        std::uint8_t* const data = data_;
-        const std::size_t mapped = mapped_;
-        parallelFor(static_cast<int>(mapped / hugePage),
-                    [data](int begin, int end) {
-                        fillPages(data + begin * hugePage,
-                                  static_cast<std::size_t>(end - begin) * hugePage);
-                    },
-                    {.minimumChunk = 2, .maxThreads = fillThreads});
-    } else {
+    if (fill) {
         fillPages(data_, mapped_);
     }
 #else

@@ -46,10 +46,11 @@ public:
     static void releaseSpares();
 
     PageRoom() = default;
-    // Throws std::bad_alloc when the memory cannot be had. A fresh mapping
-    // is filled by up to fillThreads threads at once: a screen's worth of
-    // fresh pages took 47 ms on one thread and 16 ms on four.
-    explicit PageRoom(std::size_t size, unsigned fillThreads = 1);
+    // Throws std::bad_alloc when the memory cannot be had. Unless `fill` is
+    // false a fresh mapping is filled at once; else the caller fills it
+    // (fillPages) as it goes, perhaps over several threads: a screen's worth
+    // of fresh pages took 47 ms on one thread and 16 ms on four.
+    explicit PageRoom(std::size_t size, bool fill = true);
     PageRoom(PageRoom&& other) noexcept;
     PageRoom& operator=(PageRoom&& other) noexcept;
     PageRoom(const PageRoom&) = delete;

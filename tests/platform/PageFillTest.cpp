@@ -41,28 +41,31 @@ std::size_t residentPages(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 // A room starts on a 2 MiB boundary, holds what was asked for in memory
-// already (filled on one thread or several), and every byte of it can be
-// written, whatever its size against the 2 MiB pages it is cut from.
+// already (or, if so asked, once the caller fills it), and every byte of it
+// can be written, whatever its size against the 2 MiB pages it is cut from.
 TEST(PageRoom, IsAlignedFilledAndWritableAtEverySize) {
     const bool fills = canFill();
     const struct {
         std::size_t size;
-        unsigned fillThreads;
-    } cases[] = {{1, 1},
-                 {hugePage - 1, 1},
-                 {hugePage, 1},
-                 {hugePage + 1, 1},
-                 {5 * hugePage + 12345, 1},
-                 {7 * hugePage + 1, 4},
-                 {9 * hugePage, 3}};
-    for (const auto& [size, fillThreads] : cases) {
+        bool filled;
+    } cases[] = {{1, true},
+                 {hugePage - 1, true},
+                 {hugePage, true},
+                 {hugePage + 1, true},
+                 {5 * hugePage + 12345, true},
+                 {3 * hugePage + 5, false}};
+    for (const auto& [size, filled] : cases) {
         SCOPED_TRACE(size);
-        SCOPED_TRACE(fillThreads);
+        SCOPED_TRACE(filled);
         platform::PageRoom::releaseSpares();
-        const platform::PageRoom room(size, fillThreads);
+        const platform::PageRoom room(size, filled);
         ASSERT_TRUE(room);
         EXPECT_EQ(room.size(), size);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(room.get()) % hugePage, 0u);
+        if (fills && !filled) {
+            EXPECT_LT(residentPages(room.get(), size), (size + pageSize() - 1) / pageSize());
+            platform::fillPages(room.get(), (size + hugePage - 1) / hugePage * hugePage);
+        }
         if (fills) {
             EXPECT_EQ(residentPages(room.get(), size), (size + pageSize() - 1) / pageSize());
         }
