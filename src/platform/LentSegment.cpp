@@ -92,28 +92,9 @@ struct LentSegment::BackHome {
 
 namespace {
 
-bool commonLayout(const PixelLayout& layout) {
-    return layout.bitsPerPixel == 32 && layout.red == 0xff0000 && layout.green == 0xff00 &&
-           layout.blue == 0xff;
-}
-
-// The server's pixels made Qt's, where they lie: bytes in our order and, for
-// an opaque visual, the unused top byte (undefined on the wire) set.
-void makeQtPixels(std::uint32_t* pixels, std::size_t count, bool msbFirst, bool opaque) {
-    const std::uint32_t alpha = opaque ? 0xff000000u : 0u;
-    if (msbFirst) {
-        for (std::size_t i = 0; i < count; ++i) {
-            pixels[i] = __builtin_bswap32(pixels[i]) | alpha;
-        }
-    } else if (opaque) {
-        for (std::size_t i = 0; i < count; ++i) {
-            pixels[i] |= alpha;
-        }
-    }
-}
-
-// Over a few threads: the first touch of each page of a new segment is a page
-// fault, which costs more than the pass itself.
+// The server's pixels made Qt's where they lie, over a few threads: the first
+// touch of each page of a new segment is a page fault, which costs more than
+// the pass itself.
 void makeQtPicture(std::uint32_t* pixels, int width, int height, bool msbFirst, bool opaque) {
     if (!msbFirst && !opaque) {
         return;
@@ -122,8 +103,9 @@ void makeQtPicture(std::uint32_t* pixels, int width, int height, bool msbFirst, 
     constexpr unsigned kThreadsAtMost = 4;
     parallelFor(height,
                 [=](int begin, int end) {
-                    makeQtPixels(pixels + static_cast<std::size_t>(begin) * width,
-                                 static_cast<std::size_t>(end - begin) * width, msbFirst, opaque);
+                    std::uint32_t* rows = pixels + static_cast<std::size_t>(begin) * width;
+                    makeQtPixels(rows, rows, static_cast<std::size_t>(end - begin) * width,
+                                 msbFirst, opaque);
                 },
                 {kRowsAtLeast, kThreadsAtMost});
 }
@@ -207,7 +189,7 @@ bool LentSegment::takeSpare(std::size_t bytes) {
 
 QImage LentSegment::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& rect,
                          const PixelLayout& layout) {
-    if (refused_ || !commonLayout(layout) || rect.isEmpty()) {
+    if (refused_ || !isCommonLayout(layout) || rect.isEmpty()) {
         return {};
     }
     const int w = rect.width();

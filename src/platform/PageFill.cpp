@@ -1,6 +1,7 @@
 #include "platform/PageFill.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -193,6 +194,7 @@ PageRoom::PageRoom(std::size_t size, bool fill) : size_(size) {
 #if defined(__linux__)
     if (void* spare = SpareMappings::spares().take(mapped_)) {
         data_ = static_cast<std::uint8_t*>(spare);
+        filled_ = true;
         return;
     }
     // Mapped a huge page larger and trimmed, so that it starts on one.
@@ -214,16 +216,19 @@ PageRoom::PageRoom(std::size_t size, bool fill) : size_(size) {
     adviseHugePages(data_, mapped_);
     if (fill) {
         fillPages(data_, mapped_);
+        filled_ = true;
     }
 #else
     data_ = new std::uint8_t[mapped_];
+    filled_ = true;
 #endif
 }
 
 PageRoom::PageRoom(PageRoom&& other) noexcept
     : data_(std::exchange(other.data_, nullptr))
     , size_(std::exchange(other.size_, 0))
-    , mapped_(std::exchange(other.mapped_, 0)) {}
+    , mapped_(std::exchange(other.mapped_, 0))
+    , filled_(std::exchange(other.filled_, false)) {}
 
 PageRoom& PageRoom::operator=(PageRoom&& other) noexcept {
     if (this != &other) {
@@ -231,6 +236,7 @@ PageRoom& PageRoom::operator=(PageRoom&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         mapped_ = std::exchange(other.mapped_, 0);
+        filled_ = std::exchange(other.filled_, false);
     }
     return *this;
 }
@@ -246,6 +252,73 @@ PageRoom::~PageRoom() {
 #else
     delete[] data_;
 #endif
+}
+
+namespace {
+
+constexpr int pageUntouched = 0;
+constexpr int pageFilling = 1;
+constexpr int pageFilled = 2;
+
+} // namespace
+
+PageFiller::PageFiller(const PageRoom& room, unsigned helpers)
+    : data_(room.get())
+    , pages_(room.filled() ? 0 : static_cast<int>(room.mapped() / hugePage))
+    , state_(std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(pages_)))
+    , back_(pages_) {
+    for (int page = 0; page < pages_; ++page) {
+        state_[static_cast<std::size_t>(page)].store(pageUntouched, std::memory_order_relaxed);
+    }
+    const int wanted = std::min(static_cast<int>(helpers), pages_ - 1);
+    for (int i = 0; i < wanted; ++i) {
+        if (QThreadPool::globalInstance()->tryStart([this] { helpFromTheBack(); })) {
+            ++started_;
+        }
+    }
+}
+
+PageFiller::~PageFiller() {
+    std::unique_lock lock(mutex_);
+    helpersDone_.wait(lock, [this] { return finished_ == started_; });
+}
+
+void PageFiller::upTo(std::size_t end) {
+    const auto pages = static_cast<int>((end + hugePage - 1) / hugePage);
+    for (const int last = std::min(pages_, pages); front_ < last; ++front_) {
+        std::atomic<int>& state = state_[static_cast<std::size_t>(front_)];
+        int expected = pageUntouched;
+        if (state.compare_exchange_strong(expected, pageFilling)) {
+            fill(front_);
+        } else {
+            for (int now = state.load(); now != pageFilled; now = state.load()) {
+                state.wait(now);
+            }
+        }
+    }
+}
+
+void PageFiller::fill(int page) {
+    fillPages(data_ + static_cast<std::size_t>(page) * hugePage, hugePage);
+    std::atomic<int>& state = state_[static_cast<std::size_t>(page)];
+    state.store(pageFilled);
+    state.notify_all();
+}
+
+// The writer takes pages in order from the front: once it has one, every page
+// before it is its too.
+void PageFiller::helpFromTheBack() {
+    for (int page = --back_; page >= 0; page = --back_) {
+        int expected = pageUntouched;
+        if (!state_[static_cast<std::size_t>(page)].compare_exchange_strong(expected,
+                                                                            pageFilling)) {
+            break;
+        }
+        fill(page);
+    }
+    const std::lock_guard lock(mutex_);
+    ++finished_;
+    helpersDone_.notify_all();
 }
 
 std::size_t PageRoom::spareBytes() {

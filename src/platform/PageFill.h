@@ -1,7 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -59,12 +63,47 @@ public:
 
     std::uint8_t* get() const { return data_; }
     std::size_t size() const { return size_; }
+    // Whole 2 MiB pages from get() on, as many as the room spans.
+    std::size_t mapped() const { return mapped_; }
+    // Whether its pages were filled when it was made (or it was a spare).
+    bool filled() const { return filled_; }
     explicit operator bool() const { return data_ != nullptr; }
 
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;   // as asked for
     std::size_t mapped_ = 0; // rounded up to whole 2 MiB pages
+    bool filled_ = false;
+};
+
+// Fills the pages of a room made unfilled as a writer needs them: the writing
+// thread the next 2 MiB page its writes reach (upTo), up to `helpers` threads
+// of the global pool from the far end meanwhile, so that the kernel's zeroing
+// of a screen's fresh pages runs beside the writing instead of before it. A
+// room already filled is left as it is. The destructor waits for the helpers.
+class PageFiller {
+public:
+    PageFiller(const PageRoom& room, unsigned helpers);
+    ~PageFiller();
+    PageFiller(const PageFiller&) = delete;
+    PageFiller& operator=(const PageFiller&) = delete;
+
+    // Returns once the pages of the room's first `end` bytes are filled.
+    void upTo(std::size_t end);
+
+private:
+    void fill(int page);
+    void helpFromTheBack();
+
+    std::uint8_t* data_;
+    int pages_;
+    std::unique_ptr<std::atomic<int>[]> state_;
+    std::atomic<int> back_;
+    int front_ = 0;
+    int started_ = 0;
+    int finished_ = 0;
+    std::mutex mutex_;
+    std::condition_variable helpersDone_;
 };
 
 } // namespace platform

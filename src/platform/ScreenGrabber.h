@@ -18,9 +18,8 @@ namespace platform {
 // Reads go through MIT-SHM into shared segments that are kept and reused
 // for a while after the last read: the root's pictures a band of rows at a
 // time through a small segment of their own (BandReader), other reads whole
-// through one that grows when a larger read comes. Without
-// MIT-SHM (a remote server, or no extension) the pixels come in the reply of
-// a plain GetImage.
+// through one that grows when a larger read comes. Without MIT-SHM (a remote
+// server, or no extension) the pixels come in the reply of a plain GetImage.
 class ScreenGrabber {
 public:
     static constexpr std::chrono::milliseconds segmentLifetime{2000};

@@ -40,13 +40,31 @@ PixelLayout serverPixelLayout(xcb_connection_t* connection, xcb_screen_t* screen
     return layout;
 }
 
+bool isCommonLayout(const PixelLayout& layout) {
+    return layout.bitsPerPixel == 32 && layout.red == 0xff0000 && layout.green == 0xff00 &&
+           layout.blue == 0xff;
+}
+
+void makeQtPixels(const std::uint32_t* in, std::uint32_t* out, std::size_t count, bool msbFirst,
+                  bool opaque) {
+    const std::uint32_t alpha = opaque ? 0xff000000u : 0u;
+    if (msbFirst) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = __builtin_bswap32(in[i]) | alpha;
+        }
+    } else if (opaque || in != out) {
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = in[i] | alpha;
+        }
+    }
+}
+
 QImage convertServerPixels(const std::uint8_t* data, std::size_t length, int width, int height,
                            const PixelLayout& layout, bool msbFirst) {
     if (width <= 0 || height <= 0) {
         return {};
     }
-    if (layout.bitsPerPixel == 32 && layout.red == 0xff0000 && layout.green == 0xff00 &&
-        layout.blue == 0xff) {
+    if (isCommonLayout(layout)) {
         const std::size_t stride = static_cast<std::size_t>(width) * 4;
         if (length < stride * static_cast<std::size_t>(height)) {
             return {};
@@ -57,19 +75,10 @@ QImage convertServerPixels(const std::uint8_t* data, std::size_t length, int wid
         if (image.isNull()) {
             return {};
         }
-        const std::uint32_t opaque = hasAlpha ? 0u : 0xff000000u;
         for (int y = 0; y < height; ++y) {
-            const auto* in = reinterpret_cast<const std::uint32_t*>(data + stride * y);
-            auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-            if (msbFirst) {
-                for (int x = 0; x < width; ++x) {
-                    out[x] = __builtin_bswap32(in[x]) | opaque;
-                }
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    out[x] = in[x] | opaque;
-                }
-            }
+            makeQtPixels(reinterpret_cast<const std::uint32_t*>(data + stride * y),
+                         reinterpret_cast<std::uint32_t*>(image.scanLine(y)),
+                         static_cast<std::size_t>(width), msbFirst, !hasAlpha);
         }
         return image;
     }

@@ -20,6 +20,16 @@ struct PixelLayout {
 PixelLayout serverPixelLayout(xcb_connection_t* connection, xcb_screen_t* screen,
                               std::uint8_t depth, xcb_visualid_t visual);
 
+// Whether the layout is the 32-bit one with 8-bit channels in the usual
+// places (red on top), which nearly every colour screen has.
+bool isCommonLayout(const PixelLayout& layout);
+
+// Pixels of the common layout made Qt's: bytes in our order and, for an
+// opaque visual (a depth below 32), the padding byte, undefined on the wire,
+// set. `in` may be `out`.
+void makeQtPixels(const std::uint32_t* in, std::uint32_t* out, std::size_t count, bool msbFirst,
+                  bool opaque);
+
 // Copies server pixels (ZPixmap, rows padded to 32 bits) into a QImage of our
 // own. Colour screens are 32 bits per pixel with 8-bit channels in the usual
 // places nearly everywhere; 16-bit RGB565 is read too. The padding byte of a

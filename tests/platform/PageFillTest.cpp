@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -149,4 +150,26 @@ TEST(PageRoom, SparesServeTheNextRoomOfTheirSizeAndAreLetGoOfWhenIdle) {
     EXPECT_TRUE(testsupport::waitFor(platform::PageRoom::longSpareKeptForMs + 5000,
                                      [] { return platform::PageRoom::spareBytes() == 0; }));
     EXPECT_NE(mincore(mapping, pageSize(), resident.data()), 0);
+}
+
+// A room made unfilled is filled as far as the writer asks (by it or by
+// helpers from the far end), and wholly once the writer has reached its end.
+TEST(PageFiller, FillsWhatTheWriterReachesAndTheRestBeside) {
+    if (!canFill()) {
+        GTEST_SKIP() << "the kernel cannot fill pages ahead";
+    }
+    platform::PageRoom::releaseSpares();
+    const std::size_t size = 11 * hugePage + 77;
+    const platform::PageRoom room(size, false);
+    ASSERT_FALSE(room.filled());
+    {
+        platform::PageFiller filler(room, 3);
+        filler.upTo(hugePage + 1);
+        EXPECT_EQ(residentPages(room.get(), 2 * hugePage), 2 * hugePage / pageSize());
+        filler.upTo(size);
+        EXPECT_EQ(residentPages(room.get(), size), (size + pageSize() - 1) / pageSize());
+    }
+    std::memset(room.get(), 7, size);
+    EXPECT_EQ(room.get()[size - 1], 7);
+    EXPECT_TRUE(platform::PageRoom(hugePage).filled());
 }
