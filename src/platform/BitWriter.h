@@ -37,6 +37,8 @@ public:
         }
     }
     std::uint8_t* position() const { return out_; }
+    // Goes on writing at out, the bits not yet flushed still to come first.
+    void rebase(std::uint8_t* out) { out_ = out; }
 
 private:
     std::uint8_t* out_;

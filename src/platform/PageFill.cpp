@@ -20,7 +20,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+constexpr std::uintptr_t hugePage = PageRoom::pageBytes;
 
 #if defined(__linux__)
 std::uintptr_t pageSize() {

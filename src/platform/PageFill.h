@@ -40,6 +40,8 @@ void adviseHugePages(void* data, std::size_t size);
 // of its CPU and of its wall time on its encoder's fresh pages.
 class PageRoom {
 public:
+    // The size of the pages rooms are made of, where the kernel has them.
+    static constexpr std::size_t pageBytes = std::size_t{2} << 20;
     static constexpr int spareKeptForMs = 3000;
     static constexpr int longSpareKeptForMs = 10000;
     // At most this much is kept spare; what is let go of beyond is unmapped.

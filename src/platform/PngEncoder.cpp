@@ -53,8 +53,9 @@ void appendChunk(QByteArray& png, const char* type, const std::uint8_t* data, st
 struct Strip {
     int firstRow = 0;
     int endRow = 0;
-    // libdeflate's or zlib's output; the row deflater's only when the strip
-    // is finished before its turn to join the file (see StripJoiner).
+    // libdeflate's or zlib's output; the row deflater's only when it did not
+    // fit over the strip's rows, or the strip is finished before its turn to
+    // join the file (see StripJoiner).
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 1;
     std::size_t rawSize = 0;
@@ -62,27 +63,21 @@ struct Strip {
 
 // What a thread needs to code strips: made once for each thread of an
 // encoding and used for strip after strip, so that its buffers are
-// allocated, and their pages touched, once. The filtered rows and the row
-// deflater's output share one mapping: with strips of the default size both
-// fit in a single 2 MiB page (fresh pages are dear, see PageFill.h).
+// allocated, and their pages touched, once. The row deflater's tables and
+// the filtered rows share one mapping, and the coded bytes are written over
+// the rows (RowDeflater::deflateOver): with strips of the usual size all of a
+// thread's room is a single 2 MiB page (fresh pages are dear, see PageFill.h).
 struct Workspace {
-    Workspace(std::size_t rawCapacity, std::size_t codedCapacity, std::size_t rowBytes,
-              int bytesPerPixel)
-        : room(codedOffset(rawCapacity) + codedCapacity)
-        , raw(room.get())
-        , coded(room.get() + codedOffset(rawCapacity))
+    Workspace(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
+        : room(deflate::RowDeflater::roomBytes() + rawCapacity)
+        , raw(room.get() + deflate::RowDeflater::roomBytes())
         , previous(rowBytes)
         , current(rowBytes)
         , filter(rowBytes, bytesPerPixel)
-        , deflater(1 + rowBytes) {}
-
-    static std::size_t codedOffset(std::size_t rawCapacity) {
-        return (rawCapacity + 63) & ~std::size_t{63};
-    }
+        , deflater(1 + rowBytes, room.get()) {}
 
     PageRoom room;
-    std::uint8_t* raw;                  // the filtered rows of a strip
-    std::uint8_t* coded;                // the row deflater's output of a strip, up to its bound
+    std::uint8_t* raw;                  // the filtered rows of a strip, then its coded bytes
     std::vector<std::uint8_t> previous; // unpacked rows
     std::vector<std::uint8_t> current;
     png::RowFilter filter;
@@ -92,12 +87,8 @@ struct Workspace {
 // Workspaces handed to the threads as they take ranges of strips.
 class WorkspacePool {
 public:
-    WorkspacePool(std::size_t rawCapacity, std::size_t codedCapacity, std::size_t rowBytes,
-                  int bytesPerPixel)
-        : rawCapacity_(rawCapacity)
-        , codedCapacity_(codedCapacity)
-        , rowBytes_(rowBytes)
-        , bytesPerPixel_(bytesPerPixel) {}
+    WorkspacePool(std::size_t rawCapacity, std::size_t rowBytes, int bytesPerPixel)
+        : rawCapacity_(rawCapacity), rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel) {}
 
     std::unique_ptr<Workspace> take() {
         {
@@ -108,7 +99,7 @@ public:
                 return workspace;
             }
         }
-        return std::make_unique<Workspace>(rawCapacity_, codedCapacity_, rowBytes_, bytesPerPixel_);
+        return std::make_unique<Workspace>(rawCapacity_, rowBytes_, bytesPerPixel_);
     }
 
     void giveBack(std::unique_ptr<Workspace> workspace) {
@@ -118,7 +109,6 @@ public:
 
 private:
     std::size_t rawCapacity_;
-    std::size_t codedCapacity_;
     std::size_t rowBytes_;
     int bytesPerPixel_;
     std::mutex mutex_;
@@ -128,7 +118,8 @@ private:
 // Appends the strips to the file as IDAT chunks in their order while they
 // are being coded: whichever thread finishes the strip that is next appends
 // it and every finished strip after it. So the file grows once, in place,
-// and a strip's output is not kept past its turn.
+// and a strip's output is not kept past its turn; its room serves the copy
+// of a later strip that finishes before its own turn.
 class StripJoiner {
 public:
     StripJoiner(QByteArray& png, std::vector<Strip>& strips)
@@ -142,7 +133,14 @@ public:
         const bool given = coded.data() != strips_[index].deflated.data();
         if (index != next_) {
             if (given) {
-                strips_[index].deflated.assign(coded.begin(), coded.end());
+                // Into the room of a strip appended before, whose pages are
+                // touched already, where there is one.
+                std::vector<std::uint8_t>& copy = strips_[index].deflated;
+                if (!spares_.empty()) {
+                    copy.swap(spares_.back());
+                    spares_.pop_back();
+                }
+                copy.assign(coded.begin(), coded.end());
             }
             return;
         }
@@ -157,7 +155,9 @@ public:
             // chunk are asked for at once (see PageFill.h).
             fillPages(png_.data() + png_.size(), bytes.size() + 12);
             appendChunk(png_, "IDAT", bytes.data(), bytes.size());
-            std::vector<std::uint8_t>().swap(strip.deflated);
+            if (strip.deflated.capacity() > 0) {
+                spares_.push_back(std::move(strip.deflated));
+            }
         }
     }
 
@@ -169,6 +169,8 @@ private:
     std::vector<Strip>& strips_;
     std::mutex mutex_;
     std::vector<bool> done_;
+    // The rooms of strips appended, for the copies of strips yet to come.
+    std::vector<std::vector<std::uint8_t>> spares_;
     std::size_t next_ = 0;
     uLong adler_ = 1;
 };
@@ -189,8 +191,9 @@ public:
     // The rows filtered again before each strip's own (see code()).
     int historyRows() const { return historyRows_; }
 
-    // The strip's coded bytes: the row deflater's in the workspace, the
-    // others' in the strip. Empty when coding failed.
+    // The strip's coded bytes: the row deflater's in the workspace (or, the
+    // rare time they do not fit there, in the strip), the others' in the
+    // strip. Empty when coding failed.
     std::span<const std::uint8_t> code(Strip& strip, bool last, Workspace& workspace) const {
         const std::size_t rawBytes =
             static_cast<std::size_t>(strip.endRow - strip.firstRow) * (1 + rowBytes_);
@@ -205,8 +208,8 @@ public:
         strip.rawSize = rawBytes;
         strip.adler = libdeflate_adler32(1, raw, rawBytes);
         if (options_.deflater == PngEncoder::Deflater::rows) {
-            return {workspace.coded, workspace.deflater.deflate(workspace.raw, history, rawBytes,
-                                                                last, workspace.coded)};
+            return workspace.deflater.deflateOver(workspace.raw, history, rawBytes, last,
+                                                  strip.deflated);
         }
         // zlib flushes by itself; it also stands in should libdeflate's output
         // ever fail to join.
@@ -335,9 +338,22 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         const int bytesPerPixel = hasTranslucentPixels(image) ? 4 : 3;
         const std::size_t filteredRow =
             1 + static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(bytesPerPixel);
-        const int rowsPerStrip = static_cast<int>(std::clamp<std::size_t>(
-            static_cast<std::size_t>(std::max(1, options.stripBytes)) / filteredRow, 1,
-            static_cast<std::size_t>(image.height())));
+        const StripCoder coder(image, bytesPerPixel, options);
+        // As many rows as the strip size asks, and for the row deflater no
+        // more than keep a thread's room, its history rows included, in one
+        // page, where a page holds a few rows.
+        std::size_t stripRows =
+            static_cast<std::size_t>(std::max(1, options.stripBytes)) / filteredRow;
+        if (options.deflater == Deflater::rows) {
+            const std::size_t pageRows =
+                (PageRoom::pageBytes - deflate::RowDeflater::roomBytes()) / filteredRow;
+            const auto historyRows = static_cast<std::size_t>(coder.historyRows());
+            if (pageRows > historyRows) {
+                stripRows = std::min(stripRows, pageRows - historyRows);
+            }
+        }
+        const int rowsPerStrip = static_cast<int>(
+            std::clamp<std::size_t>(stripRows, 1, static_cast<std::size_t>(image.height())));
 
         std::vector<Strip> strips;
         for (int y = 0; y < image.height(); y += rowsPerStrip) {
@@ -345,14 +361,9 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
             strip.firstRow = y;
             strip.endRow = std::min(image.height(), y + rowsPerStrip);
         }
-        const StripCoder coder(image, bytesPerPixel, options);
-        const std::size_t codedCapacity =
-            options.deflater == Deflater::rows
-                ? deflate::RowDeflater::bound(static_cast<std::size_t>(rowsPerStrip) * filteredRow)
-                : 0;
         WorkspacePool workspaces(static_cast<std::size_t>(rowsPerStrip + coder.historyRows()) *
                                      filteredRow,
-                                 codedCapacity, filteredRow - 1, bytesPerPixel);
+                                 filteredRow - 1, bytesPerPixel);
 
         // Room for every strip's worst case: only the pages written are ever
         // touched, and the strips are appended without the file moving.

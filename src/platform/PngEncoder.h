@@ -40,9 +40,9 @@ public:
         // 0: as many as the global thread pool allows.
         unsigned maxThreads = 0;
         // Filtered bytes per strip; the strip height follows. Larger strips
-        // compress a little better, smaller ones spread over more cores. At
-        // 960 KiB a strip's filtered rows, the rows before it that it may
-        // match into and its coded bytes share one 2 MiB page.
+        // compress a little better, smaller ones spread over more cores. The
+        // row deflater takes fewer rows where a thread's room, the rows and
+        // its tables, would not fit in one 2 MiB page (at 4K: 81 rows).
         int stripBytes = 960 * 1024;
     };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace platform::deflate {
@@ -309,7 +310,7 @@ struct BlockCodes {
 
 class BlockCoder {
 public:
-    explicit BlockCoder(std::size_t rowStride) : matcher_(rowStride, blockBytes) {}
+    BlockCoder(std::size_t rowStride, std::uint8_t* room) : matcher_(rowStride, blockBytes, room) {}
 
     void start(const std::uint8_t* data, std::size_t history, std::size_t end) {
         matcher_.reset();
@@ -410,9 +411,45 @@ private:
     BlockCodes back_;
 };
 
-RowDeflater::RowDeflater(std::size_t rowStride) : coder_(std::make_unique<BlockCoder>(rowStride)) {}
+namespace {
+
+constexpr std::size_t alignTo64(std::size_t size) {
+    return (size + 63) & ~std::size_t{63};
+}
+
+// The most bytes one block is coded into, with the writer's 8 spare bytes.
+constexpr std::size_t blockBound() {
+    return blockBytes + 6 * (blockBytes / storedMaximum + 3) + 32;
+}
+
+// Ends a strip's stream on a byte boundary: an empty stored block after any
+// strip but the last brings it there, as a sync flush does.
+void endStream(BitWriter& writer, bool final) {
+    if (!final) {
+        writer.put(0, 3);
+        writer.alignToByte();
+        const std::uint8_t empty[4] = {0, 0, 0xff, 0xff};
+        writer.putBytes(empty, 4);
+    } else {
+        writer.alignToByte();
+    }
+}
+
+} // namespace
+
+RowDeflater::RowDeflater(std::size_t rowStride) : RowDeflater(rowStride, nullptr) {}
+
+RowDeflater::RowDeflater(std::size_t rowStride, std::uint8_t* room)
+    : ownRoom_(room != nullptr ? PageRoom() : PageRoom(roomBytes()))
+    , scratch_((room != nullptr ? room : ownRoom_.get()) +
+               alignTo64(RowMatcher::roomBytes(blockBytes)))
+    , coder_(std::make_unique<BlockCoder>(rowStride, room != nullptr ? room : ownRoom_.get())) {}
 
 RowDeflater::~RowDeflater() = default;
+
+std::size_t RowDeflater::roomBytes() {
+    return alignTo64(RowMatcher::roomBytes(blockBytes)) + alignTo64(blockBound());
+}
 
 std::size_t RowDeflater::bound(std::size_t size) {
     // A block is never larger than its bytes stored, and the stored blocks'
@@ -431,16 +468,50 @@ std::size_t RowDeflater::deflate(const std::uint8_t* data, std::size_t history, 
         coder_->code(data, begin, end, final && end == total, writer);
         begin = end;
     } while (begin < total);
-    if (!final) {
-        // An empty stored block brings the stream to a byte boundary.
-        writer.put(0, 3);
-        writer.alignToByte();
-        const std::uint8_t empty[4] = {0, 0, 0xff, 0xff};
-        writer.putBytes(empty, 4);
-    } else {
-        writer.alignToByte();
-    }
+    endStream(writer, final);
     return static_cast<std::size_t>(writer.position() - out);
+}
+
+std::span<const std::uint8_t> RowDeflater::deflateOver(std::uint8_t* data, std::size_t history,
+                                                       std::size_t size, bool final,
+                                                       std::vector<std::uint8_t>& spill) {
+    spill.clear();
+    BitWriter writer(scratch_);
+    std::size_t placed = 0;
+    bool spilled = false;
+    // Moves the block's whole bytes out of the scratch room, to data if they
+    // end before `free`, where the bytes still needed begin; the bits of a
+    // byte not yet whole stay in the writer.
+    const auto place = [&](std::size_t free) {
+        const auto n = static_cast<std::size_t>(writer.position() - scratch_);
+        if (!spilled && placed + n <= free) {
+            std::memcpy(data + placed, scratch_, n);
+            placed += n;
+        } else {
+            if (!spilled) {
+                spill.assign(data, data + placed);
+                spilled = true;
+            }
+            spill.insert(spill.end(), scratch_, scratch_ + n);
+        }
+        writer.rebase(scratch_);
+    };
+    coder_->start(data, history, history + size);
+    const std::size_t total = history + size;
+    std::size_t begin = history;
+    do {
+        const std::size_t end = std::min(total, begin + blockBytes);
+        coder_->code(data, begin, end, final && end == total, writer);
+        // The next block's matches may copy from as far back as the window.
+        place(end == total ? total : end - std::min(end, RowMatcher::window));
+        begin = end;
+    } while (begin < total);
+    endStream(writer, final);
+    place(total);
+    if (spilled) {
+        return spill;
+    }
+    return {data, placed};
 }
 
 } // namespace platform::deflate

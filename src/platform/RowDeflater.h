@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/PageFill.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace platform::deflate {
 
@@ -24,8 +28,12 @@ class BlockCoder;
 class RowDeflater {
 public:
     // rowStride: the bytes of one filtered row, its filter byte included.
+    // The deflater's tables take a room of their own, or roomBytes() of the
+    // caller's from `room` on (64-byte aligned), which must outlive it.
     explicit RowDeflater(std::size_t rowStride);
+    RowDeflater(std::size_t rowStride, std::uint8_t* room);
     ~RowDeflater();
+    static std::size_t roomBytes();
 
     // The most bytes deflate() writes for size bytes of input.
     static std::size_t bound(std::size_t size);
@@ -44,7 +52,20 @@ public:
     std::size_t deflate(const std::uint8_t* data, std::size_t history, std::size_t size, bool final,
                         std::uint8_t* out);
 
+    // The same, with the coded bytes written over data itself from its
+    // start, where the bytes already coded are no longer needed: so a strip
+    // needs no room for its output beside its rows. Each block is coded in
+    // the deflater's room first and moved down, or, should it not fit before
+    // the bytes the next block may still copy from (bytes that hardly
+    // compress), the output goes on in spill. The rows are lost. Returns the
+    // coded bytes: at data's start, or all of them in spill.
+    std::span<const std::uint8_t> deflateOver(std::uint8_t* data, std::size_t history,
+                                              std::size_t size, bool final,
+                                              std::vector<std::uint8_t>& spill);
+
 private:
+    PageRoom ownRoom_;
+    std::uint8_t* scratch_; // a block's coded bytes, in deflateOver()
     std::unique_ptr<BlockCoder> coder_;
 };
 

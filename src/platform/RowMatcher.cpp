@@ -123,11 +123,19 @@ constexpr std::size_t sequenceBytes(std::size_t largestBlock) {
 } // namespace
 
 RowMatcher::RowMatcher(std::size_t rowStride, std::size_t largestBlock)
+    : RowMatcher(rowStride, largestBlock, nullptr) {}
+
+RowMatcher::RowMatcher(std::size_t rowStride, std::size_t largestBlock, std::uint8_t* room)
     : rowDistance_(rowStride <= window ? rowStride : 0)
-    , room_(tableBytes(ways, hashBits) + sequenceBytes(largestBlock))
-    , recent_(reinterpret_cast<std::uint32_t*>(room_.get()))
-    , sequences_(reinterpret_cast<Sequence*>(room_.get() + tableBytes(ways, hashBits))) {
+    , ownRoom_(room != nullptr ? PageRoom() : PageRoom(roomBytes(largestBlock)))
+    , recent_(reinterpret_cast<std::uint32_t*>(room != nullptr ? room : ownRoom_.get()))
+    , sequences_(reinterpret_cast<Sequence*>(reinterpret_cast<std::uint8_t*>(recent_) +
+                                             tableBytes(ways, hashBits))) {
     reset();
+}
+
+std::size_t RowMatcher::roomBytes(std::size_t largestBlock) {
+    return tableBytes(ways, hashBits) + sequenceBytes(largestBlock);
 }
 
 void RowMatcher::reset() {

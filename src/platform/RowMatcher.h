@@ -30,8 +30,12 @@ public:
     static constexpr std::size_t maximum = 258;
     static constexpr std::size_t window = 32768;
 
-    // largestBlock: the most bytes match() is given at once.
+    // largestBlock: the most bytes match() is given at once. The matcher's
+    // table and sequences take a room of their own, or roomBytes(largestBlock)
+    // of the caller's from `room` on (64-byte aligned), which must outlive it.
     RowMatcher(std::size_t rowStride, std::size_t largestBlock);
+    RowMatcher(std::size_t rowStride, std::size_t largestBlock, std::uint8_t* room);
+    static std::size_t roomBytes(std::size_t largestBlock);
 
     // Forgets every position, for data that starts anew.
     void reset();
@@ -75,8 +79,8 @@ private:
 
     std::size_t rowDistance_; // 0 when a row is beyond the window
     // The table and the room for a block's most sequences (a match at
-    // every 4th byte) share one mapping, most often a single 2 MiB page.
-    PageRoom room_;
+    // every 4th byte) share one mapping: this one, or the caller's.
+    PageRoom ownRoom_;
     std::uint32_t* recent_; // per hash: the last positions, newest first, tagged
     Sequence* sequences_;
 };

@@ -1,5 +1,6 @@
 #include "platform/RowDeflater.h"
 #include "platform/HuffmanCode.h"
+#include "platform/PageFill.h"
 #include "platform/RowMatcher.h"
 #include "support/RawDeflate.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace platform::deflate;
+using platform::PageRoom;
 
 namespace {
 
@@ -184,6 +186,52 @@ TEST(RowDeflater, InflatesBackToTheDataWhenStripsAreJoined) {
         const auto inflated = inflateRaw(joined, c.data.size());
         ASSERT_TRUE(inflated.has_value());
         EXPECT_TRUE(*inflated == c.data);
+    }
+}
+
+TEST(RowDeflater, WritesTheSameStreamOverItsRows) {
+    // Coded over the rows, the stream must come out as it does beside them:
+    // at the rows' start where it fits there; all of it in the spill where
+    // it does not (a block of noise early on would reach the rows the next
+    // block copies from, and a stream of a few bytes is longer than they). The rows are each in a
+    // buffer of their own size, so that the sanitizer catches a write past them.
+    Bytes noiseThenScreen = randomBytes(250'000, 21);
+    const Bytes screen = screenLike(400'000, 7681, 22);
+    noiseThenScreen.insert(noiseThenScreen.end(), screen.begin(), screen.end());
+    Bytes screenThenNoise = screen;
+    const Bytes noise = randomBytes(300'000, 23);
+    screenThenNoise.insert(screenThenNoise.end(), noise.begin(), noise.end());
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::size_t history;
+        bool final;
+        bool spills;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0, true, true},
+        {"one byte, not the last strip", {42}, 0, false, true},
+        {"screen-like, the last strip", screenLike(900'000, 7681, 20), 0, true, false},
+        {"screen-like with the window before it", screenLike(900'000, 7681, 24), 32768, false,
+         false},
+        {"noise", randomBytes(600'000, 25), 0, false, true},
+        {"noise in the room screen-like blocks left", screenThenNoise, 32768, true, false},
+        {"noise, then screen-like blocks", noiseThenScreen, 0, false, true},
+    };
+    RowDeflater beside(7681);
+    const PageRoom room(RowDeflater::roomBytes());
+    RowDeflater over(7681, room.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t size = c.data.size() - std::min(c.data.size(), c.history);
+        Bytes expected(RowDeflater::bound(size));
+        expected.resize(beside.deflate(c.data.data(), c.history, size, c.final, expected.data()));
+        Bytes rows = c.data;
+        Bytes spill;
+        const std::span<const std::uint8_t> coded =
+            over.deflateOver(rows.data(), c.history, size, c.final, spill);
+        EXPECT_TRUE(Bytes(coded.begin(), coded.end()) == expected);
+        EXPECT_EQ(c.spills, !coded.empty() && coded.data() == spill.data());
     }
 }
 
