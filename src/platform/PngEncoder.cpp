@@ -54,11 +54,52 @@ struct Strip {
     int firstRow = 0;
     int endRow = 0;
     // libdeflate's or zlib's output; the row deflater's only when it did not
-    // fit over the strip's rows, or the strip is finished before its turn to
-    // join the file (see StripJoiner).
+    // fit over the strip's rows.
     std::vector<std::uint8_t> deflated;
+    // Where the coded bytes of a strip finished before its turn to join the
+    // file wait for it (see StripJoiner).
+    std::span<const std::uint8_t> waiting;
     std::uint32_t adler = 1;
     std::size_t rawSize = 0;
+};
+
+// Room for the copies of strips that wait for their turn, taken one after
+// the other from 2 MiB mappings and given back all at once whenever none
+// waits. The mappings stay a while after the encoding like the threads'
+// rooms (see PageRoom), so the next screenshot's copies touch no fresh
+// page: a vector's fresh pages had cost a 1080p shot some 2 ms.
+class WaitingRoom {
+public:
+    std::span<std::uint8_t> take(std::size_t size) {
+        ++waiting_;
+        for (; current_ < rooms_.size(); ++current_, used_ = 0) {
+            if (used_ + size <= rooms_[current_].size()) {
+                return place(size);
+            }
+        }
+        rooms_.emplace_back(std::max(size, PageRoom::pageBytes));
+        used_ = 0;
+        return place(size);
+    }
+
+    void giveBack() {
+        if (--waiting_ == 0) {
+            current_ = 0;
+            used_ = 0;
+        }
+    }
+
+private:
+    std::span<std::uint8_t> place(std::size_t size) {
+        const std::span<std::uint8_t> taken(rooms_[current_].get() + used_, size);
+        used_ += size;
+        return taken;
+    }
+
+    std::vector<PageRoom> rooms_;
+    std::size_t current_ = 0;
+    std::size_t used_ = 0;
+    std::size_t waiting_ = 0;
 };
 
 // What a thread needs to code strips: made once for each thread of an
@@ -118,8 +159,7 @@ private:
 // Appends the strips to the file as IDAT chunks in their order while they
 // are being coded: whichever thread finishes the strip that is next appends
 // it and every finished strip after it. So the file grows once, in place,
-// and a strip's output is not kept past its turn; its room serves the copy
-// of a later strip that finishes before its own turn.
+// and a strip's output is not kept past its turn.
 class StripJoiner {
 public:
     StripJoiner(QByteArray& png, std::vector<Strip>& strips)
@@ -133,14 +173,11 @@ public:
         const bool given = coded.data() != strips_[index].deflated.data();
         if (index != next_) {
             if (given) {
-                // Into the room of a strip appended before, whose pages are
-                // touched already, where there is one.
-                std::vector<std::uint8_t>& copy = strips_[index].deflated;
-                if (!spares_.empty()) {
-                    copy.swap(spares_.back());
-                    spares_.pop_back();
-                }
-                copy.assign(coded.begin(), coded.end());
+                const std::span<std::uint8_t> copy = waitingRoom_.take(coded.size());
+                std::copy(coded.begin(), coded.end(), copy.begin());
+                strips_[index].waiting = copy;
+            } else {
+                strips_[index].waiting = strips_[index].deflated;
             }
             return;
         }
@@ -149,15 +186,17 @@ public:
             adler_ = next_ == 0 ? strip.adler
                                 : adler32_combine(adler_, strip.adler,
                                                   static_cast<z_off_t>(strip.rawSize));
-            const std::span<const std::uint8_t> bytes =
-                next_ == index && given ? coded : std::span<const std::uint8_t>(strip.deflated);
+            const bool waited = next_ != index;
+            const std::span<const std::uint8_t> bytes = waited ? strip.waiting : coded;
             // The file's room was reserved, not written: its pages for this
             // chunk are asked for at once (see PageFill.h).
             fillPages(png_.data() + png_.size(), bytes.size() + 12);
             appendChunk(png_, "IDAT", bytes.data(), bytes.size());
-            if (strip.deflated.capacity() > 0) {
-                spares_.push_back(std::move(strip.deflated));
+            if (waited && strip.waiting.data() != strip.deflated.data()) {
+                waitingRoom_.giveBack();
             }
+            strip.waiting = {};
+            std::vector<std::uint8_t>().swap(strip.deflated);
         }
     }
 
@@ -169,8 +208,7 @@ private:
     std::vector<Strip>& strips_;
     std::mutex mutex_;
     std::vector<bool> done_;
-    // The rooms of strips appended, for the copies of strips yet to come.
-    std::vector<std::vector<std::uint8_t>> spares_;
+    WaitingRoom waitingRoom_;
     std::size_t next_ = 0;
     uLong adler_ = 1;
 };

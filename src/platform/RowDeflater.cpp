@@ -457,18 +457,32 @@ std::size_t RowDeflater::bound(std::size_t size) {
     return size + 6 * (size / storedMaximum + size / blockBytes + 2) + 32;
 }
 
-std::size_t RowDeflater::deflate(const std::uint8_t* data, std::size_t history, std::size_t size,
-                                 bool final, std::uint8_t* out) {
-    BitWriter writer(out);
-    coder_->start(data, history, history + size);
+namespace {
+
+// Codes data[history, history + size) block by block into the writer, with
+// afterBlock(end) once the block ending at `end` is written, and ends the
+// strip's stream.
+template <typename AfterBlock>
+void codeStrip(BlockCoder& coder, const std::uint8_t* data, std::size_t history, std::size_t size,
+               bool final, BitWriter& writer, AfterBlock afterBlock) {
+    coder.start(data, history, history + size);
     const std::size_t total = history + size;
     std::size_t begin = history;
     do {
         const std::size_t end = std::min(total, begin + blockBytes);
-        coder_->code(data, begin, end, final && end == total, writer);
+        coder.code(data, begin, end, final && end == total, writer);
+        afterBlock(end);
         begin = end;
     } while (begin < total);
     endStream(writer, final);
+}
+
+} // namespace
+
+std::size_t RowDeflater::deflate(const std::uint8_t* data, std::size_t history, std::size_t size,
+                                 bool final, std::uint8_t* out) {
+    BitWriter writer(out);
+    codeStrip(*coder_, data, history, size, final, writer, [](std::size_t) {});
     return static_cast<std::size_t>(writer.position() - out);
 }
 
@@ -479,7 +493,7 @@ std::span<const std::uint8_t> RowDeflater::deflateOver(std::uint8_t* data, std::
     BitWriter writer(scratch_);
     std::size_t placed = 0;
     bool spilled = false;
-    // Moves the block's whole bytes out of the scratch room, to data if they
+    // Moves the whole bytes written out of the scratch room, to data if they
     // end before `free`, where the bytes still needed begin; the bits of a
     // byte not yet whole stay in the writer.
     const auto place = [&](std::size_t free) {
@@ -496,17 +510,12 @@ std::span<const std::uint8_t> RowDeflater::deflateOver(std::uint8_t* data, std::
         }
         writer.rebase(scratch_);
     };
-    coder_->start(data, history, history + size);
     const std::size_t total = history + size;
-    std::size_t begin = history;
-    do {
-        const std::size_t end = std::min(total, begin + blockBytes);
-        coder_->code(data, begin, end, final && end == total, writer);
+    codeStrip(*coder_, data, history, size, final, writer, [&](std::size_t end) {
         // The next block's matches may copy from as far back as the window.
         place(end == total ? total : end - std::min(end, RowMatcher::window));
-        begin = end;
-    } while (begin < total);
-    endStream(writer, final);
+    });
+    // The stream's end, written after the last block.
     place(total);
     if (spilled) {
         return spill;
