@@ -475,8 +475,17 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         // Two strips a thread at least: a thread woken for one strip costs
         // more than it brings (a 1080p screen's seven strips took a tenth
         // more CPU on seven threads than on three or four, in no less time).
-        parallelFor(static_cast<int>(strips.size()), codeStrips,
-                    {.minimumChunk = 2, .maxThreads = options.maxThreads});
+        // And beyond four threads, one for every four strips: a screenshot
+        // taken a while after the last finds no spare rooms, and a thread
+        // that must fill a fresh one and start costs about a strip's coding
+        // (a 4K picture's 27 strips took 8 % less CPU on six threads than on
+        // eight, in the same time).
+        const int stripCount = static_cast<int>(strips.size());
+        unsigned threads = static_cast<unsigned>(std::max(4, stripCount / 4));
+        if (options.maxThreads > 0) {
+            threads = std::min(threads, options.maxThreads);
+        }
+        parallelFor(stripCount, codeStrips, {.minimumChunk = 2, .maxThreads = threads});
         if (failed) {
             return std::nullopt;
         }
