@@ -42,7 +42,7 @@ public:
         // Filtered bytes per strip; the strip height follows. Larger strips
         // compress a little better, smaller ones spread over more cores. The
         // row deflater takes fewer rows where a thread's room, the rows and
-        // its tables, would not fit in one 2 MiB page (at 4K: 81 rows).
+        // its tables, would not fit in one 2 MiB page (at 4K: 82 rows).
         int stripBytes = 960 * 1024;
     };
 
