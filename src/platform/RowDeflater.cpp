@@ -499,7 +499,9 @@ std::span<const std::uint8_t> RowDeflater::deflateOver(std::uint8_t* data, std::
     const auto place = [&](std::size_t free) {
         const auto n = static_cast<std::size_t>(writer.position() - scratch_);
         if (!spilled && placed + n <= free) {
-            std::memcpy(data + placed, scratch_, n);
+            if (n > 0) { // an empty strip may have no rows at all
+                std::memcpy(data + placed, scratch_, n);
+            }
             placed += n;
         } else {
             if (!spilled) {
