@@ -88,9 +88,12 @@ open_capture() {
     no_failure_traced
 }
 
-# The clipboard's PNG, as another program reads it, into a file.
+# The clipboard's PNG, as another program reads it, into a file. Only a
+# picture counts: xclip, holding the text put there before a copy, hands
+# that text out for any type asked, image/png too.
 clipboard_png() { # file
-    timeout 30 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null && [ -s "$1" ]
+    timeout 30 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null && [ -s "$1" ] &&
+        identify "$1" >/dev/null 2>&1
 }
 # Ctrl+C in the front editor: the clipboard then holds a PNG with no pixel
 # other than in the picture given. A text put there first tells a copy of
