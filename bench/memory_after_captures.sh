@@ -3,11 +3,11 @@
 # screenshots at 3840×2160: the program on a private X server of that size
 # (scripts/x11-rig.sh) showing the busy desktop of bench/BusyScreen.h, with
 # saving on, Quick Access off and the other settings at their defaults
-# (clipboard copy, sound). Each Quick Access card on screen holds its capture
-# (33 MB at 3840×2160) until it goes, and with auto-close off a 2160-pixel
-# screen stacks 15 of them: that memory is in use, not retained, so the
-# target is measured without cards (BENCH_EXTRA="showQuickAccess=true" shows
-# them). The hot key is pressed through xdotool once the previous
+# (clipboard copy, sound). Each Quick Access card on screen holds its saved
+# PNG (7 MB here) until it goes, and with auto-close off a 2160-pixel screen
+# stacks 15 of them: that memory is in use, not retained, so the target is
+# measured without cards (BENCH_EXTRA="showQuickAccess=true" shows them: some
+# 170 MiB 5 s after the last file). The hot key is pressed through xdotool once the previous
 # file is in the save folder. Prints the resident memory (VmRSS) after start,
 # right after the last file and 5 s later, beside the target.
 #

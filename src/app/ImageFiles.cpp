@@ -23,6 +23,10 @@ std::optional<QString> writeDragFile(const QImage& image, const QDateTime& date,
     if (!png) {
         return std::nullopt;
     }
+    return writeDragFile(*png, date);
+}
+
+std::optional<QString> writeDragFile(const QByteArray& png, const QDateTime& date) {
     // Empty when TMPDIR names no folder; the drag folder must not end up in /.
     const QString temporary = QDir::tempPath();
     if (temporary.isEmpty()) {
@@ -37,7 +41,7 @@ std::optional<QString> writeDragFile(const QImage& image, const QDateTime& date,
         return std::nullopt;
     }
     const QString path = folder + QLatin1Char('/') + captureFileName(date) + QStringLiteral(".png");
-    if (platform::SafeFile().replace(path, *png)) {
+    if (platform::SafeFile().replace(path, png)) {
         // The folder was made for this one file.
         QDir(folder).removeRecursively();
         return std::nullopt;

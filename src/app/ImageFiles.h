@@ -18,6 +18,8 @@ namespace app {
 // be dragged any number of times. Nothing, and no folder left behind, when the
 // encoding, the folder or the write fails.
 std::optional<QString> writeDragFile(const QImage& image, const QDateTime& date, double scale);
+// The same for a PNG already encoded.
+std::optional<QString> writeDragFile(const QByteArray& png, const QDateTime& date);
 
 // Drag files go to other programs, which may read them long after the drop,
 // so they stay; the desktop may never clear the temporary directory either.

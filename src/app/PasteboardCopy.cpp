@@ -103,20 +103,34 @@ PasteboardMimeData::PasteboardMimeData(const QImage& image, const std::optional<
         png_ = Form::started(
             [image, scale, encode = std::move(encoders.png)] { return encode(image, scale); });
     }
-    if (copiesAsTiff(image.size())) {
-        // Four bytes a pixel, which few programs on Linux ask for: made from
-        // the PNG when a paste asks, so that a copy on the clipboard holds
-        // the compressed picture alone.
-        tiff_ = std::make_shared<Form>(
-            [png = png_, scale, encode = std::move(encoders.tiff)]() -> std::optional<QByteArray> {
-                const std::optional<QByteArray> bytes = png->bytes();
-                const QImage decoded = bytes ? QImage::fromData(*bytes, "PNG") : QImage();
-                if (decoded.isNull()) {
-                    return std::nullopt;
-                }
-                return encode(decoded, scale);
-            });
+    addTiff(image.size(), scale, std::move(encoders.tiff));
+}
+
+PasteboardMimeData::PasteboardMimeData(QByteArray png, QSize pixels, double scale,
+                                       PasteboardEncoders encoders) {
+    if (png.isEmpty() || pixels.isEmpty()) {
+        return;
     }
+    png_ = std::make_shared<Form>(std::move(png));
+    addTiff(pixels, scale, std::move(encoders.tiff));
+}
+
+void PasteboardMimeData::addTiff(QSize pixels, double scale, PasteboardEncoders::Encode encode) {
+    if (!copiesAsTiff(pixels)) {
+        return;
+    }
+    // Four bytes a pixel, which few programs on Linux ask for: made from the
+    // PNG when a paste asks, so that a copy on the clipboard holds the
+    // compressed picture alone.
+    tiff_ = std::make_shared<Form>(
+        [png = png_, scale, encode = std::move(encode)]() -> std::optional<QByteArray> {
+            const std::optional<QByteArray> bytes = png->bytes();
+            const QImage decoded = bytes ? QImage::fromData(*bytes, "PNG") : QImage();
+            if (decoded.isNull()) {
+                return std::nullopt;
+            }
+            return encode(decoded, scale);
+        });
 }
 
 PasteboardMimeData::~PasteboardMimeData() = default;
@@ -161,6 +175,13 @@ void PasteboardWriter::copy(const QImage& image, const std::optional<QString>& f
     // copy replaces it.
     QGuiApplication::clipboard()->setMimeData(
         new PasteboardMimeData(image, filePath, scale, std::move(png)));
+    Q_EMIT copied();
+}
+
+void PasteboardWriter::copyPng(QByteArray png, QSize pixels, double scale) {
+    platform::assertMainThread();
+    QGuiApplication::clipboard()->setMimeData(
+        new PasteboardMimeData(std::move(png), pixels, scale));
     Q_EMIT copied();
 }
 

@@ -46,6 +46,10 @@ public:
     PasteboardMimeData(const QImage& image, const std::optional<QString>& filePath, double scale,
                        std::optional<QByteArray> png = std::nullopt,
                        PasteboardEncoders encoders = PasteboardEncoders::standard());
+    // A picture already encoded, `pixels` in size, whose pixels are not at
+    // hand: the TIFF form is made from the PNG as above.
+    PasteboardMimeData(QByteArray png, QSize pixels, double scale,
+                       PasteboardEncoders encoders = PasteboardEncoders::standard());
     ~PasteboardMimeData() override;
 
     QStringList formats() const override;
@@ -55,6 +59,8 @@ protected:
 
 private:
     class Form;
+    void addTiff(QSize pixels, double scale, PasteboardEncoders::Encode encode);
+
     std::shared_ptr<Form> png_;
     std::shared_ptr<Form> tiff_;
 };
@@ -73,6 +79,8 @@ public:
     // screenshot that is also saved as PNG is encoded once).
     void copy(const QImage& image, const std::optional<QString>& filePath, double scale,
               std::optional<QByteArray> png = std::nullopt);
+    // The same for a picture kept as its PNG alone, `pixels` in size.
+    void copyPng(QByteArray png, QSize pixels, double scale);
 
 Q_SIGNALS:
     // The clipboard holds the newest copy.

@@ -165,7 +165,8 @@ void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator::Deliv
         return;
     }
     if (settings.showQuickAccess && services_.showQuickAccess) {
-        services_.showQuickAccess(capture);
+        const bool png = settings.imageFormat == app::ImageFormat::png;
+        services_.showQuickAccess(capture, png ? bytes : std::optional<QByteArray>());
     }
 }
 

@@ -63,8 +63,10 @@ public:
         std::function<std::optional<QString>()> saveFolder;
         // Shows the capture in an editor; set by the application shell.
         std::function<void(const app::Capture& capture)> openEditor;
-        // Shows a Quick Access card for the capture; set by the application shell.
-        std::function<void(const app::Capture& capture)> showQuickAccess;
+        // Shows a Quick Access card for the capture; set by the application
+        // shell. `png`, when given, is the PNG of its image (the saved file).
+        std::function<void(const app::Capture& capture, const std::optional<QByteArray>& png)>
+            showQuickAccess;
     };
     // The one failure alert (silent for the user's cancellation).
     using FailureAlert = std::function<void(const CaptureFailure& failure)>;

@@ -8,6 +8,7 @@
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
 #include "app/SavePanel.h"
+#include "app/StoredCapture.h"
 #include "app/Workspace.h"
 #include "delivery/QuickAccessCardView.h"
 #include "delivery/QuickAccessCardWindow.h"
@@ -22,7 +23,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QUrl>
+
+#include <algorithm>
+#include <system_error>
 
 namespace delivery {
 
@@ -91,11 +96,26 @@ void reportUnlessCancelled(const app::FileError& error) {
     }
 }
 
+// The pixels of a stored screenshot for an action that needs them. Decoding
+// them again fails only when there is no memory left for them, which is said.
+std::optional<app::Capture> picture(const app::StoredCapture& stored) {
+    std::optional<app::Capture> capture = stored.capture();
+    if (!capture) {
+        const QString name = app::captureFileName(stored.date()) + QStringLiteral(".png");
+        app::FilePanels::current().showError(
+            nullptr,
+            app::FileError::readFailed(name, std::make_error_code(std::errc::not_enough_memory)));
+    }
+    return capture;
+}
+
 struct Thumbnail {
     QImage image;
     QSizeF points;
 };
 
+// The cropped picture, no larger than its tile shows it on the sharpest
+// screen, so that the card keeps no more than that of the pixels.
 Thumbnail screenshotThumbnail(const app::Capture& capture) {
     QImage image = capture.image;
     if (const std::optional<QRect> crop = thumbnailCropRect(image)) {
@@ -105,7 +125,20 @@ Thumbnail screenshotThumbnail(const app::Capture& capture) {
         }
     }
     const double scale = capture.scale > 0 ? capture.scale : 1.0;
-    return {image, QSizeF(image.size()) / scale};
+    const QSizeF points = QSizeF(image.size()) / scale;
+    qreal sharpest = 1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        sharpest = std::max(sharpest, screen->devicePixelRatio());
+    }
+    const QSize largest = thumbnailPixels(image.size(), thumbnailSize(points), sharpest);
+    if (!largest.isEmpty() && largest.width() < image.width()) {
+        const QImage reduced =
+            image.scaled(largest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!reduced.isNull()) {
+            image = reduced;
+        }
+    }
+    return {image, points};
 }
 
 Thumbnail recordingThumbnail(const app::Recording& recording) {
@@ -120,18 +153,18 @@ Thumbnail recordingThumbnail(const app::Recording& recording) {
 
 QuickAccessCard::QuickAccessCard(app::QuickAccessItem item, QuickAccessManager* manager)
     : QObject(manager)
-    , item_(std::move(item))
     , manager_(manager)
     , scheduler_(manager->services().scheduler)
     , preferences_(&manager->preferences())
     , share_(manager->services().share) {
     Thumbnail thumbnail;
     std::optional<QuickAccessCardView::Badge> badge;
-    if (const auto* capture = std::get_if<app::Capture>(&item_)) {
-        thumbnail = screenshotThumbnail(*capture);
-        actions_ = makeScreenshotActions(*capture);
+    if (auto* screenshot = std::get_if<app::QuickAccessScreenshot>(&item)) {
+        thumbnail = screenshotThumbnail(screenshot->capture);
+        actions_ = makeScreenshotActions(std::make_shared<const app::StoredCapture>(
+            std::move(screenshot->capture), std::move(screenshot->png)));
     } else {
-        const auto& recording = std::get<app::Recording>(item_);
+        const auto& recording = std::get<app::Recording>(item);
         thumbnail = recordingThumbnail(recording);
         badge = recording.format == app::Recording::Format::gif
                     ? QuickAccessCardView::Badge{QuickAccessCardView::Badge::Kind::gif, {}}
@@ -220,31 +253,46 @@ void QuickAccessCard::saveAsFinished(const std::optional<QString>& path) {
     }
 }
 
-std::optional<QString> QuickAccessCard::dragFile(const app::Capture& capture) {
+std::optional<QString> QuickAccessCard::dragFile(const app::StoredCapture& capture) {
     if (!dragFile_) {
-        dragFile_ = app::writeDragFile(capture.image, capture.date, capture.scale);
+        if (const std::optional<QByteArray> png = capture.png()) {
+            dragFile_ = app::writeDragFile(*png, capture.date());
+        }
     }
     return dragFile_;
 }
 
-QuickAccessActions QuickAccessCard::makeScreenshotActions(const app::Capture& capture) {
+QuickAccessActions
+QuickAccessCard::makeScreenshotActions(std::shared_ptr<const app::StoredCapture> stored) {
     QPointer<QuickAccessCard> self(this);
     QPointer<QuickAccessManager> manager(manager_);
     app::Preferences* preferences = preferences_;
     QuickAccessActions actions;
-    actions.copy = [self, capture] {
-        app::copyImageToPasteboard(capture.image, std::nullopt, capture.scale);
+    actions.copy = [self, stored] {
+        if (stored->keepsPixels()) {
+            if (const std::optional<app::Capture> capture = stored->capture()) {
+                app::copyImageToPasteboard(capture->image, std::nullopt, capture->scale);
+            }
+        } else if (const std::optional<QByteArray> png = stored->png()) {
+            app::PasteboardWriter::shared().copyPng(*png, stored->pixelSize(), stored->scale());
+        }
         if (self) {
             self->showNote(copiedText());
         }
     };
-    actions.save = [self, capture, preferences] {
+    actions.save = [self, stored, preferences] {
         const app::ImageFormat format = preferences->imageFormat();
-        const std::optional<QByteArray> bytes =
-            app::encodeImage(capture.image, format, capture.scale);
+        std::optional<QByteArray> bytes;
+        if (format == app::ImageFormat::png) {
+            bytes = stored->png();
+        } else if (const std::optional<app::Capture> capture = picture(*stored)) {
+            bytes = app::encodeImage(capture->image, format, capture->scale);
+        } else {
+            return;
+        }
         const app::Result<QString> written =
             bytes ? app::SaveLocation::withFolder([&](const QString& folder) {
-                return app::writeUniqueFile(*bytes, folder, capture.date, format);
+                return app::writeUniqueFile(*bytes, folder, stored->date(), format);
             })
                   : app::Result<QString>(app::FileError::encodingFailed());
         if (!written) {
@@ -255,42 +303,54 @@ QuickAccessActions QuickAccessCard::makeScreenshotActions(const app::Capture& ca
             self->showNote(savedText());
         }
     };
-    actions.saveAs = [self, capture] {
+    actions.saveAs = [self, stored] {
+        const std::optional<app::Capture> capture = picture(*stored);
+        if (!capture) {
+            return;
+        }
         if (self) {
             self->beginSaveAs();
         }
-        app::saveQuickAccessImageWithPanel(capture.image, capture.date, nullptr,
-                                           QPointer<QObject>(self.data()), capture.scale,
+        app::saveQuickAccessImageWithPanel(capture->image, capture->date, nullptr,
+                                           QPointer<QObject>(self.data()), capture->scale,
                                            [self](std::optional<QString> path) {
                                                if (self) {
                                                    self->saveAsFinished(path);
                                                }
                                            });
     };
-    actions.edit = CornerAction{QStringLiteral("pencil"), annotateHelp(), [self, manager, capture] {
+    actions.edit = CornerAction{QStringLiteral("pencil"), annotateHelp(), [self, manager, stored] {
                                     if (!self || !manager) {
+                                        return;
+                                    }
+                                    const std::optional<app::Capture> capture = picture(*stored);
+                                    if (!capture) {
                                         return;
                                     }
                                     manager->dismiss(self, true);
                                     if (manager->onEdit) {
-                                        manager->onEdit(capture);
+                                        manager->onEdit(*capture);
                                     }
                                 }};
     actions.secondary =
-        CornerAction{QStringLiteral("pin.fill"), pinHelp(), [self, manager, capture] {
+        CornerAction{QStringLiteral("pin.fill"), pinHelp(), [self, manager, stored] {
                          if (!self || !manager) {
+                             return;
+                         }
+                         const std::optional<app::Capture> capture = picture(*stored);
+                         if (!capture) {
                              return;
                          }
                          manager->dismiss(self, true);
                          if (manager->onPin) {
-                             manager->onPin(capture);
+                             manager->onPin(*capture);
                          }
                      }};
-    actions.share = [self, capture](QWidget* anchor) {
+    actions.share = [self, stored](QWidget* anchor) {
         if (!self) {
             return;
         }
-        if (const std::optional<QString> file = self->dragFile(capture); file && self->share_) {
+        if (const std::optional<QString> file = self->dragFile(*stored); file && self->share_) {
             self->share_(*file, anchor);
         }
     };
@@ -299,11 +359,11 @@ QuickAccessActions QuickAccessCard::makeScreenshotActions(const app::Capture& ca
             self->dismissAnimated();
         }
     };
-    actions.dragItem = [self, capture]() -> std::unique_ptr<QMimeData> {
+    actions.dragItem = [self, stored]() -> std::unique_ptr<QMimeData> {
         if (!self) {
             return std::make_unique<QMimeData>();
         }
-        const std::optional<QString> file = self->dragFile(capture);
+        const std::optional<QString> file = self->dragFile(*stored);
         if (!file) {
             return std::make_unique<QMimeData>();
         }

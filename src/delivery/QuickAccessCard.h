@@ -4,6 +4,7 @@
 #include "app/QuickAccessItem.h"
 #include "app/Recording.h"
 #include "app/SettingsEnums.h"
+#include "app/StoredCapture.h"
 #include "delivery/QuickAccessActions.h"
 #include "delivery/QuickAccessCardModel.h"
 #include "desktop/Scheduler.h"
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPropertyAnimation;
@@ -43,7 +45,6 @@ public:
     QuickAccessCard(app::QuickAccessItem item, QuickAccessManager* manager);
     ~QuickAccessCard() override;
 
-    const app::QuickAccessItem& item() const { return item_; }
     QuickAccessCardModel& model() { return model_; }
     QuickAccessCardWindow* window() const { return window_.get(); }
     QuickAccessCardView* view() const;
@@ -62,7 +63,7 @@ public:
 
     // The PNG that drags and shares hand out, written the first time it is
     // asked for and reused after; nothing while it cannot be written.
-    std::optional<QString> dragFile(const app::Capture& capture);
+    std::optional<QString> dragFile(const app::StoredCapture& capture);
 
     // The end of a Save As: a file dismisses the card, none gives it a full
     // new interval.
@@ -85,7 +86,7 @@ public:
     QPoint slideTarget() const { return target_; }
 
 private:
-    QuickAccessActions makeScreenshotActions(const app::Capture& capture);
+    QuickAccessActions makeScreenshotActions(std::shared_ptr<const app::StoredCapture> stored);
     QuickAccessActions makeRecordingActions(const app::Recording& recording);
     void beginSaveAs();
     void dismissAnimated();
@@ -96,7 +97,6 @@ private:
     // Moves the window to `to` frame by frame.
     QVariantAnimation* runSlide(const QPoint& to, std::chrono::milliseconds duration, Curve curve);
 
-    app::QuickAccessItem item_;
     QuickAccessCardModel model_;
     QPointer<QuickAccessManager> manager_;
     desktop::Scheduler* scheduler_;

@@ -3,6 +3,7 @@
 #include "delivery/QuickAccessCardAccessible.h"
 #include "delivery/QuickAccessCardModel.h"
 #include "delivery/QuickAccessSymbol.h"
+#include "delivery/QuickAccessThumbnail.h"
 #include "desktop/ToastSymbol.h"
 
 #include <QApplication>
@@ -403,10 +404,9 @@ void QuickAccessCardView::prepareThumbnail(qreal ratio) {
     // Fitted into the tile keeping its shape, on whole device pixels, and
     // scaled once, so every paint copies pixel for pixel.
     const QSizeF device = QSizeF(tileSize_) * ratio;
-    const qreal scale =
-        std::min(device.width() / image_.width(), device.height() / image_.height());
-    const int width = std::max(1, static_cast<int>(std::round(image_.width() * scale)));
-    const int height = std::max(1, static_cast<int>(std::round(image_.height() * scale)));
+    const QSize fitted = thumbnailPixels(image_.size(), tileSize_, ratio);
+    const int width = fitted.width();
+    const int height = fitted.height();
     thumbnail_ = image_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     thumbnail_.setDevicePixelRatio(ratio);

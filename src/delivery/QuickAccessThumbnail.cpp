@@ -74,4 +74,15 @@ QSize thumbnailSize(const QSizeF& points) {
     return QSize(fitted(w * scale, 184), fitted(h * scale, 108));
 }
 
+QSize thumbnailPixels(QSize pixels, QSize tile, qreal ratio) {
+    if (pixels.isEmpty()) {
+        return {};
+    }
+    const QSizeF device = QSizeF(tile) * ratio;
+    const qreal scale =
+        std::min(device.width() / pixels.width(), device.height() / pixels.height());
+    return QSize(std::max(1, static_cast<int>(std::round(pixels.width() * scale))),
+                 std::max(1, static_cast<int>(std::round(pixels.height() * scale))));
+}
+
 } // namespace delivery

@@ -23,4 +23,9 @@ std::optional<QRect> thumbnailCropRect(const QImage& image);
 // without enlarging, then at least 184 × 108, in whole points.
 QSize thumbnailSize(const QSizeF& points);
 
+// The device pixels of an image of `pixels` size shown in a tile of `tile`
+// points at `ratio` device pixels per point: fitted in keeping its shape,
+// at least one pixel each way.
+QSize thumbnailPixels(QSize pixels, QSize tile, qreal ratio);
+
 } // namespace delivery

@@ -77,8 +77,9 @@ capture::CaptureFlows AppDelegate::captureFlows() {
     // capture alike: it goes on to the editor or a Quick Access card.
     capture::ScreenshotDelivery::Services outputs = capture::ScreenshotDelivery::defaultServices();
     outputs.openEditor = &AppDelegate::openInEditor;
-    outputs.showQuickAccess = [](const app::Capture& capture) {
-        delivery::QuickAccessManager::shared().show(app::QuickAccessItem(capture));
+    outputs.showQuickAccess = [](const app::Capture& capture,
+                                 const std::optional<QByteArray>& png) {
+        delivery::QuickAccessManager::shared().show(app::QuickAccessScreenshot(capture, png));
     };
     const auto pictures = std::make_shared<const capture::ScreenshotDelivery>(std::move(outputs));
 

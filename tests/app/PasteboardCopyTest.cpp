@@ -206,6 +206,26 @@ TEST(PasteboardMimeData, ReusesAGivenPng) {
     EXPECT_EQ(1, held.tiffRuns());
 }
 
+// A picture kept as its PNG alone: the bytes as they are, the TIFF from them,
+// nothing encoded; no form at all without bytes or pixels.
+TEST(PasteboardMimeData, CopiesAPngWithoutItsPixels) {
+    const QImage image = sample(30, 12);
+    const QByteArray png = *PasteboardEncoders::standard().png(image, 2.0);
+    HeldEncoders held;
+    held.release();
+    const PasteboardMimeData mime(png, image.size(), 2.0, held.encoders());
+    EXPECT_EQ(QStringList({"image/png", "image/tiff"}), mime.formats());
+    EXPECT_EQ(png, mime.data("image/png"));
+    EXPECT_EQ(image, decodeTiff(mime.data("image/tiff")));
+    EXPECT_EQ(0, held.pngRuns());
+    EXPECT_EQ(1, held.tiffRuns());
+
+    EXPECT_EQ(QStringList({"image/png"}),
+              PasteboardMimeData(png, QSize(40'000'001, 1), 2.0).formats());
+    EXPECT_TRUE(PasteboardMimeData(QByteArray(), image.size(), 2.0).formats().isEmpty());
+    EXPECT_TRUE(PasteboardMimeData(png, QSize(), 2.0).formats().isEmpty());
+}
+
 TEST(PasteboardMimeData, AFormThatCannotBeMadeStaysListedAndEmpty) {
     const QImage image = sample(8, 8);
     const QByteArray png = *PasteboardEncoders::standard().png(image, 1.0);

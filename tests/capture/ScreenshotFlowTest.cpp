@@ -78,8 +78,9 @@ struct Outputs {
             log.push_back("editor");
             shown.push_back(capture);
         };
-        s.showQuickAccess = [this](const app::Capture& capture) {
-            log.push_back("quick access");
+        s.showQuickAccess = [this](const app::Capture& capture,
+                                   const std::optional<QByteArray>& png) {
+            log.push_back(png ? "quick access with " + png->toStdString() : "quick access");
             shown.push_back(capture);
         };
         return s;
@@ -139,7 +140,11 @@ TEST(ScreenshotDeliveryTest, RunsItsStepsInOrderAsTheSettingsSay) {
          with(all),
          D::standard,
          {"sound", "encode png", "copy 40x20 @2 with bytes", "save", "editor"}},
-        {"a JPEG file shares nothing with the clipboard",
+        {"the card keeps the PNG file's bytes",
+         with([](DeliverySettings& s) { s.saveToDisk = true; }),
+         D::standard,
+         {"sound", "encode png", "copy 40x20 @2 with bytes", "save", "quick access with bytes"}},
+        {"a JPEG file shares nothing with the clipboard or the card",
          with([](DeliverySettings& s) {
              s.saveToDisk = true;
              s.imageFormat = app::ImageFormat::jpeg;
@@ -214,12 +219,12 @@ TEST(ScreenshotDeliveryTest, ASaveFailureIsToldAndDeliveryGoesOn) {
         {"folder choice cancelled",
          true,
          app::FileError::userCancelled(),
-         {"sound", "encode png", "save", "cancelled", "quick access"}},
+         {"sound", "encode png", "save", "cancelled", "quick access with bytes"}},
         {"disk full",
          true,
          app::FileError::writeFailed("/shots/x.png",
                                      std::make_error_code(std::errc::no_space_on_device)),
-         {"sound", "encode png", "save", "alert", "quick access"}},
+         {"sound", "encode png", "save", "alert", "quick access with bytes"}},
     };
     for (const Case& c : cases) {
         Outputs outputs;

@@ -3,6 +3,7 @@
 // clipboard and in alerts.
 #include "QuickAccessFixture.h"
 
+#include "app/ImageEncoding.h"
 #include "app/Workspace.h"
 #include "delivery/QuickAccessCardView.h"
 #include "delivery/QuickAccessCardWindow.h"
@@ -242,6 +243,83 @@ TEST_F(CardActions, ActionsOfAGoneCardThatNeedItDoNothing) {
     // The copy still works from the captured picture.
     actions.copy();
     EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"));
+}
+
+// A picture with detail in every pixel, so a thumbnail or a re-encoding of it
+// cannot pass for the picture itself.
+QImage detailed(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[x] = qRgb((x * 7) % 256, (y * 5) % 256, (x ^ y) % 256);
+        }
+    }
+    return image;
+}
+
+// Given the saved PNG, a card keeps those bytes and a thumbnail, not the
+// pixels: the copy, the save, the drag file are those very bytes, and the
+// editor and the pin get the pixels back as they were.
+TEST_F(CardActions, ACardGivenThePngKeepsItInsteadOfThePixels) {
+    QImage image = detailed(1200, 800);
+    const QImage expected = image.copy();
+    const QByteArray png = *app::encodeImage(image, app::ImageFormat::png, 1);
+    const QUuid id = QUuid::createUuid();
+    const auto screenshot = [&](const QImage& pixels) {
+        app::Capture c = capture(pixels);
+        c.id = id;
+        return app::QuickAccessScreenshot(c, png);
+    };
+    std::vector<app::Capture> handedOn;
+    manager.onEdit = [&](const app::Capture& c) { handedOn.push_back(c); };
+    manager.onPin = [&](const app::Capture& c) { handedOn.push_back(c); };
+
+    QuickAccessCard* card = show(screenshot(image));
+    const QImage tile = card->view()->grab().toImage();
+    EXPECT_EQ(card->window()->size(), tile.size());
+    // The tile shows the picture's middle (its pixels are a pattern, so the
+    // thumbnail is only checked to be no flat colour).
+    EXPECT_NE(tile.pixel(tile.width() / 2, tile.height() / 2),
+              tile.pixel(tile.width() / 2 + 3, tile.height() / 2 + 2));
+    EXPECT_TRUE(image.isDetached()) << "the card holds the pixels";
+
+    card->actions().copy();
+    EXPECT_EQ(png, QGuiApplication::clipboard()->mimeData()->data("image/png"));
+
+    card->actions().save();
+    EXPECT_EQ(png,
+              testsupport::readAll(saveFolder() + "/Vexlin Capture 2026-03-04 at 09.15.02.png"));
+    const auto dragged = card->actions().dragItem();
+    ASSERT_EQ(1, dragged->urls().size());
+    EXPECT_EQ(png, testsupport::readAll(dragged->urls()[0].toLocalFile()));
+
+    card->actions().edit->action();
+    show(screenshot(image))->actions().secondary.action();
+    ASSERT_EQ(2u, handedOn.size());
+    for (const app::Capture& c : handedOn) {
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(expected, c.image);
+    }
+    EXPECT_TRUE(panels.alerts.empty());
+}
+
+// Should the kept PNG not give the pixels back, the editor and the pin are
+// not handed an empty picture: the user is told and the card stays.
+TEST_F(CardActions, APngThatCannotBeDecodedIsToldAndTheCardStays) {
+    int handedOn = 0;
+    manager.onEdit = [&](const app::Capture&) { ++handedOn; };
+    manager.onPin = [&](const app::Capture&) { ++handedOn; };
+    QPointer<QuickAccessCard> card =
+        show(app::QuickAccessScreenshot(capture(), QByteArray("not a png")));
+    card->actions().edit->action();
+    card->actions().secondary.action();
+    card->actions().saveAs();
+    EXPECT_EQ(0, handedOn);
+    EXPECT_EQ(0, panels.saveRequests);
+    ASSERT_EQ(3u, panels.alerts.size());
+    EXPECT_EQ(app::FileError::Code::readFailed, panels.alerts[0].code());
+    EXPECT_TRUE(stacked(card));
 }
 
 TEST_F(CardActions, TinyAndVeryWideCapturesMakeCards) {
