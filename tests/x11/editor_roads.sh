@@ -132,6 +132,9 @@ open_in_editor)
     copy_gives "$work/area-11.png" "the area"
     ;;
 card)
+    # Saved as PNG, the card keeps the file's bytes and not the pixels: the
+    # editor gets them decoded. (The pin's road below keeps the pixels.)
+    setting saveToDisk true
     setting openEditor false
     setting showQuickAccess true
     setting quickAccessCorner bottomLeft
@@ -139,6 +142,7 @@ card)
     paint 12
     capture_area
     wait_for 30 card_in_place || fail "the capture showed no card in its place: ${card:-none}$([ -n "$card" ] && echo " at $(window_geometry "$card")")"
+    wait_for 30 one_file || fail "the capture was not saved"
     # The pencil: 28 points across, 6 in from the tile's top right corner;
     # the tile 220 points wide, 18 in from the card's edge.
     card_point 218 38
