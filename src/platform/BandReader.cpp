@@ -15,8 +15,12 @@ namespace platform {
 namespace {
 
 // The threads that fill the picture's pages beside the reading thread (see
-// PageFiller); they are idle while a shot is taken.
-constexpr unsigned fillHelpers = 3;
+// PageFiller); they are idle while a shot is taken. On the virtual machine
+// the benchmarks run on, a 4K picture's fresh pages took the hot key's road
+// 24 ms less wall time and 80 ms less CPU time over six helpers than over
+// three (whose pages the reading thread then often filled itself); seven
+// brought nothing more.
+constexpr unsigned fillHelpers = 6;
 
 void dropRoom(void* room) {
     delete static_cast<PageRoom*>(room);
