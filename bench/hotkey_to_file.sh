@@ -144,6 +144,9 @@ if [ "$loaded" = 1 ]; then
     # The loops take their share of the cores before the first round.
     sleep 5
 fi
+# What new memory costs now: on a virtual machine it moves the figures below.
+"$encode" --fresh-pages
+echo
 for size in 1920x1080 3840x2160; do
     bash "$root/scripts/x11-rig.sh" --screens "$size" --settings "$tmp/bench.conf" -- \
         bash "$0" --inside "$app" "$timer" "$tmp/busy-$size.png" "$rounds" "$size"

@@ -8,6 +8,8 @@
 //   image_encode --in-memory [ROUNDS]         ours against libpng (what
 //                                             ImageMagick writes PNG with) in
 //                                             this process, warm, interleaved
+//   image_encode --fresh-pages [MIB]          what new memory costs on this
+//                                             machine now (32 MiB by default)
 // Otherwise Google Benchmark, in memory: our PNG writer's threads, levels,
 // deflaters and filters, Qt's own PNG writer and JPEG, for tuning our side.
 #include "BusyScreen.h"
@@ -15,6 +17,7 @@
 #include "Ppm.h"
 
 #include "platform/JpegEncoder.h"
+#include "platform/PageFill.h"
 #include "platform/PngEncoder.h"
 
 #include <QBuffer>
@@ -24,7 +27,9 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +190,28 @@ int inMemory(int rounds) {
     return ours > 0 && level7 > 0 && level1 > 0 ? 0 : 1;
 }
 
+// A screenshot's picture and its encoder's rooms are new memory, which on a
+// virtual machine costs what the host charges for it: where the host takes
+// back what the guest frees within a second or two, a 4K picture's pages can
+// cost ten times their kernel's zeroing, and that changes from day to day.
+// Printed beside the timings so that they can be read against it: a new room
+// of `mib` MiB in 2 MiB pages filled as a screenshot's picture is, after a
+// pause long enough for the host to take back what was freed, then one made
+// right after the first was let go of.
+int freshPages(int mib) {
+    const std::size_t bytes = static_cast<std::size_t>(mib) << 20;
+    const auto fill = [bytes] {
+        return bench::measure([bytes] { const platform::PageRoom room(bytes); });
+    };
+    ::sleep(3);
+    const bench::Sample fresh = fill();
+    const bench::Sample again = fill();
+    std::printf("new memory now: %d MiB in 2 MiB pages took %.1f ms (%.1f ms CPU); "
+                "made again at once: %.1f ms\n",
+                mib, fresh.wall * 1e3, fresh.cpu * 1e3, again.wall * 1e3);
+    return 0;
+}
+
 // Handles the one-process modes; gives the exit status, or -1 for none.
 int oneProcessMode(int argc, char** argv) {
     if (argc < 2) {
@@ -199,6 +226,9 @@ int oneProcessMode(int argc, char** argv) {
                                 bench::portablePixmap(image))
                    ? 0
                    : 1;
+    }
+    if (mode == "--fresh-pages") {
+        return freshPages(argc > 2 ? std::clamp(std::atoi(argv[2]), 2, 1024) : 32);
     }
     if (mode == "--in-memory") {
         return inMemory(argc > 2 ? std::max(1, std::atoi(argv[2])) : 9);
@@ -238,7 +268,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // The encoders need no application object; the test screen's fonts do.
-    if (argc > 1 && std::strncmp(argv[1], "--encode", 8) == 0) {
+    if (argc > 1 &&
+        (std::strncmp(argv[1], "--encode", 8) == 0 || std::strcmp(argv[1], "--fresh-pages") == 0)) {
         return oneProcessMode(argc, argv);
     }
     QGuiApplication app(argc, argv);

@@ -29,6 +29,8 @@ export QT_QPA_PLATFORM=offscreen
 raw=$((3840 * 2160 * 3))
 
 echo "Busy 3840x2160 desktop (bench/BusyScreen.h), $(nproc) cores, read from PPM and written to a file"
+# What new memory costs now: on a virtual machine it moves the figures below.
+"$bench" --fresh-pages
 echo
 echo "== PNG"
 "$compare" --rounds "$rounds" --tsv "$tmp/png.tsv" \
