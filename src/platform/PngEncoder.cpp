@@ -475,13 +475,17 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
         // Two strips a thread at least: a thread woken for one strip costs
         // more than it brings (a 1080p screen's seven strips took a tenth
         // more CPU on seven threads than on three or four, in no less time).
-        // And beyond four threads, one for every four strips: a screenshot
+        // And beyond four threads, one for every eight strips: a screenshot
         // taken a while after the last finds no spare rooms, and a thread
-        // that must fill a fresh one and start costs about a strip's coding
-        // (a 4K picture's 27 strips took 8 % less CPU on six threads than on
-        // eight, in the same time).
+        // that must fill a fresh one and start costs more than a strip's
+        // coding where new memory is dear. On the virtual machine the
+        // benchmarks run on, a 4K picture's 27 strips took less CPU and no
+        // more time on four threads than on six: 0.19 s against 0.23 s in a
+        // new process, and the hot key's whole road 0.27 to 0.30 s against
+        // 0.33 to 0.34 s, in 107 to 118 ms against 122 to 139 ms (six had
+        // taken 8 % less CPU than eight).
         const int stripCount = static_cast<int>(strips.size());
-        unsigned threads = static_cast<unsigned>(std::max(4, stripCount / 4));
+        unsigned threads = static_cast<unsigned>(std::max(4, stripCount / 8));
         if (options.maxThreads > 0) {
             threads = std::min(threads, options.maxThreads);
         }
