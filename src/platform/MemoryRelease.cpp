@@ -20,6 +20,15 @@ constexpr int kArenas = 2;
 // saves a fresh mapping's page faults on every capture of a common display.
 // Fixing the size also stops glibc from raising it.
 constexpr int kMappedFrom = 16 << 20;
+// glibc hands the top of the heap back to the system as soon as more than
+// kTrimFrom of it (its default) is free. While a return is pending, up to
+// kTrimFromWhilePending is kept for the next capture instead: a capture frees
+// its encoded file's spare room and the previous capture's file there, and
+// the next one of a burst took the same memory back as new pages, which the
+// host of a virtual machine may have taken back meanwhile (some 8 ms of a
+// 1080p screenshot's 80 ms of CPU).
+constexpr int kTrimFrom = 128 << 10;
+constexpr int kTrimFromWhilePending = 64 << 20;
 
 } // namespace
 
@@ -30,6 +39,7 @@ void configureAllocator() {
 
 void returnFreeMemory() {
     malloc_trim(0);
+    mallopt(M_TRIM_THRESHOLD, kTrimFrom);
 }
 
 void returnFreeMemorySoon(std::chrono::milliseconds delay) {
@@ -45,6 +55,9 @@ void returnFreeMemorySoon(std::chrono::milliseconds delay) {
         timer = new QTimer(app);
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, timer, &returnFreeMemory);
+    }
+    if (!timer->isActive()) {
+        mallopt(M_TRIM_THRESHOLD, kTrimFromWhilePending);
     }
     timer->start(delay);
 }

@@ -22,7 +22,8 @@ void returnFreeMemory();
 
 // Returns free memory once `delay` has passed without another call: a
 // delivery's encoders and clipboard workers finish after it returns, and a
-// burst of captures needs only one pass at its end. Main thread only.
+// burst of captures needs only one pass at its end. Until then what is freed
+// at the top of the heap stays for the next capture. Main thread only.
 void returnFreeMemorySoon(std::chrono::milliseconds delay = std::chrono::seconds(2));
 
 } // namespace platform
