@@ -193,7 +193,7 @@ int inMemory(int rounds) {
 // A screenshot's picture and its encoder's rooms are new memory, which on a
 // virtual machine costs what the host charges for it: where the host takes
 // back what the guest frees within a second or two, a 4K picture's pages can
-// cost ten times their kernel's zeroing, and that changes from day to day.
+// cost tens of times their kernel's zeroing, and that changes from day to day.
 // Printed beside the timings so that they can be read against it: a new room
 // of `mib` MiB in 2 MiB pages filled as a screenshot's picture is, after a
 // pause long enough for the host to take back what was freed, then one made
