@@ -564,8 +564,17 @@ escape)
         [ -n "$ours" ]
     }
     wait_for 20 frame_shown || fail "the frame is not shown in setup"
-    escape_held() { ! "$probe" none Escape >/dev/null; }
-    wait_for 20 escape_held || fail "Escape is not held in setup"
+    # Another client's grab made while ours is being made takes the key from
+    # under ours, so the probe looks only once the program says it holds it;
+    # then every variant must be refused.
+    # The selection overlay held it before: only what the session says counts.
+    held_in_setup() { awk '/recording phase=setup/ { s = 1 } s && /escape held=/ { print $NF }' "$log"; }
+    session_says() { [ -n "$(held_in_setup)" ]; }
+    wait_for 20 session_says || fail "the session does not hold Escape"
+    [ "$(held_in_setup | tail -n 1)" = "held=true" ] || fail "Escape could not be held in setup"
+    status=0
+    "$probe" none Escape >/dev/null || status=$?
+    [ "$status" = 3 ] || fail "Escape is not held in setup"
     xdotool key Escape
     wait_for 20 traced "recording ended without a recording" || fail "Escape did not end the session"
     gone() {
