@@ -565,9 +565,9 @@ escape)
     }
     wait_for 20 frame_shown || fail "the frame is not shown in setup"
     # Another client's grab made while ours is being made takes the key from
-    # under ours, so the probe looks only once the program says it holds it;
-    # then every variant must be refused.
-    # The selection overlay held it before: only what the session says counts.
+    # under ours, so the probe looks only once the session says it holds it
+    # (the selection overlay held it before), and every variant must then be
+    # refused.
     held_in_setup() { awk '/recording phase=setup/ { s = 1 } s && /escape held=/ { print $NF }' "$log"; }
     session_says() { [ -n "$(held_in_setup)" ]; }
     wait_for 20 session_says || fail "the session does not hold Escape"
