@@ -56,9 +56,7 @@ void returnFreeMemorySoon(std::chrono::milliseconds delay) {
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, timer, &returnFreeMemory);
     }
-    if (!timer->isActive()) {
-        mallopt(M_TRIM_THRESHOLD, kTrimFromWhilePending);
-    }
+    mallopt(M_TRIM_THRESHOLD, kTrimFromWhilePending);
     timer->start(delay);
 }
 

@@ -6,13 +6,15 @@
 # it has taken the clipboard xclip asks for the PNG, which must be the whole
 # screen as it is now, every pixel; then the TIFF of the last run.
 #
-#   paste_after_copy.sh ROOT_PATTERN
+#   paste_after_copy.sh ROOT_PATTERN [QT_SCALE_FACTOR]
 #
 # The rig is seeded with shell-onboarded.conf; its --screens gives the size.
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
 pattern=${1:?}
+# The picture is the screen's pixels whatever the scale the program runs at.
+export QT_SCALE_FACTOR=${2:-1}
 runs=8
 mkdir -p "$work"
 setting copyToClipboard true
