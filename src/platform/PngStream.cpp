@@ -1,0 +1,289 @@
+#include "platform/PngStream.h"
+
+#include "platform/PixelUnpack.h"
+#include "platform/PngStrips.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using namespace pngstrips;
+
+struct PngStream::Shared {
+    Shared(QSize size, const PngEncoder::Options& options)
+        : options(options)
+        , layout(size.width(), size.height(), 3, options)
+        , png(beginFile(layout, options))
+        , joiner(png, layout.strips)
+        , fillFrom(png.data() + png.size())
+        , ahead(std::min(layout.largestFile / 4, std::size_t{2} << 20))
+        , above(layout.rowBytes)
+        , here(layout.rowBytes)
+        , filter(layout.rowBytes, layout.bytesPerPixel)
+        , history(static_cast<std::size_t>(layout.historyRows) * layout.filteredRow) {}
+
+    struct Filtered {
+        std::size_t strip;
+        std::unique_ptr<Workspace> workspace;
+    };
+
+    // Codes one filtered strip and joins it, on whichever thread took it.
+    void code(Filtered filtered) {
+        if (!failed) {
+            try {
+                const std::size_t last = layout.strips.size() - 1;
+                const std::span<const std::uint8_t> coded =
+                    deflateStrip(layout, layout.strips[filtered.strip], filtered.strip == last,
+                                 *filtered.workspace);
+                if (coded.empty()) {
+                    failed = true;
+                } else {
+                    joiner.finished(filtered.strip, coded);
+                }
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        {
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(filtered.workspace));
+            --coding;
+        }
+        changed.notify_all();
+    }
+
+    // A pool thread's loop: strips as they are queued, until the stream closes.
+    static void work(const std::shared_ptr<Shared>& shared) {
+        Shared& s = *shared;
+        // The first thread in fills the pages the file's first strips will
+        // take while the caller reads on (see PngEncoder.cpp).
+        {
+            const std::lock_guard filling(s.fillMutex);
+            if (s.fillAhead) {
+                s.fillAhead = false;
+                fillPages(s.fillFrom, s.ahead);
+            }
+        }
+        std::unique_lock lock(s.mutex);
+        for (;;) {
+            s.changed.wait(lock, [&s] { return !s.queue.empty() || s.closed; });
+            if (s.queue.empty()) {
+                return;
+            }
+            Filtered next = std::move(s.queue.front());
+            s.queue.pop_front();
+            ++s.coding;
+            lock.unlock();
+            s.code(std::move(next));
+            lock.lock();
+        }
+    }
+
+    // Codes the queued strips on the calling thread, then waits for the
+    // others' (the lock is held on return).
+    void drain(std::unique_lock<std::mutex>& lock) {
+        while (!queue.empty()) {
+            Filtered next = std::move(queue.front());
+            queue.pop_front();
+            ++coding;
+            lock.unlock();
+            code(std::move(next));
+            lock.lock();
+        }
+        changed.wait(lock, [this] { return coding == 0; });
+    }
+
+    const PngEncoder::Options options;
+    StripLayout layout;
+    QByteArray png;
+    StripJoiner joiner;
+    char* const fillFrom;
+    const std::size_t ahead;
+    // Held while the file's first pages are filled: the file is not
+    // finished, nor given away, meanwhile.
+    std::mutex fillMutex;
+    bool fillAhead = true;
+    std::atomic<bool> failed{false};
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Filtered> queue;                    // filtered, waiting for a coder
+    std::vector<std::unique_ptr<Workspace>> spare; // coded, ready for the next strip
+    std::size_t made = 0;
+    std::size_t coding = 0;
+    bool closed = false;
+
+    // The caller's: the strip it fills and the rows it filters.
+    std::unique_ptr<Workspace> filling;
+    std::size_t fillingStrip = 0;
+    std::uint8_t* out = nullptr;
+    std::vector<std::uint8_t> above; // unpacked
+    std::vector<std::uint8_t> here;
+    png::RowFilter filter;
+    // The filtered rows the next strip starts with, as its history.
+    std::vector<std::uint8_t> history;
+};
+
+PngStream::PngStream(QSize size, const PngEncoder::Options& options) {
+    if (size.isEmpty()) {
+        return;
+    }
+    try {
+        shared_ = std::make_shared<Shared>(size, options);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // As many threads as the encoder of a whole picture takes, the caller
+    // among them, and no more than one for every two strips.
+    const std::size_t strips = shared_->layout.strips.size();
+    const std::size_t threads =
+        std::min<std::size_t>(shared_->layout.threads, std::max<std::size_t>(1, strips / 2));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (std::size_t i = 1; i < threads; ++i) {
+        if (!pool->tryStart([shared = shared_] { Shared::work(shared); })) {
+            break;
+        }
+    }
+}
+
+PngStream::~PngStream() {
+    if (!shared_) {
+        return;
+    }
+    // The threads still at work keep the shared state; queued strips are dropped.
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->queue.clear();
+        shared_->closed = true;
+    }
+    shared_->changed.notify_all();
+}
+
+void PngStream::startStrip() {
+    Shared& s = *shared_;
+    std::unique_lock lock(s.mutex);
+    // At most one room a thread and the one being filled: when all are
+    // taken the caller codes a queued strip itself, or waits for one.
+    const std::size_t most = s.layout.threads + 1;
+    while (!s.filling) {
+        if (!s.spare.empty()) {
+            s.filling = std::move(s.spare.back());
+            s.spare.pop_back();
+        } else if (s.made < most) {
+            ++s.made;
+            lock.unlock();
+            s.filling = std::make_unique<Workspace>(s.layout.rawCapacity(), s.layout.rowBytes,
+                                                    s.layout.bytesPerPixel);
+            lock.lock();
+        } else if (!s.queue.empty()) {
+            Shared::Filtered next = std::move(s.queue.front());
+            s.queue.pop_front();
+            ++s.coding;
+            lock.unlock();
+            s.code(std::move(next));
+            lock.lock();
+        } else {
+            s.changed.wait(lock);
+        }
+    }
+    lock.unlock();
+    const Strip& strip = s.layout.strips[s.fillingStrip];
+    const std::size_t history =
+        static_cast<std::size_t>(s.layout.historyOf(strip)) * s.layout.filteredRow;
+    std::memcpy(s.filling->raw, s.history.data(), history);
+    s.out = s.filling->raw + history;
+}
+
+void PngStream::submit(bool last) {
+    Shared& s = *shared_;
+    const std::size_t index = s.fillingStrip;
+    if (!last) {
+        // The rows the next strip looks back on, before the coder writes
+        // over these.
+        const std::size_t history =
+            static_cast<std::size_t>(s.layout.historyOf(s.layout.strips[index + 1])) *
+            s.layout.filteredRow;
+        std::memcpy(s.history.data(), s.out - history, history);
+    }
+    {
+        const std::lock_guard lock(s.mutex);
+        s.queue.push_back({index, std::move(s.filling)});
+    }
+    s.changed.notify_one();
+    ++s.fillingStrip;
+    s.out = nullptr;
+}
+
+bool PngStream::addRows(const std::uint32_t* rows, int count, std::size_t stride) {
+    if (!shared_ || finished_ || shared_->failed) {
+        return false;
+    }
+    Shared& s = *shared_;
+    try {
+        for (int i = 0; i < count; ++i) {
+            if (nextRow_ >= s.layout.height) {
+                return false;
+            }
+            if (!s.filling) {
+                startStrip();
+            }
+            const auto* pixels = reinterpret_cast<const std::uint32_t*>(
+                reinterpret_cast<const std::uint8_t*>(rows) + static_cast<std::size_t>(i) * stride);
+            png::unpackPixels(pixels, s.layout.width, s.layout.bytesPerPixel, s.here.data());
+            const std::uint8_t* above = nextRow_ > 0 ? s.above.data() : nullptr;
+            if (s.options.filter) {
+                s.filter.filterWith(*s.options.filter, s.here.data(), above, s.out);
+            } else {
+                s.filter.filterAdaptive(s.here.data(), above, s.out);
+            }
+            s.out += s.layout.filteredRow;
+            std::swap(s.above, s.here);
+            ++nextRow_;
+            if (nextRow_ == s.layout.strips[s.fillingStrip].endRow) {
+                submit(s.fillingStrip + 1 == s.layout.strips.size());
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        s.failed = true;
+    }
+    return !s.failed;
+}
+
+std::optional<QByteArray> PngStream::finish() {
+    if (!shared_ || finished_) {
+        return std::nullopt;
+    }
+    finished_ = true;
+    Shared& s = *shared_;
+    {
+        std::unique_lock lock(s.mutex);
+        s.drain(lock);
+        s.closed = true;
+    }
+    s.changed.notify_all();
+    {
+        const std::lock_guard filling(s.fillMutex);
+        s.fillAhead = false;
+    }
+    if (s.failed || nextRow_ != s.layout.height) {
+        return std::nullopt;
+    }
+    try {
+        endFile(s.png, s.joiner.adler());
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return std::move(s.png);
+}
+
+} // namespace platform
