@@ -5,12 +5,17 @@
 #include "desktop/ScreenGeometry.h"
 #include "desktop/WindowList.h"
 
+#include "app/ImageEncoding.h"
+
+#include "platform/BandPreview.h"
 #include "platform/ClientWindows.h"
+#include "platform/PngStream.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <optional>
 
 namespace capture::ScreenCapturer {
@@ -105,6 +110,53 @@ displaySnapshots(const QList<QScreen*>& screens, bool showsCursor,
         }
     }
     return snapshots;
+}
+
+std::optional<app::EncodedShot> encodedDisplayShot(QScreen* screen, bool showsCursor,
+                                                   const QSet<std::uint32_t>& keeping) {
+    platform::ScreenGrabber* grabber = platform::ScreenGrabber::shared();
+    const auto display = desktop::ScreenGeometry::captureDisplay(screen);
+    if (grabber == nullptr || !display) {
+        return std::nullopt;
+    }
+    const QRect pixels = desktop::ScreenGeometry::pixelRect(*display);
+    const auto cursor = showsCursor ? grabber->cursor() : std::nullopt;
+    // Every output of a capture takes the scale it was given, at least 1.
+    const double scale = std::max(display->scale, 1.0);
+    platform::PngEncoder::Options options;
+    options.dotsPerMeter = app::dotsPerMeter(scale);
+    platform::PngStream png(pixels.size(), options);
+    platform::BandPreview preview(
+        pixels.size(),
+        platform::BandPreview::factorFor(pixels.size(), app::EncodedShot::previewMinimum));
+    bool read = false;
+    {
+        const desktop::OwnPanelsAway away(display->frame, keeping);
+        read = grabber->streamRoot(pixels, [&](QImage& band, int top) {
+            if (cursor) {
+                // Drawn band by band where it crosses them, to the same
+                // pixels as on a whole picture.
+                const QPoint at = cursor->topLeft - pixels.topLeft() - QPoint(0, top);
+                if (QRect(at, cursor->image.size()).intersects(band.rect())) {
+                    QPainter painter(&band);
+                    painter.drawImage(at, cursor->image);
+                }
+            }
+            const auto* rows = reinterpret_cast<const std::uint32_t*>(band.constBits());
+            const auto stride = static_cast<std::size_t>(band.bytesPerLine());
+            preview.addRows(rows, band.height(), stride);
+            return png.addRows(rows, band.height(), stride);
+        });
+    }
+    if (!read) {
+        return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = png.finish();
+    QImage reduced = preview.take();
+    if (!bytes || reduced.isNull()) {
+        return std::nullopt;
+    }
+    return app::EncodedShot{std::move(*bytes), pixels.size(), scale, std::move(reduced)};
 }
 
 std::variant<QImage, desktop::CaptureError> shot(const desktop::CaptureDisplay& display,

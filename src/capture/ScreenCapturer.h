@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EncodedShot.h"
 #include "desktop/CaptureDisplay.h"
 #include "desktop/CaptureError.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -46,6 +48,14 @@ QSet<std::uint32_t> keepSet();
 std::variant<std::vector<desktop::DisplaySnapshot>, desktop::CaptureError>
 displaySnapshots(const QList<QScreen*>& screens, bool showsCursor,
                  const QSet<std::uint32_t>& keeping);
+
+// The display's picture as in displaySnapshots, encoded to PNG with the
+// resolution of its scale as it is read from the screen, so that the whole
+// picture is never made (see app::EncodedShot). Nothing when the screen
+// cannot be read so (no shared memory with the server, another pixel layout,
+// no display identifier, memory running out): then the caller takes a picture.
+std::optional<app::EncodedShot> encodedDisplayShot(QScreen* screen, bool showsCursor,
+                                                   const QSet<std::uint32_t>& keeping);
 
 // The part `rect` (the display's own points) of a display as it is now, in
 // whole pixels. Nothing of it on the display: noDisplays.

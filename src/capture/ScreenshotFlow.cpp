@@ -30,11 +30,21 @@ std::variant<SelectionPicture, desktop::CaptureError> shootDisplayUnderPointer()
     return SelectionPicture{snapshots.front().image, snapshots.front().scale, false};
 }
 
+std::optional<app::EncodedShot> encodeDisplayUnderPointer() {
+    QScreen* screen = desktop::ScreenGeometry::screenUnderPointer();
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    return ScreenCapturer::encodedDisplayShot(screen, app::Preferences::shared().showCursor(),
+                                              ScreenCapturer::keepSet());
+}
+
 } // namespace
 
 ScreenshotFlow::Services ScreenshotFlow::defaultServices() {
     Services services;
     services.shootDisplayUnderPointer = &shootDisplayUnderPointer;
+    services.encodeDisplayUnderPointer = &encodeDisplayUnderPointer;
     services.windowShadow = [] { return app::Preferences::shared().windowShadow(); };
     services.addWindowShadow = &ScreenCapturer::addWindowShadow;
     services.now = [] { return QDateTime::currentDateTime(); };
@@ -48,6 +58,16 @@ ScreenshotFlow::ScreenshotFlow(std::shared_ptr<const ScreenshotDelivery> deliver
 }
 
 std::optional<CaptureFailure> ScreenshotFlow::captureFullScreen(CaptureCoordinator& coordinator) {
+    // Where nothing needs the picture's pixels, the screen goes straight
+    // into its PNG: a screen's worth of fresh memory cost a 4K shot more
+    // than a third of its CPU time.
+    if (services_.encodeDisplayUnderPointer && delivery_->takesEncoded()) {
+        if (auto encoded = services_.encodeDisplayUnderPointer()) {
+            coordinator.clearBusy();
+            delivery_->deliverEncoded(std::move(*encoded), now(), coordinator);
+            return std::nullopt;
+        }
+    }
     auto shot = services_.shootDisplayUnderPointer();
     if (const auto* error = std::get_if<desktop::CaptureError>(&shot)) {
         return CaptureFailure::of(*error);
@@ -92,8 +112,12 @@ void ScreenshotFlow::deliver(CaptureCoordinator& coordinator, const SelectionPic
     capture.id = QUuid::createUuid();
     capture.image = picture.image;
     capture.scale = std::max<double>(picture.scale, 1.0);
-    capture.date = services_.now ? services_.now() : QDateTime::currentDateTime();
+    capture.date = now();
     delivery_->deliver(std::move(capture), coordinator);
+}
+
+QDateTime ScreenshotFlow::now() const {
+    return services_.now ? services_.now() : QDateTime::currentDateTime();
 }
 
 } // namespace capture

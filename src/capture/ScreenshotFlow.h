@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EncodedShot.h"
 #include "capture/CaptureFlow.h"
 #include "capture/ScreenshotDelivery.h"
 #include "capture/selection/SelectionTypes.h"
@@ -26,6 +27,9 @@ public:
         // drawn in when the settings say so.
         std::function<std::variant<SelectionPicture, desktop::CaptureError>()>
             shootDisplayUnderPointer;
+        // The same display encoded to PNG as it is read, when the screen can
+        // be read so (see ScreenCapturer::encodedDisplayShot).
+        std::function<std::optional<app::EncodedShot>()> encodeDisplayUnderPointer;
         // Whether a window picked alone gets its drawn shadow.
         std::function<bool()> windowShadow;
         std::function<QImage(const QImage& image, double scale)> addWindowShadow;
@@ -47,6 +51,7 @@ public:
 
 private:
     void deliver(CaptureCoordinator& coordinator, const SelectionPicture& picture);
+    QDateTime now() const;
 
     std::shared_ptr<const ScreenshotDelivery> delivery_;
     Services services_;

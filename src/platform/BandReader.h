@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -38,12 +40,29 @@ public:
     QImage read(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
                 const PixelLayout& layout);
 
+    // Hands the rows of `rect` of `drawable` on a band at a time, from top
+    // to bottom, as RGB32 pixels in the segment itself (no copy is made): a
+    // band is valid during the call that takes it, which may draw on it and
+    // returns false to stop. False when a band could not be read or was
+    // refused, or for any layout but the common opaque one (then the caller
+    // reads another way).
+    using BandSink = std::function<bool(QImage& band, int top)>;
+    bool stream(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
+                const PixelLayout& layout, const BandSink& take);
+
     // Lets go of the segment on both sides.
     void release(xcb_connection_t* connection) { segment_.detach(connection); }
     bool refused() const { return segment_.refused(); }
     std::size_t size() const { return segment_.size(); }
 
 private:
+    bool ensureSegment(xcb_connection_t* connection, const QRect& rect);
+    // Asks for the bands two at a time and hands each to `take`, which
+    // returns false to stop; false when a band did not come whole or was
+    // refused.
+    bool readBands(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
+                   const std::function<bool(std::uint32_t* band, int top, int rows)>& take);
+
     SharedSegment segment_;
 };
 

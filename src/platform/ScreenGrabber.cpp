@@ -152,6 +152,22 @@ QImage ScreenGrabber::grabRoot(const QRect& rect) {
     return d->read(d->x11->root(), area, d->rootLayout);
 }
 
+bool ScreenGrabber::streamRoot(const QRect& rect,
+                               const std::function<bool(QImage& band, int top)>& take) {
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), rootSize()));
+    if (area != rect || area.isEmpty() || !d->shmPresent || !d->shmEnabled ||
+        d->rootBands.refused()) {
+        return false;
+    }
+    const bool streamed =
+        d->rootBands.stream(d->x11->get(), d->x11->root(), area, d->rootLayout, take);
+    if (d->rootBands.size() > 0) {
+        d->releaseSoon(d->bandsTimer, bandSegmentLifetime,
+                       [state = d.get()] { state->rootBands.release(state->x11->get()); });
+    }
+    return streamed;
+}
+
 bool ScreenGrabber::compositorRunning() {
     return compositingManagerRunning();
 }

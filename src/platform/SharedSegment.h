@@ -46,6 +46,7 @@ public:
 
     xcb_shm_seg_t id() const { return id_; }
     const void* address() const { return address_; }
+    void* address() { return address_; }
     std::size_t size() const { return size_; }
 
 private:
