@@ -22,6 +22,22 @@ StoredCapture::StoredCapture(Capture capture, std::optional<QByteArray> png)
     }
 }
 
+StoredCapture::StoredCapture(Capture capture, QByteArray png, QSize pixels)
+    : capture_(std::move(capture))
+    , png_(std::move(png))
+    , size_(pixels)
+    , format_(QImage::Format_RGB32)
+    , devicePixelRatio_(capture_.scale) {
+    // A grab is an opaque image made on the spot and given its display's
+    // scale; it carries the resolution any new image gets (the screen's
+    // logical dpi), which is not the one its PNG was written with, and no
+    // colour space.
+    const QImage fresh(1, 1, format_);
+    dotsPerMeterX_ = fresh.dotsPerMeterX();
+    dotsPerMeterY_ = fresh.dotsPerMeterY();
+    capture_.image = QImage();
+}
+
 std::optional<Capture> StoredCapture::capture() const {
     if (!png_) {
         return capture_;

@@ -21,6 +21,10 @@ class StoredCapture {
 public:
     // Keeps the pixels when `png` is not given.
     explicit StoredCapture(Capture capture, std::optional<QByteArray> png = std::nullopt);
+    // A screen grab whose pixels went straight into `png`, `pixels` in size,
+    // and were never held (the capture's image is null): they come back as a
+    // grab of the screen would have held them.
+    StoredCapture(Capture capture, QByteArray png, QSize pixels);
 
     // The capture with its pixels, the same as it was given (format,
     // resolution and colour space included); nothing when the kept PNG cannot

@@ -6,6 +6,7 @@
 #include "app/PasteboardCopy.h"
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
+#include "app/StoredCapture.h"
 
 #include "capture/CoordinatorTrace.h"
 
@@ -13,6 +14,7 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <QUuid>
 
 namespace capture {
 
@@ -35,6 +37,10 @@ ScreenshotDelivery::Services ScreenshotDelivery::defaultServices() {
     services.copyToClipboard = [](const QImage& image, double scale,
                                   const std::optional<QByteArray>& png) {
         app::PasteboardWriter::shared().copy(image, std::nullopt, scale, png);
+        traceCoordinator(QStringLiteral("clipboard taken"));
+    };
+    services.copyPngToClipboard = [](const QByteArray& png, QSize pixels, double scale) {
+        app::PasteboardWriter::shared().copyPng(png, pixels, scale);
         traceCoordinator(QStringLiteral("clipboard taken"));
     };
     services.encode = [](const QImage& image, app::ImageFormat format, double scale) {
@@ -90,13 +96,51 @@ CaptureFailure ScreenshotDelivery::unsavedFailure(const app::FileError& error, b
     return failure;
 }
 
-void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator& coordinator) const {
-    const QPointer<CaptureCoordinator> owner(&coordinator);
-    deliver(std::move(capture), coordinator.delivery(), [owner](const CaptureFailure& failure) {
+DeliverySettings ScreenshotDelivery::settingsNow() const {
+    return services_.settings ? services_.settings() : DeliverySettings();
+}
+
+void ScreenshotDelivery::playSound(const DeliverySettings& settings) const {
+    if (settings.playSounds && services_.playSound) {
+        services_.playSound();
+    }
+}
+
+ScreenshotDelivery::FailureAlert ScreenshotDelivery::alertOf(CaptureCoordinator& coordinator) {
+    return [owner = QPointer<CaptureCoordinator>(&coordinator)](const CaptureFailure& failure) {
         if (owner) {
             owner->presentCaptureError(failure);
         }
-    });
+    };
+}
+
+std::optional<QString> ScreenshotDelivery::saveFile(const std::optional<QByteArray>& bytes,
+                                                    bool copied, const QDateTime& date,
+                                                    app::ImageFormat format,
+                                                    const FailureAlert& alert) const {
+    const auto fail = [&alert](const CaptureFailure& failure) {
+        if (alert) {
+            alert(failure);
+        }
+    };
+    if (!bytes) {
+        fail(unsavedFailure(app::FileError::encodingFailed(), copied, std::nullopt, date, format,
+                            alert));
+        return std::nullopt;
+    }
+    if (!services_.save) {
+        return std::nullopt;
+    }
+    const app::Result<QString> saved = services_.save(*bytes, date, format);
+    if (!saved) {
+        fail(unsavedFailure(saved.error(), copied, bytes, date, format, alert));
+        return std::nullopt;
+    }
+    return saved.value();
+}
+
+void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator& coordinator) const {
+    deliver(std::move(capture), coordinator.delivery(), alertOf(coordinator));
 }
 
 void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator::Delivery mode,
@@ -104,17 +148,9 @@ void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator::Deliv
     // The picture and its encodings are freed over the next moments; what
     // they took goes back to the system once the workers are done.
     const auto release = qScopeGuard([] { platform::returnFreeMemorySoon(); });
-    const DeliverySettings settings =
-        services_.settings ? services_.settings() : DeliverySettings();
-    const auto fail = [&alert](const CaptureFailure& failure) {
-        if (alert) {
-            alert(failure);
-        }
-    };
+    const DeliverySettings settings = settingsNow();
 
-    if (settings.playSounds && services_.playSound) {
-        services_.playSound();
-    }
+    playSound(settings);
     if (mode == CaptureCoordinator::Delivery::copyOnly) {
         if (services_.copyToClipboard) {
             services_.copyToClipboard(capture.image, capture.scale, std::nullopt);
@@ -144,19 +180,7 @@ void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator::Deliv
     }
     if (settings.saveToDisk) {
         encode();
-        if (!bytes) {
-            fail(unsavedFailure(app::FileError::encodingFailed(), copied, std::nullopt,
-                                capture.date, settings.imageFormat, alert));
-        } else if (services_.save) {
-            const app::Result<QString> saved =
-                services_.save(*bytes, capture.date, settings.imageFormat);
-            if (saved) {
-                capture.filePath = saved.value();
-            } else {
-                fail(unsavedFailure(saved.error(), copied, bytes, capture.date,
-                                    settings.imageFormat, alert));
-            }
-        }
+        capture.filePath = saveFile(bytes, copied, capture.date, settings.imageFormat, alert);
     }
     if (settings.openEditor) {
         if (services_.openEditor) {
@@ -167,6 +191,66 @@ void ScreenshotDelivery::deliver(app::Capture capture, CaptureCoordinator::Deliv
     if (settings.showQuickAccess && services_.showQuickAccess) {
         const bool png = settings.imageFormat == app::ImageFormat::png;
         services_.showQuickAccess(capture, png ? bytes : std::optional<QByteArray>());
+    }
+}
+
+bool ScreenshotDelivery::takesEncodedWith(const DeliverySettings& settings) {
+    return settings.imageFormat == app::ImageFormat::png && !settings.openEditor;
+}
+
+bool ScreenshotDelivery::takesEncoded() const {
+    return takesEncodedWith(settingsNow());
+}
+
+void ScreenshotDelivery::deliverEncoded(app::EncodedShot shot, const QDateTime& date,
+                                        CaptureCoordinator& coordinator) const {
+    deliverEncoded(std::move(shot), date, coordinator.delivery(), alertOf(coordinator));
+}
+
+void ScreenshotDelivery::deliverEncoded(app::EncodedShot shot, const QDateTime& date,
+                                        CaptureCoordinator::Delivery mode,
+                                        const FailureAlert& alert) const {
+    const auto release = qScopeGuard([] { platform::returnFreeMemorySoon(); });
+    const DeliverySettings settings = settingsNow();
+    const bool copyOnly = mode == CaptureCoordinator::Delivery::copyOnly;
+
+    app::Capture capture;
+    capture.id = QUuid::createUuid();
+    capture.scale = shot.scale;
+    capture.date = date;
+    bool wantsEditor = false;
+    if (!copyOnly && !takesEncodedWith(settings)) {
+        // The settings changed after the grab chose to encode: the pixels,
+        // back as the grab would have held them, go the picture's way.
+        std::optional<app::Capture> decoded =
+            app::StoredCapture(capture, shot.png, shot.pixels).capture();
+        if (decoded) {
+            shot = {};
+            deliver(*std::move(decoded), mode, alert);
+            return;
+        }
+        // The bytes do not give the pixels back (no memory left for them):
+        // they are all there is, so they are copied and saved as the PNG they
+        // are, and a card stands in for the editor.
+        wantsEditor = settings.openEditor;
+    }
+
+    playSound(settings);
+    if (copyOnly) {
+        if (services_.copyPngToClipboard) {
+            services_.copyPngToClipboard(shot.png, shot.pixels, shot.scale);
+        }
+        return;
+    }
+    const bool copied = settings.copyToClipboard && services_.copyPngToClipboard;
+    if (copied) {
+        services_.copyPngToClipboard(shot.png, shot.pixels, shot.scale);
+    }
+    if (settings.saveToDisk) {
+        capture.filePath = saveFile(shot.png, copied, date, app::ImageFormat::png, alert);
+    }
+    if ((settings.showQuickAccess || wantsEditor) && services_.showEncodedQuickAccess) {
+        services_.showEncodedQuickAccess(capture, shot);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Capture.h"
+#include "app/EncodedShot.h"
 #include "app/FileError.h"
 #include "app/SettingsEnums.h"
 #include "capture/CaptureCoordinator.h"
@@ -8,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -35,7 +37,9 @@ struct DeliverySettings {
 // delivery goes on, so the picture is never lost for it; the report offers
 // another folder, where the same bytes are saved once one is chosen.
 // A picture that is both copied and saved as PNG is encoded once, before the
-// copy, and the clipboard and the file share the bytes.
+// copy, and the clipboard and the file share the bytes. A picture already
+// encoded to PNG as it was read goes the same way on its bytes alone, unless
+// the editor is to open, which needs the pixels.
 // The composition root makes one and hands it to every flow that ends in a
 // picture, so they all deliver alike. Main thread only.
 class ScreenshotDelivery {
@@ -47,6 +51,8 @@ public:
         // when given, is its PNG form already made.
         std::function<void(const QImage& image, double scale, const std::optional<QByteArray>& png)>
             copyToClipboard;
+        // Puts a picture on the clipboard from its PNG alone, `pixels` in size.
+        std::function<void(const QByteArray& png, QSize pixels, double scale)> copyPngToClipboard;
         // File bytes of the image, nothing when it cannot be encoded.
         std::function<std::optional<QByteArray>(const QImage& image, app::ImageFormat format,
                                                 double scale)>
@@ -67,6 +73,10 @@ public:
         // shell. `png`, when given, is the PNG of its image (the saved file).
         std::function<void(const app::Capture& capture, const std::optional<QByteArray>& png)>
             showQuickAccess;
+        // The same for a picture encoded as it was read: the capture has no
+        // image, the shot stands for it.
+        std::function<void(const app::Capture& capture, const app::EncodedShot& shot)>
+            showEncodedQuickAccess;
     };
     // The one failure alert (silent for the user's cancellation).
     using FailureAlert = std::function<void(const CaptureFailure& failure)>;
@@ -85,12 +95,36 @@ public:
     // go to its alert while it exists.
     void deliver(app::Capture capture, CaptureCoordinator& coordinator) const;
 
+    // Whether, with the settings as they are now, a picture can be delivered
+    // from its PNG alone: the file format is PNG and no editor is to open.
+    bool takesEncoded() const;
+    // Delivers a picture taken at `date` from its PNG, as deliver() would
+    // deliver its pixels: the clipboard, the file and the card get the
+    // shot's bytes, none of them decoded. Should the settings have changed
+    // to want the pixels meanwhile, the bytes are decoded and delivered as
+    // a picture.
+    void deliverEncoded(app::EncodedShot shot, const QDateTime& date,
+                        CaptureCoordinator::Delivery mode, const FailureAlert& fail) const;
+    void deliverEncoded(app::EncodedShot shot, const QDateTime& date,
+                        CaptureCoordinator& coordinator) const;
+
     // The failure a file error becomes: its text, silent for a cancellation.
     static CaptureFailure failureOf(const app::FileError& error);
 
     const Services& services() const { return services_; }
 
 private:
+    static bool takesEncodedWith(const DeliverySettings& settings);
+    DeliverySettings settingsNow() const;
+    // Plays the capture sound when the settings want it.
+    void playSound(const DeliverySettings& settings) const;
+    // The failure alert of a coordinator, told while the coordinator exists.
+    static FailureAlert alertOf(CaptureCoordinator& coordinator);
+    // Saves the file's bytes, nothing when they could not be made; the new
+    // file's path, or nothing after telling the failure.
+    std::optional<QString> saveFile(const std::optional<QByteArray>& bytes, bool copied,
+                                    const QDateTime& date, app::ImageFormat format,
+                                    const FailureAlert& alert) const;
     // The failure of a save that did not happen; its chooser tries `bytes`
     // again in the folder chosen and reports again if that fails too.
     CaptureFailure unsavedFailure(const app::FileError& error, bool copied,

@@ -114,6 +114,14 @@ struct Thumbnail {
     QSizeF points;
 };
 
+qreal sharpestRatio() {
+    qreal sharpest = 1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        sharpest = std::max(sharpest, screen->devicePixelRatio());
+    }
+    return sharpest;
+}
+
 // The cropped picture, no larger than its tile shows it on the sharpest
 // screen, so that the card keeps no more than that of the pixels.
 Thumbnail screenshotThumbnail(const app::Capture& capture) {
@@ -126,12 +134,30 @@ Thumbnail screenshotThumbnail(const app::Capture& capture) {
     }
     const double scale = capture.scale > 0 ? capture.scale : 1.0;
     const QSizeF points = QSizeF(image.size()) / scale;
-    qreal sharpest = 1;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        sharpest = std::max(sharpest, screen->devicePixelRatio());
-    }
-    const QSize largest = thumbnailPixels(image.size(), thumbnailSize(points), sharpest);
+    const QSize largest = thumbnailPixels(image.size(), thumbnailSize(points), sharpestRatio());
     if (!largest.isEmpty() && largest.width() < image.width()) {
+        const QImage reduced =
+            image.scaled(largest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!reduced.isNull()) {
+            image = reduced;
+        }
+    }
+    return {image, points};
+}
+
+// A screenshot whose pixels were never held: its reduced copy stands in for
+// them, brought to the very tile and pixels the picture would have had, so
+// its card looks and weighs the same. It is opaque, so there is no margin to
+// crop.
+Thumbnail previewThumbnail(const app::QuickAccessScreenshot& screenshot) {
+    const double scale = screenshot.capture.scale > 0 ? screenshot.capture.scale : 1.0;
+    const QSizeF points = QSizeF(screenshot.pixels) / scale;
+    QImage image = screenshot.preview;
+    const QSize largest =
+        thumbnailPixels(screenshot.pixels, thumbnailSize(points), sharpestRatio());
+    // A preview smaller than that is shown as it is rather than blown up.
+    if (!largest.isEmpty() && largest != image.size() && largest.width() <= image.width() &&
+        largest.height() <= image.height()) {
         const QImage reduced =
             image.scaled(largest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (!reduced.isNull()) {
@@ -159,7 +185,12 @@ QuickAccessCard::QuickAccessCard(app::QuickAccessItem item, QuickAccessManager* 
     , share_(manager->services().share) {
     Thumbnail thumbnail;
     std::optional<QuickAccessCardView::Badge> badge;
-    if (auto* screenshot = std::get_if<app::QuickAccessScreenshot>(&item)) {
+    if (auto* screenshot = std::get_if<app::QuickAccessScreenshot>(&item);
+        screenshot && !screenshot->hasPixels() && screenshot->png) {
+        thumbnail = previewThumbnail(*screenshot);
+        actions_ = makeScreenshotActions(std::make_shared<const app::StoredCapture>(
+            std::move(screenshot->capture), *std::move(screenshot->png), screenshot->pixels));
+    } else if (screenshot) {
         thumbnail = screenshotThumbnail(screenshot->capture);
         actions_ = makeScreenshotActions(std::make_shared<const app::StoredCapture>(
             std::move(screenshot->capture), std::move(screenshot->png)));

@@ -67,6 +67,9 @@ public:
     // An action or a drag is running, maybe in an event loop of its own (a
     // modal panel, the drag): the view must not go away before it returns.
     bool isBusy() const { return busy_ > 0; }
+    // The picture the view was given: all of a screenshot's pixels a card
+    // keeps.
+    const QImage& image() const { return image_; }
     // The picture of the thumbnail as it is painted, in device pixels.
     const QImage& scaledThumbnail() const { return thumbnail_; }
 

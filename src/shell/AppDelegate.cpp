@@ -2,6 +2,7 @@
 
 #include "annotation/EditStore.h"
 #include "app/AppPresence.h"
+#include "app/EncodedShot.h"
 #include "app/HotKeyCenter.h"
 #include "app/HotKeySync.h"
 #include "app/ImageFiles.h"
@@ -80,6 +81,10 @@ capture::CaptureFlows AppDelegate::captureFlows() {
     outputs.showQuickAccess = [](const app::Capture& capture,
                                  const std::optional<QByteArray>& png) {
         delivery::QuickAccessManager::shared().show(app::QuickAccessScreenshot(capture, png));
+    };
+    outputs.showEncodedQuickAccess = [](const app::Capture& capture, const app::EncodedShot& shot) {
+        delivery::QuickAccessManager::shared().show(
+            app::QuickAccessScreenshot(capture, shot.png, shot.pixels, shot.preview));
     };
     const auto pictures = std::make_shared<const capture::ScreenshotDelivery>(std::move(outputs));
 

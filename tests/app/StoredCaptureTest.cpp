@@ -105,3 +105,35 @@ TEST(StoredCapture, BytesThatDoNotDecodeToThePictureGiveNothing) {
         EXPECT_EQ(bytes, stored.png());
     }
 }
+
+// A screen grab encoded as it was read gives back, when its pixels are asked
+// for, the very image a grab into memory would have held: the same pixels,
+// opaque RGB32, a new image's resolution (not the one written into the PNG
+// for the scale) and the scale as its device pixel ratio.
+TEST(StoredCapture, AnEncodedGrabGivesBackWhatAPictureGrabHolds) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        QImage grabbed = sample(QImage::Format_RGB32);
+        grabbed.setDevicePixelRatio(scale);
+        const QByteArray png = *app::encodeImage(grabbed, app::ImageFormat::png, scale);
+
+        Capture withoutPixels = captureOf(QImage());
+        withoutPixels.scale = scale;
+        const StoredCapture stored(withoutPixels, png, grabbed.size());
+        EXPECT_FALSE(stored.keepsPixels());
+        EXPECT_EQ(grabbed.size(), stored.pixelSize());
+        EXPECT_EQ(scale, stored.scale());
+        EXPECT_EQ(png, stored.png());
+
+        const std::optional<Capture> back = stored.capture();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(withoutPixels.id, back->id);
+        EXPECT_EQ(withoutPixels.filePath, back->filePath);
+        EXPECT_EQ(grabbed, back->image);
+        EXPECT_EQ(QImage::Format_RGB32, back->image.format());
+        EXPECT_EQ(grabbed.dotsPerMeterX(), back->image.dotsPerMeterX());
+        EXPECT_EQ(grabbed.dotsPerMeterY(), back->image.dotsPerMeterY());
+        EXPECT_EQ(scale, back->image.devicePixelRatio());
+        EXPECT_FALSE(back->image.colorSpace().isValid());
+    }
+}

@@ -6,6 +6,7 @@
 #include "capture/ScreenshotDelivery.h"
 
 #include "app/FilePanels.h"
+#include "app/ImageEncoding.h"
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
 
@@ -13,9 +14,12 @@
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -46,8 +50,10 @@ QImage picture(QSize size, QRgb colour = qRgb(30, 60, 90)) {
 // What each output was asked to do, in order.
 struct Outputs {
     std::vector<std::string> log;
-    std::vector<app::Capture> shown; // given to the editor or Quick Access
+    std::vector<app::Capture> shown;          // given to the editor or Quick Access
+    std::vector<app::EncodedShot> shownShots; // given to Quick Access with their capture
     std::vector<CaptureFailure> failures;
+    std::vector<std::pair<QByteArray, app::ImageFormat>> saved;
     bool encodes = true;
     std::optional<app::FileError> saveError;
 
@@ -66,9 +72,15 @@ struct Outputs {
             log.push_back(format == app::ImageFormat::png ? "encode png" : "encode jpeg");
             return encodes ? std::optional<QByteArray>("bytes") : std::nullopt;
         };
-        s.save = [this](const QByteArray&, const QDateTime& date,
-                        app::ImageFormat) -> app::Result<QString> {
+        s.copyPngToClipboard = [this](const QByteArray& png, QSize pixels, double scale) {
+            log.push_back("copy png " + std::to_string(pixels.width()) + "x" +
+                          std::to_string(pixels.height()) + " @" + std::to_string(int(scale)) +
+                          " of " + png.toStdString());
+        };
+        s.save = [this](const QByteArray& bytes, const QDateTime& date,
+                        app::ImageFormat format) -> app::Result<QString> {
             log.push_back("save");
+            saved.emplace_back(bytes, format);
             if (saveError) {
                 return *saveError;
             }
@@ -82,6 +94,12 @@ struct Outputs {
                                    const std::optional<QByteArray>& png) {
             log.push_back(png ? "quick access with " + png->toStdString() : "quick access");
             shown.push_back(capture);
+        };
+        s.showEncodedQuickAccess = [this](const app::Capture& capture,
+                                          const app::EncodedShot& shot) {
+            log.push_back("quick access of " + shot.png.toStdString());
+            shown.push_back(capture);
+            shownShots.push_back(shot);
         };
         return s;
     }
@@ -309,6 +327,207 @@ TEST(ScreenshotDeliveryTest, AnUnsavedPictureCanBeSavedInAnotherFolder) {
     ASSERT_EQ(outputs.failures.size(), 1u);
     ASSERT_TRUE(outputs.failures[0].unsaved);
     EXPECT_FALSE(outputs.failures[0].unsaved->chooseAnotherFolder);
+}
+
+// ---- a picture encoded as it was read ----
+
+// Bytes that are no PNG at all: a delivery that decodes them shows.
+app::EncodedShot sampleShot() {
+    app::EncodedShot shot;
+    shot.png = "png";
+    shot.pixels = {40, 20};
+    shot.scale = 2;
+    shot.preview = picture({20, 10});
+    return shot;
+}
+
+TEST(ScreenshotDeliveryTest, TakesEncodedPicturesOnlyWhenNoStepNeedsThePixels) {
+    const struct {
+        const char* name;
+        DeliverySettings settings;
+        bool takes;
+    } cases[] = {
+        {"defaults", DeliverySettings(), true},
+        {"copied, saved, no card", with([](DeliverySettings& s) {
+             s.saveToDisk = true;
+             s.showQuickAccess = false;
+         }),
+         true},
+        {"the editor", with([](DeliverySettings& s) { s.openEditor = true; }), false},
+        {"a JPEG file", with([](DeliverySettings& s) { s.imageFormat = app::ImageFormat::jpeg; }),
+         false},
+    };
+    for (const auto& c : cases) {
+        Outputs outputs;
+        EXPECT_EQ(c.takes, ScreenshotDelivery(outputs.services(c.settings)).takesEncoded())
+            << c.name;
+    }
+}
+
+// The steps and their order are those of a picture, on the shot's bytes:
+// the clipboard, the file and the card get them as they came.
+TEST(ScreenshotDeliveryTest, DeliversAnEncodedPictureInOrderOnItsBytes) {
+    using D = CaptureCoordinator::Delivery;
+    const auto saving = [](DeliverySettings& s) { s.saveToDisk = true; };
+    const OrderCase cases[] = {
+        {"defaults",
+         DeliverySettings(),
+         D::standard,
+         {"sound", "copy png 40x20 @2 of png", "quick access of png"}},
+        {"copied, saved, then the card",
+         with(saving),
+         D::standard,
+         {"sound", "copy png 40x20 @2 of png", "save", "quick access of png"}},
+        {"copy only stops after copying",
+         with(saving),
+         D::copyOnly,
+         {"sound", "copy png 40x20 @2 of png"}},
+        {"copy only needs no pixels even for the editor",
+         with([](DeliverySettings& s) {
+             s.openEditor = true;
+             s.copyToClipboard = false;
+         }),
+         D::copyOnly,
+         {"sound", "copy png 40x20 @2 of png"}},
+        {"silent",
+         with([&](DeliverySettings& s) {
+             saving(s);
+             s.playSounds = s.copyToClipboard = false;
+         }),
+         D::standard,
+         {"save", "quick access of png"}},
+        {"everything off still sounds",
+         with([](DeliverySettings& s) { s.copyToClipboard = s.showQuickAccess = false; }),
+         D::standard,
+         {"sound"}},
+    };
+    for (const OrderCase& c : cases) {
+        Outputs outputs;
+        ScreenshotDelivery(outputs.services(c.settings))
+            .deliverEncoded(sampleShot(), captureDate, c.mode, outputs.alert());
+        EXPECT_EQ(outputs.log, c.expected) << c.name;
+        EXPECT_TRUE(outputs.failures.empty()) << c.name;
+        for (const auto& [bytes, format] : outputs.saved) {
+            EXPECT_EQ(bytes, QByteArray("png")) << c.name;
+            EXPECT_EQ(format, app::ImageFormat::png) << c.name;
+        }
+    }
+}
+
+// The card gets a capture without pixels, known by a new id, and the shot
+// itself; it knows the saved file, and no file when the save failed.
+TEST(ScreenshotDeliveryTest, TheCardOfAnEncodedPictureGetsTheShotAndTheSavedFile) {
+    for (const bool saveFails : {false, true}) {
+        Outputs outputs;
+        if (saveFails) {
+            outputs.saveError = app::FileError::writeFailed(
+                "/shots/x.png", std::make_error_code(std::errc::permission_denied));
+        }
+        const ScreenshotDelivery delivery(
+            outputs.services(with([](DeliverySettings& s) { s.saveToDisk = true; })));
+        delivery.deliverEncoded(sampleShot(), captureDate, CaptureCoordinator::Delivery::standard,
+                                outputs.alert());
+        delivery.deliverEncoded(sampleShot(), captureDate, CaptureCoordinator::Delivery::standard,
+                                outputs.alert());
+        ASSERT_EQ(outputs.shown.size(), 2u) << saveFails;
+        const app::Capture& card = outputs.shown[0];
+        EXPECT_TRUE(card.image.isNull());
+        EXPECT_FALSE(card.id.isNull());
+        EXPECT_NE(card.id, outputs.shown[1].id);
+        EXPECT_EQ(card.date, captureDate);
+        EXPECT_EQ(card.scale, 2);
+        EXPECT_EQ(card.filePath, saveFails
+                                     ? std::nullopt
+                                     : std::optional<QString>(QStringLiteral("/shots/") +
+                                                              captureDate.toString(Qt::ISODate)));
+        const app::EncodedShot& shot = outputs.shownShots[0];
+        EXPECT_EQ(shot.png, QByteArray("png"));
+        EXPECT_EQ(shot.pixels, QSize(40, 20));
+        EXPECT_EQ(shot.preview, sampleShot().preview);
+        EXPECT_EQ(outputs.failures.size(), saveFails ? 2u : 0u);
+    }
+}
+
+// A failed save is told as a picture's is, and another folder then gets the
+// shot's very bytes, as a PNG.
+TEST(ScreenshotDeliveryTest, AnUnsavedEncodedPictureKeepsItsBytesForAnotherFolder) {
+    Outputs outputs;
+    outputs.saveError = app::FileError::writeFailed(
+        "/shots/x.png", std::make_error_code(std::errc::no_space_on_device));
+    ScreenshotDelivery::Services services =
+        outputs.services(with([](DeliverySettings& s) { s.saveToDisk = true; }));
+    services.saveFolder = [] { return std::optional<QString>("/shots"); };
+    services.chooseFolder = [&] {
+        outputs.log.push_back("choose");
+        outputs.saveError.reset();
+        return true;
+    };
+    ScreenshotDelivery(services).deliverEncoded(
+        sampleShot(), captureDate, CaptureCoordinator::Delivery::standard, outputs.alert());
+    EXPECT_EQ(outputs.log,
+              (Log{"sound", "copy png 40x20 @2 of png", "save", "alert", "quick access of png"}));
+    ASSERT_EQ(outputs.failures.size(), 1u);
+    const CaptureFailure failure = outputs.failures[0];
+    ASSERT_TRUE(failure.unsaved);
+    EXPECT_EQ(failure.unsaved->folder, "/shots");
+    EXPECT_TRUE(failure.unsaved->copied);
+    ASSERT_TRUE(failure.unsaved->chooseAnotherFolder);
+
+    outputs.log.clear();
+    outputs.saved.clear();
+    failure.unsaved->chooseAnotherFolder();
+    EXPECT_EQ(outputs.log, (Log{"choose", "save"}));
+    ASSERT_EQ(outputs.saved.size(), 1u);
+    EXPECT_EQ(outputs.saved[0].first, QByteArray("png"));
+    EXPECT_EQ(outputs.saved[0].second, app::ImageFormat::png);
+    EXPECT_EQ(outputs.failures.size(), 1u);
+}
+
+// Settings changed since the grab chose to encode: a step that needs the
+// pixels gets them decoded, as a grab into memory would have held them; bytes
+// that cannot be decoded are still copied and saved, and a card stands in for
+// the editor.
+TEST(ScreenshotDeliveryTest, AnEncodedPictureGoesThePicturesWayWhenThePixelsAreWanted) {
+    QImage grabbed = picture({40, 20}, qRgb(200, 100, 50));
+    grabbed.setDevicePixelRatio(2);
+    app::EncodedShot shot = sampleShot();
+    shot.png = *app::encodeImage(grabbed, app::ImageFormat::png, 2);
+
+    const auto editor = [](DeliverySettings& s) { s.openEditor = s.saveToDisk = true; };
+    Outputs outputs;
+    ScreenshotDelivery(outputs.services(with(editor)))
+        .deliverEncoded(shot, captureDate, CaptureCoordinator::Delivery::standard, outputs.alert());
+    EXPECT_EQ(outputs.log,
+              (Log{"sound", "encode png", "copy 40x20 @2 with bytes", "save", "editor"}));
+    ASSERT_EQ(outputs.shown.size(), 1u);
+    EXPECT_EQ(outputs.shown[0].image, grabbed);
+    EXPECT_EQ(outputs.shown[0].image.devicePixelRatio(), 2);
+    EXPECT_EQ(outputs.shown[0].date, captureDate);
+
+    Outputs jpeg;
+    ScreenshotDelivery(jpeg.services(with([](DeliverySettings& s) {
+        s.saveToDisk = true;
+        s.imageFormat = app::ImageFormat::jpeg;
+    }))).deliverEncoded(shot, captureDate, CaptureCoordinator::Delivery::standard, jpeg.alert());
+    EXPECT_EQ(jpeg.log, (Log{"sound", "copy 40x20 @2", "encode jpeg", "save", "quick access"}));
+
+    Outputs undecodable;
+    ScreenshotDelivery(undecodable.services(with(editor)))
+        .deliverEncoded(sampleShot(), captureDate, CaptureCoordinator::Delivery::standard,
+                        undecodable.alert());
+    EXPECT_EQ(undecodable.log,
+              (Log{"sound", "copy png 40x20 @2 of png", "save", "quick access of png"}));
+    EXPECT_TRUE(undecodable.failures.empty());
+}
+
+// The clipboard is given the bytes themselves, for the picture's size.
+TEST(ScreenshotDeliveryTest, TheClipboardTakesAnEncodedPicturesBytes) {
+    const QImage image = picture({40, 20});
+    const QByteArray png = *app::encodeImage(image, app::ImageFormat::png, 2);
+    ScreenshotDelivery::defaultServices().copyPngToClipboard(png, image.size(), 2);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data("image/png"), png);
 }
 
 // ---- the save step against real folders ----

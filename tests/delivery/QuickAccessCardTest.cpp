@@ -304,6 +304,85 @@ TEST_F(CardActions, ACardGivenThePngKeepsItInsteadOfThePixels) {
     EXPECT_TRUE(panels.alerts.empty());
 }
 
+// A screenshot encoded as it was read: its PNG, its size and its preview,
+// the picture reduced by the whole factor that leaves it at least 720 × 480.
+app::QuickAccessScreenshot encoded(const app::Capture& capture, const QImage& picture,
+                                   std::optional<QSize> preview = std::nullopt) {
+    const int factor = std::max(1, std::min(picture.width() / 720, picture.height() / 480));
+    const QSize reduced = preview.value_or(picture.size() / factor);
+    app::Capture withoutPixels = capture;
+    withoutPixels.image = QImage();
+    return app::QuickAccessScreenshot(
+        withoutPixels, *app::encodeImage(picture, app::ImageFormat::png, capture.scale),
+        picture.size(), picture.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+// The card of an encoded screenshot makes its thumbnail from the preview, the
+// size the picture itself would have given, and no larger than the preview.
+TEST_F(CardActions, AnEncodedScreenshotsThumbnailIsThePicturesSizeMadeFromItsPreview) {
+    struct Case {
+        const char* name;
+        QSize pixels;
+        double scale;
+        std::optional<QSize> preview; // the usual reduction when not given
+        std::optional<QSize> kept;    // the picture's thumbnail size when not given
+    };
+    const Case cases[] = {
+        {"a 1080p screen", {1920, 1080}, 1, {}, {}},
+        {"a sharp screen", {1800, 1200}, 2, {}, {}},
+        {"a screen smaller than the preview's least", {600, 400}, 1, {}, {}},
+        {"a preview smaller than the thumbnail", {1920, 1080}, 1, QSize(96, 54), QSize(96, 54)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture = detailed(c.pixels.width(), c.pixels.height());
+        picture.setDevicePixelRatio(c.scale);
+        const QSize pictureWindow = show(capture(picture, c.scale))->window()->size();
+        const QSize pictureThumbnail = manager.cards().front()->view()->image().size();
+
+        QuickAccessCard* card = show(encoded(capture(picture, c.scale), picture, c.preview));
+        EXPECT_EQ(pictureWindow, card->window()->size());
+        EXPECT_EQ(c.kept.value_or(pictureThumbnail), card->view()->image().size());
+        // The tile shows the picture, not a flat colour.
+        const QImage tile = card->view()->grab().toImage();
+        EXPECT_NE(tile.pixel(tile.width() / 2, tile.height() / 2),
+                  tile.pixel(tile.width() / 2 + 3, tile.height() / 2 + 2));
+        while (!manager.cards().isEmpty()) {
+            manager.dismiss(manager.cards().front(), false);
+        }
+    }
+}
+
+// Its actions work on the PNG: the copy, the save and the drag are those
+// bytes, and the editor gets the image a grab into memory would have held.
+TEST_F(CardActions, AnEncodedScreenshotsActionsUseItsPng) {
+    const double scale = 2;
+    QImage picture = detailed(1800, 1200);
+    picture.setDevicePixelRatio(scale);
+    const app::QuickAccessScreenshot screenshot = encoded(capture(picture, scale), picture);
+    std::vector<app::Capture> edited;
+    manager.onEdit = [&](const app::Capture& c) { edited.push_back(c); };
+
+    QuickAccessCard* card = show(screenshot);
+    card->actions().copy();
+    EXPECT_EQ(*screenshot.png, QGuiApplication::clipboard()->mimeData()->data("image/png"));
+    card->actions().save();
+    EXPECT_EQ(*screenshot.png,
+              testsupport::readAll(saveFolder() + "/Vexlin Capture 2026-03-04 at 09.15.02.png"));
+    const auto dragged = card->actions().dragItem();
+    ASSERT_EQ(1, dragged->urls().size());
+    EXPECT_EQ(*screenshot.png, testsupport::readAll(dragged->urls()[0].toLocalFile()));
+
+    card->actions().edit->action();
+    ASSERT_EQ(1u, edited.size());
+    EXPECT_EQ(screenshot.capture.id, edited[0].id);
+    EXPECT_EQ(picture, edited[0].image);
+    EXPECT_EQ(QImage::Format_RGB32, edited[0].image.format());
+    EXPECT_EQ(picture.dotsPerMeterX(), edited[0].image.dotsPerMeterX());
+    EXPECT_EQ(scale, edited[0].image.devicePixelRatio());
+    EXPECT_TRUE(panels.alerts.empty());
+}
+
 // Should the kept PNG not give the pixels back, the editor and the pin are
 // not handed an empty picture: the user is told and the card stays.
 TEST_F(CardActions, APngThatCannotBeDecodedIsToldAndTheCardStays) {
