@@ -2,6 +2,7 @@
 
 #include "app/Preferences.h"
 #include "capture/CaptureCoordinator.h"
+#include "capture/CoordinatorTrace.h"
 #include "capture/ScreenCapturer.h"
 #include "desktop/ScreenGeometry.h"
 
@@ -63,6 +64,7 @@ std::optional<CaptureFailure> ScreenshotFlow::captureFullScreen(CaptureCoordinat
     // than a third of its CPU time.
     if (services_.encodeDisplayUnderPointer && delivery_->takesEncoded()) {
         if (auto encoded = services_.encodeDisplayUnderPointer()) {
+            traceCoordinator(QStringLiteral("full-screen encoded as read"));
             coordinator.clearBusy();
             delivery_->deliverEncoded(std::move(*encoded), now(), coordinator);
             return std::nullopt;

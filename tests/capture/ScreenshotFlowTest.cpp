@@ -671,6 +671,12 @@ protected:
             }
             return shot;
         };
+        if (readsEncoded) {
+            services.encodeDisplayUnderPointer = [this]() -> std::optional<app::EncodedShot> {
+                ++encodedShots;
+                return encoded;
+            };
+        }
         services.windowShadow = [this] { return windowShadow; };
         services.addWindowShadow = [](const QImage& image, double scale) {
             return picture(image.size() + QSize(int(40 * scale), int(40 * scale)));
@@ -689,6 +695,9 @@ protected:
     SelectionPicture shot{picture({1920, 1080}), 1, false};
     std::optional<desktop::CaptureError> shotError;
     int shots = 0;
+    bool readsEncoded = false;
+    std::optional<app::EncodedShot> encoded;
+    int encodedShots = 0;
     bool windowShadow = true;
     std::shared_ptr<ScreenshotFlow> flow;
 };
@@ -709,6 +718,68 @@ TEST_F(ScreenshotFlowTest, FullScreenShootsAndDeliversAtOnce) {
     outputs.log.clear();
     perform(CaptureAction::fullscreenCopy);
     EXPECT_EQ(outputs.log, (Log{"sound", "copy 1280x1024 @1"}));
+}
+
+TEST_F(ScreenshotFlowTest, TheScreenGoesStraightIntoItsPngWhereNoStepNeedsItsPixels) {
+    struct Case {
+        const char* name;
+        app::ImageFormat format;
+        bool openEditor;
+        bool screenReadsEncoded; // or the screen cannot be read so
+        Log expected;
+        int encodedShots;
+        int shots;
+    };
+    const Case cases[] = {
+        {"png",
+         app::ImageFormat::png,
+         false,
+         true,
+         {"sound", "copy png 1920x1080 @2 of PNG", "quick access of PNG"},
+         1,
+         0},
+        {"no shared memory",
+         app::ImageFormat::png,
+         false,
+         false,
+         {"sound", "copy 1920x1080 @1", "quick access"},
+         1,
+         1},
+        {"jpeg",
+         app::ImageFormat::jpeg,
+         false,
+         true,
+         {"sound", "copy 1920x1080 @1", "quick access"},
+         0,
+         1},
+        {"editor",
+         app::ImageFormat::png,
+         true,
+         true,
+         {"sound", "copy 1920x1080 @1", "editor"},
+         0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.imageFormat = c.format;
+        settings.openEditor = c.openEditor;
+        readsEncoded = true;
+        encoded.reset();
+        if (c.screenReadsEncoded) {
+            encoded = app::EncodedShot{"PNG", QSize(1920, 1080), 2, picture({960, 540})};
+        }
+        outputs = Outputs();
+        shots = encodedShots = 0;
+        build();
+        perform(CaptureAction::fullscreen);
+        EXPECT_EQ(outputs.log, c.expected);
+        EXPECT_EQ(encodedShots, c.encodedShots);
+        EXPECT_EQ(shots, c.shots);
+        EXPECT_FALSE(coordinator->isBusy());
+        ASSERT_EQ(outputs.shown.size(), 1u);
+        EXPECT_EQ(outputs.shown[0].date, captureDate);
+    }
 }
 
 TEST_F(ScreenshotFlowTest, FailuresShowTheAlertWithTheErrorsText) {

@@ -46,7 +46,7 @@ file=""
 check_full_screen() { # extension; sets file
     start_target 40 60 400 300
     start_app
-    xdotool mousemove 600 500
+    xdotool mousemove 600 "${pointer_y:-500}"
     sleep 0.2
     xdotool key shift+alt+super+3
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
@@ -140,10 +140,35 @@ fullscreen_png)
     screen_part 1920x1080+0+0 "$work/screen.png"
     expect_same "$file" "$work/screen.png" "the full-screen picture"
     [ "$(file -b --mime-type "$file")" = image/png ] || fail "not a PNG"
+    # Nothing needed its pixels: the screen went straight into the file.
+    grep -q "full-screen encoded as read" "$log" || fail "the screen was not encoded as it was read"
+    ;;
+fullscreen_cursor)
+    # The pointer drawn where it is, across two of the bands the screen is
+    # read in (136 rows each at this width: the 5th ends at row 544), and
+    # nothing else changed.
+    setting showCursor true
+    pointer_y=542
+    check_full_screen png
+    grep -q "full-screen encoded as read" "$log" || fail "the screen was not encoded as it was read"
+    screen_part 1920x1080+0+0 "$work/screen.png"
+    compare -metric AE "$file" "$work/screen.png" "$work/diff.png" 2>"$work/count" || true
+    changed=$(cat "$work/count")
+    [ "$changed" -ge 20 ] || fail "the pointer is not drawn: $changed pixels differ"
+    # Where they differ: the bounding box of the differing pixels.
+    box=$(convert "$file" "$work/screen.png" -compose difference -composite -threshold 0 \
+        -format "%@" info:)
+    read -r w h x y < <(echo "$box" | sed 's/[x+]/ /g')
+    echo "differing: $box"
+    [ "$x" -ge 560 ] && [ "$y" -ge 502 ] && [ $((x + w)) -le 640 ] && [ $((y + h)) -le 582 ] ||
+        fail "pixels differ away from the pointer at (600, 542): $box"
+    [ "$y" -lt 544 ] && [ $((y + h)) -gt 544 ] || fail "the pointer drawn does not cross row 544: $box"
     ;;
 fullscreen_jpeg)
     setting imageFormat jpeg
     check_full_screen jpg
+    # A JPEG is made from the picture.
+    if grep -q "full-screen encoded as read" "$log"; then fail "a JPEG shot was read for a PNG"; fi
     [ "$(file -b --mime-type "$file")" = image/jpeg ] || fail "not a JPEG"
     screen_part 1920x1080+0+0 "$work/screen.png"
     # JPEG at quality 90: close to the screen, not equal.
