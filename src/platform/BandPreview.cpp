@@ -4,16 +4,63 @@
 
 namespace platform {
 
+namespace {
+
+// Adds each block's pixels of one row to its sums: red and blue side by side
+// in one word, green in another (a block of up to 16 × 16 pixels sums
+// within their 16 bits). The factor fixed, so that the compiler unrolls and
+// vectorises the blocks: some four times faster than a loop over any factor.
+template <int Factor> void addBlocks(const std::uint32_t* row, int blocks, std::uint32_t* sum) {
+    for (int block = 0; block < blocks; ++block, row += Factor, sum += 2) {
+        std::uint32_t redBlue = 0;
+        std::uint32_t green = 0;
+        for (int at = 0; at < Factor; ++at) {
+            redBlue += row[at] & 0x00ff00ffu;
+            green += (row[at] >> 8) & 0xffu;
+        }
+        sum[0] += redBlue;
+        sum[1] += green;
+    }
+}
+
+void addBlocks(const std::uint32_t* row, int blocks, int factor, std::uint32_t* sum) {
+    switch (factor) {
+    case 1:
+        return addBlocks<1>(row, blocks, sum);
+    case 2:
+        return addBlocks<2>(row, blocks, sum);
+    case 3:
+        return addBlocks<3>(row, blocks, sum);
+    case 4:
+        return addBlocks<4>(row, blocks, sum);
+    case 5:
+        return addBlocks<5>(row, blocks, sum);
+    case 6:
+        return addBlocks<6>(row, blocks, sum);
+    case 8:
+        return addBlocks<8>(row, blocks, sum);
+    default:
+        for (int block = 0; block < blocks; ++block, row += factor, sum += 2) {
+            for (int at = 0; at < factor; ++at) {
+                sum[0] += row[at] & 0x00ff00ffu;
+                sum[1] += (row[at] >> 8) & 0xffu;
+            }
+        }
+    }
+}
+
+} // namespace
+
 int BandPreview::factorFor(QSize picture, QSize least) {
     if (least.width() <= 0 || least.height() <= 0) {
         return 1;
     }
-    return std::max(1,
-                    std::min(picture.width() / least.width(), picture.height() / least.height()));
+    return std::clamp(std::min(picture.width() / least.width(), picture.height() / least.height()),
+                      1, 16);
 }
 
 BandPreview::BandPreview(QSize picture, int factor)
-    : picture_(picture), factor_(std::max(1, factor)) {
+    : picture_(picture), factor_(std::clamp(factor, 1, 16)) {
     if (picture.isEmpty()) {
         return;
     }
@@ -21,7 +68,7 @@ BandPreview::BandPreview(QSize picture, int factor)
     const int height = (picture.height() + factor_ - 1) / factor_;
     reduced_ = QImage(width, height, QImage::Format_RGB32);
     if (!reduced_.isNull()) {
-        sums_.assign(static_cast<std::size_t>(width) * 3, 0);
+        sums_.assign(static_cast<std::size_t>(width) * 2, 0);
     }
 }
 
@@ -29,25 +76,10 @@ void BandPreview::addRows(const std::uint32_t* rows, int count, std::size_t stri
     if (reduced_.isNull()) {
         return;
     }
-    const int width = picture_.width();
     for (int i = 0; i < count && nextRow_ < picture_.height(); ++i, ++nextRow_) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             reinterpret_cast<const std::uint8_t*>(rows) + static_cast<std::size_t>(i) * stride);
-        std::uint32_t* sum = sums_.data();
-        for (int x = 0; x < width; x += factor_, sum += 3) {
-            std::uint32_t b = 0;
-            std::uint32_t g = 0;
-            std::uint32_t r = 0;
-            for (int end = std::min(width, x + factor_), at = x; at < end; ++at) {
-                const std::uint32_t pixel = row[at];
-                b += pixel & 0xff;
-                g += (pixel >> 8) & 0xff;
-                r += (pixel >> 16) & 0xff;
-            }
-            sum[0] += b;
-            sum[1] += g;
-            sum[2] += r;
-        }
+        addRow(row);
         const int rowInBlock = nextRow_ % factor_;
         if (rowInBlock == factor_ - 1 || nextRow_ + 1 == picture_.height()) {
             flush(rowInBlock + 1);
@@ -55,15 +87,28 @@ void BandPreview::addRows(const std::uint32_t* rows, int count, std::size_t stri
     }
 }
 
+void BandPreview::addRow(const std::uint32_t* row) {
+    const int width = picture_.width();
+    const int whole = width / factor_;
+    addBlocks(row, whole, factor_, sums_.data());
+    // The part of a block the picture's right edge leaves.
+    std::uint32_t* sum = sums_.data() + 2 * static_cast<std::size_t>(whole);
+    for (int x = whole * factor_; x < width; ++x) {
+        sum[0] += row[x] & 0x00ff00ffu;
+        sum[1] += (row[x] >> 8) & 0xffu;
+    }
+}
+
 void BandPreview::flush(int rowsSummed) {
     const int width = picture_.width();
     auto* out = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(nextRow_ / factor_));
     std::uint32_t* sum = sums_.data();
-    for (int x = 0, column = 0; x < width; x += factor_, sum += 3, ++column) {
+    for (int x = 0, column = 0; x < width; x += factor_, sum += 2, ++column) {
         const auto count = static_cast<std::uint32_t>(std::min(factor_, width - x) * rowsSummed);
         const auto mean = [count](std::uint32_t total) { return (total + count / 2) / count; };
-        out[column] = 0xff000000u | mean(sum[2]) << 16 | mean(sum[1]) << 8 | mean(sum[0]);
-        sum[0] = sum[1] = sum[2] = 0;
+        out[column] =
+            0xff000000u | mean(sum[0] >> 16) << 16 | mean(sum[1]) << 8 | mean(sum[0] & 0xffffu);
+        sum[0] = sum[1] = 0;
     }
 }
 

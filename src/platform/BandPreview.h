@@ -15,9 +15,10 @@ namespace platform {
 class BandPreview {
 public:
     // The largest factor that keeps the reduced picture at least `least` in
-    // both directions; 1 for a picture smaller than that.
+    // both directions, at most 16; 1 for a picture smaller than that.
     static int factorFor(QSize picture, QSize least);
 
+    // factor: 1 to 16.
     BandPreview(QSize picture, int factor);
 
     // The next `count` rows of the picture, RGB32, `stride` bytes apart.
@@ -27,12 +28,13 @@ public:
     QImage take();
 
 private:
+    void addRow(const std::uint32_t* row);
     void flush(int rowsSummed);
 
     QSize picture_;
     int factor_;
     QImage reduced_;
-    std::vector<std::uint32_t> sums_; // per reduced pixel of the current row: B, G, R
+    std::vector<std::uint32_t> sums_; // per reduced pixel of the current row: R and B, G
     int nextRow_ = 0;
 };
 

@@ -19,28 +19,59 @@ namespace platform {
 
 using namespace pngstrips;
 
+namespace {
+
+PngEncoder::Options rowDeflater(PngEncoder::Options options) {
+    options.deflater = PngEncoder::Deflater::rows;
+    return options;
+}
+
+} // namespace
+
 struct PngStream::Shared {
-    Shared(QSize size, const PngEncoder::Options& options)
-        : options(options)
-        , layout(size.width(), size.height(), 3, options)
-        , png(beginFile(layout, options))
+    Shared(QSize size, const PngEncoder::Options& given)
+        : options(rowDeflater(given))
+        , layout(size.width(), size.height(), 3, this->options)
+        , png(beginFile(layout, this->options))
         , joiner(png, layout.strips)
         , fillFrom(png.data() + png.size())
         , ahead(std::min(layout.largestFile / 4, std::size_t{2} << 20))
-        , above(layout.rowBytes)
-        , here(layout.rowBytes)
-        , filter(layout.rowBytes, layout.bytesPerPixel)
-        , history(static_cast<std::size_t>(layout.historyRows) * layout.filteredRow) {}
+        , history(static_cast<std::size_t>(layout.historyRows + 1) * layout.rowBytes) {}
 
+    // A strip's rows, unpacked, each after the room of its filter byte.
     struct Filtered {
         std::size_t strip;
         std::unique_ptr<Workspace> workspace;
+        bool above; // whether the workspace's `previous` holds the row above its first
     };
 
-    // Codes one filtered strip and joins it, on whichever thread took it.
+    // Filters the strip's rows where they are, from the last up, so that
+    // each row's neighbour above is still as it was.
+    void filter(const Filtered& strip) {
+        Workspace& workspace = *strip.workspace;
+        const Strip& rows = layout.strips[strip.strip];
+        const int count = layout.historyOf(rows) + rows.endRow - rows.firstRow;
+        const std::size_t size = layout.filteredRow;
+        for (int row = count - 1; row >= 0; --row) {
+            std::uint8_t* here = workspace.raw + static_cast<std::size_t>(row) * size;
+            const std::uint8_t* above = row > 0       ? here - size + 1
+                                        : strip.above ? workspace.previous.data()
+                                                      : nullptr;
+            if (options.filter) {
+                workspace.filter.filterWith(*options.filter, here + 1, above,
+                                            workspace.filtered.data());
+            } else {
+                workspace.filter.filterAdaptive(here + 1, above, workspace.filtered.data());
+            }
+            std::memcpy(here, workspace.filtered.data(), size);
+        }
+    }
+
+    // Filters and codes one strip and joins it, on whichever thread took it.
     void code(Filtered filtered) {
         if (!failed) {
             try {
+                filter(filtered);
                 const std::size_t last = layout.strips.size() - 1;
                 const std::span<const std::uint8_t> coded =
                     deflateStrip(layout, layout.strips[filtered.strip], filtered.strip == last,
@@ -120,18 +151,20 @@ struct PngStream::Shared {
     std::deque<Filtered> queue;                    // filtered, waiting for a coder
     std::vector<std::unique_ptr<Workspace>> spare; // coded, ready for the next strip
     std::size_t made = 0;
+    std::size_t coders = 0; // pool threads started
     std::size_t coding = 0;
     bool closed = false;
 
-    // The caller's: the strip it fills and the rows it filters.
+    // The caller's: the strip it fills with unpacked rows.
     std::unique_ptr<Workspace> filling;
     std::size_t fillingStrip = 0;
+    bool fillingAbove = false;
     std::uint8_t* out = nullptr;
-    std::vector<std::uint8_t> above; // unpacked
-    std::vector<std::uint8_t> here;
-    png::RowFilter filter;
-    // The filtered rows the next strip starts with, as its history.
+    // The rows the next strip starts with, as its history, after the row
+    // above them where there is one: a strip's own rows are filtered over
+    // once it is queued.
     std::vector<std::uint8_t> history;
+    bool historyAbove = false;
 };
 
 PngStream::PngStream(QSize size, const PngEncoder::Options& options) {
@@ -143,16 +176,18 @@ PngStream::PngStream(QSize size, const PngEncoder::Options& options) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    // As many threads as the encoder of a whole picture takes, the caller
+    // As many coders as the encoder of a whole picture takes threads, the
+    // caller reading beside them
     // among them, and no more than one for every two strips.
     const std::size_t strips = shared_->layout.strips.size();
     const std::size_t threads =
         std::min<std::size_t>(shared_->layout.threads, std::max<std::size_t>(1, strips / 2));
     QThreadPool* pool = QThreadPool::globalInstance();
-    for (std::size_t i = 1; i < threads; ++i) {
+    for (std::size_t i = 0; i < threads; ++i) {
         if (!pool->tryStart([shared = shared_] { Shared::work(shared); })) {
             break;
         }
+        ++shared_->coders;
     }
 }
 
@@ -172,9 +207,11 @@ PngStream::~PngStream() {
 void PngStream::startStrip() {
     Shared& s = *shared_;
     std::unique_lock lock(s.mutex);
-    // At most one room a thread and the one being filled: when all are
-    // taken the caller codes a queued strip itself, or waits for one.
-    const std::size_t most = s.layout.threads + 1;
+    // A room for each coder, one queued and the one being filled: when all
+    // are taken the caller waits for one, reading on as soon as a coder is
+    // done; it codes a queued strip itself only where the pool gave it no
+    // coder (a strip coded here held up the reading while the coders idled).
+    const std::size_t most = s.coders + 2;
     while (!s.filling) {
         if (!s.spare.empty()) {
             s.filling = std::move(s.spare.back());
@@ -185,7 +222,7 @@ void PngStream::startStrip() {
             s.filling = std::make_unique<Workspace>(s.layout.rawCapacity(), s.layout.rowBytes,
                                                     s.layout.bytesPerPixel);
             lock.lock();
-        } else if (!s.queue.empty()) {
+        } else if (s.coders == 0 && !s.queue.empty()) {
             Shared::Filtered next = std::move(s.queue.front());
             s.queue.pop_front();
             ++s.coding;
@@ -198,26 +235,41 @@ void PngStream::startStrip() {
     }
     lock.unlock();
     const Strip& strip = s.layout.strips[s.fillingStrip];
-    const std::size_t history =
-        static_cast<std::size_t>(s.layout.historyOf(strip)) * s.layout.filteredRow;
-    std::memcpy(s.filling->raw, s.history.data(), history);
-    s.out = s.filling->raw + history;
+    const auto historyRows = static_cast<std::size_t>(s.layout.historyOf(strip));
+    const std::uint8_t* saved = s.history.data();
+    s.fillingAbove = s.historyAbove;
+    if (s.fillingAbove) {
+        std::memcpy(s.filling->previous.data(), saved, s.layout.rowBytes);
+        saved += s.layout.rowBytes;
+    }
+    s.out = s.filling->raw;
+    for (std::size_t row = 0; row < historyRows; ++row, saved += s.layout.rowBytes) {
+        std::memcpy(s.out + 1, saved, s.layout.rowBytes);
+        s.out += s.layout.filteredRow;
+    }
 }
 
 void PngStream::submit(bool last) {
     Shared& s = *shared_;
     const std::size_t index = s.fillingStrip;
     if (!last) {
-        // The rows the next strip looks back on, before the coder writes
-        // over these.
-        const std::size_t history =
-            static_cast<std::size_t>(s.layout.historyOf(s.layout.strips[index + 1])) *
-            s.layout.filteredRow;
-        std::memcpy(s.history.data(), s.out - history, history);
+        // The rows the next strip looks back on, and the one above them,
+        // before they are filtered over.
+        const Strip& next = s.layout.strips[index + 1];
+        const int historyRows = s.layout.historyOf(next);
+        s.historyAbove = next.firstRow - historyRows > 0;
+        const int rows = historyRows + (s.historyAbove ? 1 : 0);
+        const std::uint8_t* from = s.out - static_cast<std::size_t>(rows) * s.layout.filteredRow;
+        std::uint8_t* to = s.history.data();
+        for (int row = 0; row < rows; ++row) {
+            std::memcpy(to, from + 1, s.layout.rowBytes);
+            to += s.layout.rowBytes;
+            from += s.layout.filteredRow;
+        }
     }
     {
         const std::lock_guard lock(s.mutex);
-        s.queue.push_back({index, std::move(s.filling)});
+        s.queue.push_back({index, std::move(s.filling), s.fillingAbove});
     }
     s.changed.notify_one();
     ++s.fillingStrip;
@@ -239,15 +291,8 @@ bool PngStream::addRows(const std::uint32_t* rows, int count, std::size_t stride
             }
             const auto* pixels = reinterpret_cast<const std::uint32_t*>(
                 reinterpret_cast<const std::uint8_t*>(rows) + static_cast<std::size_t>(i) * stride);
-            png::unpackPixels(pixels, s.layout.width, s.layout.bytesPerPixel, s.here.data());
-            const std::uint8_t* above = nextRow_ > 0 ? s.above.data() : nullptr;
-            if (s.options.filter) {
-                s.filter.filterWith(*s.options.filter, s.here.data(), above, s.out);
-            } else {
-                s.filter.filterAdaptive(s.here.data(), above, s.out);
-            }
+            png::unpackPixels(pixels, s.layout.width, s.layout.bytesPerPixel, s.out + 1);
             s.out += s.layout.filteredRow;
-            std::swap(s.above, s.here);
             ++nextRow_;
             if (nextRow_ == s.layout.strips[s.fillingStrip].endRow) {
                 submit(s.fillingStrip + 1 == s.layout.strips.size());

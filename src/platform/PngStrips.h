@@ -101,6 +101,7 @@ struct Workspace {
         , raw(room.get() + deflate::RowDeflater::roomBytes())
         , previous(rowBytes)
         , current(rowBytes)
+        , filtered(1 + rowBytes)
         , filter(rowBytes, bytesPerPixel)
         , deflater(1 + rowBytes, room.get()) {}
 
@@ -108,6 +109,7 @@ struct Workspace {
     std::uint8_t* raw;                  // the filtered rows of a strip, then its coded bytes
     std::vector<std::uint8_t> previous; // unpacked rows
     std::vector<std::uint8_t> current;
+    std::vector<std::uint8_t> filtered; // a row on its way back in place (PngStream)
     png::RowFilter filter;
     deflate::RowDeflater deflater;
 };

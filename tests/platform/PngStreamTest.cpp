@@ -53,11 +53,13 @@ std::optional<QByteArray> streamed(const QImage& image, int bandRows,
     return stream.finish();
 }
 
-PngEncoder::Options options(int stripBytes, unsigned threads, int dotsPerMeter = 0) {
+PngEncoder::Options options(int stripBytes, unsigned threads, int dotsPerMeter = 0,
+                            std::optional<platform::png::Filter> filter = std::nullopt) {
     PngEncoder::Options options;
     options.stripBytes = stripBytes;
     options.maxThreads = threads;
     options.dotsPerMeter = dotsPerMeter;
+    options.filter = filter;
     return options;
 }
 
@@ -78,6 +80,10 @@ TEST(PngStream, WritesTheSameBytesAsTheWholePictureEncoder) {
         {{301, 257}, 64, options(4000, 0, 3780)},
         {{301, 257}, 257, options(4000, 1)},
         {{640, 200}, 1, options(9000, 3)},
+        // One filter for every row: each row's neighbour above is read as it
+        // was before it was filtered.
+        {{301, 257}, 9, options(4000, 0, 0, platform::png::Filter::paeth)},
+        {{301, 257}, 9, options(4000, 0, 0, platform::png::Filter::up)},
         // Rows beyond the deflate window: no history rows.
         {{11000, 9}, 2, options(40'000, 0)},
         // Strips of fewer rows than their history.
