@@ -103,9 +103,20 @@ void BandPreview::flush(int rowsSummed) {
     const int width = picture_.width();
     auto* out = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(nextRow_ / factor_));
     std::uint32_t* sum = sums_.data();
+    // Rounded means through a multiplication by the count's reciprocal (a
+    // division per channel had taken most of a 1080p screen's reduction):
+    // exact, with sums below 2^17 and counts up to 256.
+    std::uint64_t reciprocal = 0;
+    std::uint32_t count = 0;
     for (int x = 0, column = 0; x < width; x += factor_, sum += 2, ++column) {
-        const auto count = static_cast<std::uint32_t>(std::min(factor_, width - x) * rowsSummed);
-        const auto mean = [count](std::uint32_t total) { return (total + count / 2) / count; };
+        const auto pixels = static_cast<std::uint32_t>(std::min(factor_, width - x) * rowsSummed);
+        if (pixels != count) {
+            count = pixels;
+            reciprocal = ((std::uint64_t{1} << 32) + count - 1) / count;
+        }
+        const auto mean = [count, reciprocal](std::uint32_t total) {
+            return static_cast<std::uint32_t>(((total + count / 2) * reciprocal) >> 32);
+        };
         out[column] =
             0xff000000u | mean(sum[0] >> 16) << 16 | mean(sum[1]) << 8 | mean(sum[0] & 0xffffu);
         sum[0] = sum[1] = 0;

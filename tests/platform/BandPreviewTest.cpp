@@ -77,6 +77,25 @@ TEST(BandPreview, EachPixelIsTheMeanOfItsBlockWhateverTheBands) {
     }
 }
 
+TEST(BandPreview, KeepsTheExtremesOfTheLargestBlocks) {
+    // 16 × 16 blocks of white and black sum to the most and least a channel
+    // can: the means are exact at both ends, partial blocks included.
+    for (const QRgb colour : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 1)}) {
+        QImage image(40, 33, QImage::Format_RGB32);
+        image.fill(colour);
+        BandPreview preview(image.size(), 16);
+        preview.addRows(reinterpret_cast<const std::uint32_t*>(image.constBits()), image.height(),
+                        static_cast<std::size_t>(image.bytesPerLine()));
+        const QImage reduced = preview.take();
+        ASSERT_EQ(reduced.size(), QSize(3, 3));
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(reduced.pixel(x, y), colour) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(BandPreview, TakesTheLargestFactorThatKeepsTheLeastSize) {
     struct Case {
         QSize picture;
