@@ -3,10 +3,12 @@
 
 #include <QImage>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <latch>
 #include <optional>
 
 using platform::PngEncoder;
@@ -107,6 +109,26 @@ TEST(PngStream, WritesTheSameBytesAsTheWholePictureEncoder) {
             decoded,
             image.convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32));
     }
+}
+
+TEST(PngStream, CodesOnTheCallersThreadWhenThePoolHasNoneToSpare) {
+    // Every pool thread busy: the caller codes each strip itself.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    std::latch release(1);
+    int held = 0;
+    while (pool->tryStart([&release] { release.wait(); })) {
+        ++held;
+    }
+    const QImage image = screen(301, 257, 11);
+    const PngEncoder::Options small = options(4000, 0);
+    const std::optional<QByteArray> stream = streamed(image, 17, small);
+    release.count_down();
+    pool->waitForDone();
+    EXPECT_EQ(pool->maxThreadCount(), threads);
+    EXPECT_GT(held, 0);
+    ASSERT_TRUE(stream.has_value());
+    EXPECT_EQ(*stream, *PngEncoder::encode(image, small));
 }
 
 TEST(PngStream, GivesNothingForMissingOrExtraRowsOrAnEmptyPicture) {
