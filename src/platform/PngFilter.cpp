@@ -1,6 +1,5 @@
 #include "platform/PngFilter.h"
 
-#include <cstdlib>
 #include <cstring>
 
 // The row loops are compiled twice, for AVX2 and for any x86-64, and the
@@ -18,17 +17,6 @@
 namespace platform::png {
 
 namespace {
-
-inline std::uint8_t paethPredictor(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) {
-        return static_cast<std::uint8_t>(a);
-    }
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
 
 // A residual's size, capped: beyond it a byte costs about the same however
 // large, and an edge in the row should not outweigh the rest of it.
