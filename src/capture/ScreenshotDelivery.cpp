@@ -198,8 +198,8 @@ bool ScreenshotDelivery::takesEncodedWith(const DeliverySettings& settings) {
     return settings.imageFormat == app::ImageFormat::png && !settings.openEditor;
 }
 
-bool ScreenshotDelivery::takesEncoded() const {
-    return takesEncodedWith(settingsNow());
+bool ScreenshotDelivery::takesEncoded(CaptureCoordinator::Delivery mode) const {
+    return mode == CaptureCoordinator::Delivery::copyOnly || takesEncodedWith(settingsNow());
 }
 
 void ScreenshotDelivery::deliverEncoded(app::EncodedShot shot, const QDateTime& date,

@@ -95,9 +95,11 @@ public:
     // go to its alert while it exists.
     void deliver(app::Capture capture, CaptureCoordinator& coordinator) const;
 
-    // Whether, with the settings as they are now, a picture can be delivered
-    // from its PNG alone: the file format is PNG and no editor is to open.
-    bool takesEncoded() const;
+    // Whether, with the settings as they are now, a picture delivered as
+    // `mode` says can go from its PNG alone: a copy always can (the
+    // clipboard takes PNG), else the file format is PNG and no editor is to
+    // open.
+    bool takesEncoded(CaptureCoordinator::Delivery mode) const;
     // Delivers a picture taken at `date` from its PNG, as deliver() would
     // deliver its pixels: the clipboard, the file and the card get the
     // shot's bytes, none of them decoded. Should the settings have changed

@@ -62,7 +62,7 @@ std::optional<CaptureFailure> ScreenshotFlow::captureFullScreen(CaptureCoordinat
     // Where nothing needs the picture's pixels, the screen goes straight
     // into its PNG: a screen's worth of fresh memory cost a 4K shot more
     // than a third of its CPU time.
-    if (services_.encodeDisplayUnderPointer && delivery_->takesEncoded()) {
+    if (services_.encodeDisplayUnderPointer && delivery_->takesEncoded(coordinator.delivery())) {
         if (auto encoded = services_.encodeDisplayUnderPointer()) {
             traceCoordinator(QStringLiteral("full-screen encoded as read"));
             coordinator.clearBusy();

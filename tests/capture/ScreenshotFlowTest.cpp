@@ -359,8 +359,10 @@ TEST(ScreenshotDeliveryTest, TakesEncodedPicturesOnlyWhenNoStepNeedsThePixels) {
     };
     for (const auto& c : cases) {
         Outputs outputs;
-        EXPECT_EQ(c.takes, ScreenshotDelivery(outputs.services(c.settings)).takesEncoded())
-            << c.name;
+        const ScreenshotDelivery delivery(outputs.services(c.settings));
+        EXPECT_EQ(c.takes, delivery.takesEncoded(CaptureCoordinator::Delivery::standard)) << c.name;
+        // A copy needs no more than the PNG, whatever the settings.
+        EXPECT_TRUE(delivery.takesEncoded(CaptureCoordinator::Delivery::copyOnly)) << c.name;
     }
 }
 
@@ -723,6 +725,7 @@ TEST_F(ScreenshotFlowTest, FullScreenShootsAndDeliversAtOnce) {
 TEST_F(ScreenshotFlowTest, TheScreenGoesStraightIntoItsPngWhereNoStepNeedsItsPixels) {
     struct Case {
         const char* name;
+        CaptureAction action;
         app::ImageFormat format;
         bool openEditor;
         bool screenReadsEncoded; // or the screen cannot be read so
@@ -730,35 +733,50 @@ TEST_F(ScreenshotFlowTest, TheScreenGoesStraightIntoItsPngWhereNoStepNeedsItsPix
         int encodedShots;
         int shots;
     };
+    const auto png = app::ImageFormat::png;
+    const auto jpeg = app::ImageFormat::jpeg;
     const Case cases[] = {
         {"png",
-         app::ImageFormat::png,
+         CaptureAction::fullscreen,
+         png,
          false,
          true,
          {"sound", "copy png 1920x1080 @2 of PNG", "quick access of PNG"},
          1,
          0},
         {"no shared memory",
-         app::ImageFormat::png,
+         CaptureAction::fullscreen,
+         png,
          false,
          false,
          {"sound", "copy 1920x1080 @1", "quick access"},
          1,
          1},
         {"jpeg",
-         app::ImageFormat::jpeg,
+         CaptureAction::fullscreen,
+         jpeg,
          false,
          true,
          {"sound", "copy 1920x1080 @1", "quick access"},
          0,
          1},
         {"editor",
-         app::ImageFormat::png,
+         CaptureAction::fullscreen,
+         png,
          true,
          true,
          {"sound", "copy 1920x1080 @1", "editor"},
          0,
          1},
+        // A copy needs the PNG alone, whatever the file and the editor.
+        {"copy, jpeg and editor",
+         CaptureAction::fullscreenCopy,
+         jpeg,
+         true,
+         true,
+         {"sound", "copy png 1920x1080 @2 of PNG"},
+         1,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -772,13 +790,14 @@ TEST_F(ScreenshotFlowTest, TheScreenGoesStraightIntoItsPngWhereNoStepNeedsItsPix
         outputs = Outputs();
         shots = encodedShots = 0;
         build();
-        perform(CaptureAction::fullscreen);
+        perform(c.action);
         EXPECT_EQ(outputs.log, c.expected);
         EXPECT_EQ(encodedShots, c.encodedShots);
         EXPECT_EQ(shots, c.shots);
         EXPECT_FALSE(coordinator->isBusy());
-        ASSERT_EQ(outputs.shown.size(), 1u);
-        EXPECT_EQ(outputs.shown[0].date, captureDate);
+        for (const app::Capture& shown : outputs.shown) {
+            EXPECT_EQ(shown.date, captureDate);
+        }
     }
 }
 
