@@ -1,6 +1,7 @@
 #include "platform/BandPreview.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace platform {
 
@@ -101,25 +102,39 @@ void BandPreview::addRow(const std::uint32_t* row) {
 
 void BandPreview::flush(int rowsSummed) {
     const int width = picture_.width();
-    auto* out = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(nextRow_ / factor_));
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(nextRow_ / factor_));
     std::uint32_t* sum = sums_.data();
-    // Rounded means through a multiplication by the count's reciprocal (a
-    // division per channel had taken most of a 1080p screen's reduction):
-    // exact, with sums below 2^17 and counts up to 256.
-    std::uint64_t reciprocal = 0;
-    std::uint32_t count = 0;
-    for (int x = 0, column = 0; x < width; x += factor_, sum += 2, ++column) {
-        const auto pixels = static_cast<std::uint32_t>(std::min(factor_, width - x) * rowsSummed);
-        if (pixels != count) {
-            count = pixels;
-            reciprocal = ((std::uint64_t{1} << 32) + count - 1) / count;
+    const auto means = [&](int columns, std::uint32_t count) {
+        // A count of a power of two, as the whole blocks of the usual
+        // factors have, is a shift.
+        if ((count & (count - 1)) == 0) {
+            const int shift = std::countr_zero(count);
+            const std::uint32_t half = count / 2;
+            for (int column = 0; column < columns; ++column, sum += 2) {
+                const std::uint32_t redBlue = sum[0];
+                *out++ = 0xff000000u | ((redBlue >> 16) + half) >> shift << 16 |
+                         (sum[1] + half) >> shift << 8 | ((redBlue & 0xffffu) + half) >> shift;
+                sum[0] = sum[1] = 0;
+            }
+            return;
         }
+        // Else a multiplication by the count's reciprocal (a division per
+        // channel had taken most of a 1080p screen's reduction): exact, with
+        // sums below 2^17 and counts up to 256.
+        const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + count - 1) / count;
         const auto mean = [count, reciprocal](std::uint32_t total) {
             return static_cast<std::uint32_t>(((total + count / 2) * reciprocal) >> 32);
         };
-        out[column] =
-            0xff000000u | mean(sum[0] >> 16) << 16 | mean(sum[1]) << 8 | mean(sum[0] & 0xffffu);
-        sum[0] = sum[1] = 0;
+        for (int column = 0; column < columns; ++column, sum += 2) {
+            *out++ =
+                0xff000000u | mean(sum[0] >> 16) << 16 | mean(sum[1]) << 8 | mean(sum[0] & 0xffffu);
+            sum[0] = sum[1] = 0;
+        }
+    };
+    const int whole = width / factor_;
+    means(whole, static_cast<std::uint32_t>(factor_ * rowsSummed));
+    if (const int rest = width - whole * factor_; rest > 0) {
+        means(1, static_cast<std::uint32_t>(rest * rowsSummed));
     }
 }
 

@@ -90,7 +90,8 @@ struct PngStream::Shared {
             spare.push_back(std::move(filtered.workspace));
             --coding;
         }
-        changed.notify_all();
+        // Only the caller waits for a room or for the last strips.
+        returned.notify_one();
     }
 
     // A pool thread's loop: strips as they are queued, until the stream closes.
@@ -107,7 +108,7 @@ struct PngStream::Shared {
         }
         std::unique_lock lock(s.mutex);
         for (;;) {
-            s.changed.wait(lock, [&s] { return !s.queue.empty() || s.closed; });
+            s.queued.wait(lock, [&s] { return !s.queue.empty() || s.closed; });
             if (s.queue.empty()) {
                 return;
             }
@@ -131,7 +132,7 @@ struct PngStream::Shared {
             code(std::move(next));
             lock.lock();
         }
-        changed.wait(lock, [this] { return coding == 0; });
+        returned.wait(lock, [this] { return coding == 0; });
     }
 
     const PngEncoder::Options options;
@@ -147,7 +148,11 @@ struct PngStream::Shared {
     std::atomic<bool> failed{false};
 
     std::mutex mutex;
-    std::condition_variable changed;
+    // Kept apart, so that a strip done wakes the caller alone and a strip
+    // queued one idle coder: each of the coders woken for nothing had cost
+    // a switch of threads.
+    std::condition_variable queued;
+    std::condition_variable returned;
     std::deque<Filtered> queue;                    // filtered, waiting for a coder
     std::vector<std::unique_ptr<Workspace>> spare; // coded, ready for the next strip
     std::size_t made = 0;
@@ -201,7 +206,7 @@ PngStream::~PngStream() {
         shared_->queue.clear();
         shared_->closed = true;
     }
-    shared_->changed.notify_all();
+    shared_->queued.notify_all();
 }
 
 void PngStream::startStrip() {
@@ -230,7 +235,7 @@ void PngStream::startStrip() {
             s.code(std::move(next));
             lock.lock();
         } else {
-            s.changed.wait(lock);
+            s.returned.wait(lock);
         }
     }
     lock.unlock();
@@ -271,7 +276,7 @@ void PngStream::submit(bool last) {
         const std::lock_guard lock(s.mutex);
         s.queue.push_back({index, std::move(s.filling), s.fillingAbove});
     }
-    s.changed.notify_one();
+    s.queued.notify_one();
     ++s.fillingStrip;
     s.out = nullptr;
 }
@@ -315,7 +320,7 @@ std::optional<QByteArray> PngStream::finish() {
         s.drain(lock);
         s.closed = true;
     }
-    s.changed.notify_all();
+    s.queued.notify_all();
     {
         const std::lock_guard filling(s.fillMutex);
         s.fillAhead = false;
