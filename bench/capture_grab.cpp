@@ -2,19 +2,23 @@
 // starts one at 1920×1080 and 3840×2160 and shows a busy desktop on it).
 //
 //   capture_grab --grab-to FILE.png|FILE.raw   one process: grab the whole
-//       screen as a capture does (MIT-SHM) and write it, encoded as a
-//       capture's PNG or raw (the server's 32-bit pixels as they come, as xwd
-//       writes them); grab.sh sets it beside other tools
+//       screen as a full-screen shot does (MIT-SHM, read straight into its
+//       PNG and reduced copy) and write the PNG, or write the picture raw
+//       (the server's 32-bit pixels as they come, as xwd writes them);
+//       grab.sh sets it beside other tools
 //   capture_grab [benchmark flags]             in memory: a whole display
 //       through MIT-SHM and through plain GetImage, an area, and the drawn
 //       window shadow (CPU: every thread of the process)
 #include "Ppm.h"
 
+#include "app/EncodedShot.h"
 #include "app/ImageEncoding.h"
 #include "capture/ScreenCapturer.h"
 #include "capture/WindowShadow.h"
 #include "desktop/ScreenGeometry.h"
 
+#include "platform/BandPreview.h"
+#include "platform/PngStream.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QGuiApplication>
@@ -88,7 +92,28 @@ int grabTo(const QString& path) {
         std::fputs("capture_grab: the X server cannot be reached\n", stderr);
         return 1;
     }
-    const QImage image = grabber->grabRoot(QRect(QPoint(0, 0), grabber->rootSize()));
+    const QRect screen(QPoint(0, 0), grabber->rootSize());
+    if (!path.endsWith(QLatin1String(".raw"))) {
+        // A full-screen shot's road: the screen read a band at a time into
+        // its PNG and its reduced copy, no picture made.
+        platform::PngEncoder::Options options;
+        options.dotsPerMeter = app::dotsPerMeter(1.0);
+        platform::PngStream png(screen.size(), options);
+        platform::BandPreview preview(
+            screen.size(),
+            platform::BandPreview::factorFor(screen.size(), app::EncodedShot::previewMinimum));
+        const bool read = grabber->streamRoot(screen, [&](QImage& band, int) {
+            const auto* rows = reinterpret_cast<const std::uint32_t*>(band.constBits());
+            const auto stride = static_cast<std::size_t>(band.bytesPerLine());
+            preview.addRows(rows, band.height(), stride);
+            return png.addRows(rows, band.height(), stride);
+        });
+        if (read) {
+            const std::optional<QByteArray> bytes = png.finish();
+            return bytes && !preview.take().isNull() && bench::writeFile(path, *bytes) ? 0 : 1;
+        }
+    }
+    const QImage image = grabber->grabRoot(screen);
     if (image.isNull()) {
         std::fputs("capture_grab: the screen could not be read\n", stderr);
         return 1;

@@ -2,9 +2,10 @@
 # Full-screen grabs at 1920×1080 and 3840×2160, each on a private X server
 # showing the busy desktop of bench/BusyScreen.h as its root background. All
 # sides are whole processes, run interleaved:
-#  - grab to a PNG file: ours (`capture_grab --grab-to`: our grab and our
-#    PNG writer, as a capture does) against `import -window root`, maim and
-#    scrot, each at its defaults and at its zlib level 1 setting;
+#  - grab to a PNG file: ours (`capture_grab --grab-to`: the screen read a
+#    band at a time straight into its PNG, as a full-screen shot does)
+#    against `import -window root`, maim and scrot, each at its defaults and
+#    at its zlib level 1 setting;
 #  - grab to an uncompressed file: ours (the server's pixels as they come)
 #    against `xwd -root` (the same) and `import -window root` to an 8-bit PPM.
 # Prints median wall and CPU times (all threads), the per-round ratios, the
