@@ -14,10 +14,11 @@ namespace platform {
 
 // Writes an opaque picture as PNG from its rows as they come, top to bottom,
 // so that the whole picture never has to be in memory (a screen read a band
-// at a time). The caller's thread filters each row as it is given, and the
-// strips it completes are deflated on threads of the global pool meanwhile;
-// where the pool has none to spare, or every room is taken, the caller
-// codes strips itself. The bytes are the same as PngEncoder::encode writes
+// at a time). The caller's thread only unpacks each row as it is given into
+// the room of its strip; the strips it completes are filtered and deflated
+// on threads of the global pool meanwhile, and it waits for a room only
+// while all are taken. Where the pool has no thread to spare, the caller
+// codes the strips itself. The bytes are the same as PngEncoder::encode writes
 // for the same pixels in RGB32, with the same options (only the row deflater
 // is used; the others' settings are ignored).
 class PngStream {
