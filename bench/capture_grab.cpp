@@ -17,9 +17,8 @@
 #include "capture/WindowShadow.h"
 #include "desktop/ScreenGeometry.h"
 
-#include "platform/BandPreview.h"
-#include "platform/PngStream.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ScreenPng.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -98,19 +97,12 @@ int grabTo(const QString& path) {
         // its PNG and its reduced copy, no picture made.
         platform::PngEncoder::Options options;
         options.dotsPerMeter = app::dotsPerMeter(1.0);
-        platform::PngStream png(screen.size(), options);
-        platform::BandPreview preview(
-            screen.size(),
+        platform::ScreenPng encoder(
+            screen.size(), options,
             platform::BandPreview::factorFor(screen.size(), app::EncodedShot::previewMinimum));
-        const bool read = grabber->streamRoot(screen, [&](QImage& band, int) {
-            const auto* rows = reinterpret_cast<const std::uint32_t*>(band.constBits());
-            const auto stride = static_cast<std::size_t>(band.bytesPerLine());
-            preview.addRows(rows, band.height(), stride);
-            return png.addRows(rows, band.height(), stride);
-        });
-        if (read) {
-            const std::optional<QByteArray> bytes = png.finish();
-            return bytes && !preview.take().isNull() && bench::writeFile(path, *bytes) ? 0 : 1;
+        if (encoder.read(*grabber, screen, std::nullopt)) {
+            const auto encoded = encoder.finish();
+            return encoded && bench::writeFile(path, encoded->png) ? 0 : 1;
         }
     }
     const QImage image = grabber->grabRoot(screen);

@@ -7,10 +7,9 @@
 
 #include "app/ImageEncoding.h"
 
-#include "platform/BandPreview.h"
 #include "platform/ClientWindows.h"
-#include "platform/PngStream.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/ScreenPng.h"
 
 #include <QPainter>
 #include <QScreen>
@@ -125,38 +124,20 @@ std::optional<app::EncodedShot> encodedDisplayShot(QScreen* screen, bool showsCu
     const double scale = std::max(display->scale, 1.0);
     platform::PngEncoder::Options options;
     options.dotsPerMeter = app::dotsPerMeter(scale);
-    platform::PngStream png(pixels.size(), options);
-    platform::BandPreview preview(
-        pixels.size(),
+    platform::ScreenPng encoder(
+        pixels.size(), options,
         platform::BandPreview::factorFor(pixels.size(), app::EncodedShot::previewMinimum));
     bool read = false;
     {
         const desktop::OwnPanelsAway away(display->frame, keeping);
-        read = grabber->streamRoot(pixels, [&](QImage& band, int top) {
-            if (cursor) {
-                // Drawn band by band where it crosses them, to the same
-                // pixels as on a whole picture.
-                const QPoint at = cursor->topLeft - pixels.topLeft() - QPoint(0, top);
-                if (QRect(at, cursor->image.size()).intersects(band.rect())) {
-                    QPainter painter(&band);
-                    painter.drawImage(at, cursor->image);
-                }
-            }
-            const auto* rows = reinterpret_cast<const std::uint32_t*>(band.constBits());
-            const auto stride = static_cast<std::size_t>(band.bytesPerLine());
-            preview.addRows(rows, band.height(), stride);
-            return png.addRows(rows, band.height(), stride);
-        });
+        read = encoder.read(*grabber, pixels, cursor);
     }
-    if (!read) {
+    std::optional<platform::ScreenPng::Encoded> encoded = read ? encoder.finish() : std::nullopt;
+    if (!encoded) {
         return std::nullopt;
     }
-    std::optional<QByteArray> bytes = png.finish();
-    QImage reduced = preview.take();
-    if (!bytes || reduced.isNull()) {
-        return std::nullopt;
-    }
-    return app::EncodedShot{std::move(*bytes), pixels.size(), scale, std::move(reduced)};
+    return app::EncodedShot{std::move(encoded->png), pixels.size(), scale,
+                            std::move(encoded->preview)};
 }
 
 std::variant<QImage, desktop::CaptureError> shot(const desktop::CaptureDisplay& display,

@@ -1,7 +1,6 @@
 #include "platform/BandPreview.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace platform {
 
@@ -93,10 +92,9 @@ void BandPreview::addRow(const std::uint32_t* row) {
     const int whole = width / factor_;
     addBlocks(row, whole, factor_, sums_.data());
     // The part of a block the picture's right edge leaves.
-    std::uint32_t* sum = sums_.data() + 2 * static_cast<std::size_t>(whole);
-    for (int x = whole * factor_; x < width; ++x) {
-        sum[0] += row[x] & 0x00ff00ffu;
-        sum[1] += (row[x] >> 8) & 0xffu;
+    if (const int rest = width - whole * factor_; rest > 0) {
+        addBlocks(row + whole * factor_, 1, rest,
+                  sums_.data() + 2 * static_cast<std::size_t>(whole));
     }
 }
 
@@ -105,20 +103,7 @@ void BandPreview::flush(int rowsSummed) {
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(reduced_.scanLine(nextRow_ / factor_));
     std::uint32_t* sum = sums_.data();
     const auto means = [&](int columns, std::uint32_t count) {
-        // A count of a power of two, as the whole blocks of the usual
-        // factors have, is a shift.
-        if ((count & (count - 1)) == 0) {
-            const int shift = std::countr_zero(count);
-            const std::uint32_t half = count / 2;
-            for (int column = 0; column < columns; ++column, sum += 2) {
-                const std::uint32_t redBlue = sum[0];
-                *out++ = 0xff000000u | ((redBlue >> 16) + half) >> shift << 16 |
-                         (sum[1] + half) >> shift << 8 | ((redBlue & 0xffffu) + half) >> shift;
-                sum[0] = sum[1] = 0;
-            }
-            return;
-        }
-        // Else a multiplication by the count's reciprocal (a division per
+        // A multiplication by the count's reciprocal (a division per
         // channel had taken most of a 1080p screen's reduction): exact, with
         // sums below 2^17 and counts up to 256.
         const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + count - 1) / count;

@@ -62,11 +62,7 @@ private:
         const std::uint8_t* above = first > 0 ? row(first - 1, workspace.previous.data()) : nullptr;
         for (int y = first; y < end; ++y) {
             const std::uint8_t* here = row(y, workspace.current.data());
-            if (options_.filter) {
-                workspace.filter.filterWith(*options_.filter, here, above, out);
-            } else {
-                workspace.filter.filterAdaptive(here, above, out);
-            }
+            workspace.filter.filter(options_.filter, here, above, out);
             out += layout_.filteredRow;
             // An unpacked row stays in its buffer as the next one's row above.
             above = here;

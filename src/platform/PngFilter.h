@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform::png {
@@ -24,6 +25,15 @@ public:
     // The same with one fixed filter.
     void filterWith(Filter filter, const std::uint8_t* row, const std::uint8_t* previous,
                     std::uint8_t* out);
+    // With `fixed` when it is given, else adaptively.
+    void filter(const std::optional<Filter>& fixed, const std::uint8_t* row,
+                const std::uint8_t* previous, std::uint8_t* out) {
+        if (fixed) {
+            filterWith(*fixed, row, previous, out);
+        } else {
+            filterAdaptive(row, previous, out);
+        }
+    }
 
 private:
     std::size_t rowBytes_;

@@ -57,12 +57,7 @@ struct PngStream::Shared {
             const std::uint8_t* above = row > 0       ? here - size + 1
                                         : strip.above ? workspace.previous.data()
                                                       : nullptr;
-            if (options.filter) {
-                workspace.filter.filterWith(*options.filter, here + 1, above,
-                                            workspace.filtered.data());
-            } else {
-                workspace.filter.filterAdaptive(here + 1, above, workspace.filtered.data());
-            }
+            workspace.filter.filter(options.filter, here + 1, above, workspace.filtered.data());
             std::memcpy(here, workspace.filtered.data(), size);
         }
     }

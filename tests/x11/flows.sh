@@ -53,7 +53,8 @@ check_full_screen() { # extension; sets file
     file=$(files)
     [[ "$(basename "$file")" =~ ^Vexlin\ Capture\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ at\ [0-9]{2}\.[0-9]{2}\.[0-9]{2}\.$1$ ]] ||
         fail "unexpected file name: $(basename "$file")"
-    [ "$(size_of "$file")" = 1920x1080 ] || fail "the picture is $(size_of "$file")"
+    [ "$(size_of "$file")" = "$(xdpyinfo | awk '/dimensions:/ {print $2}')" ] ||
+        fail "the picture is $(size_of "$file")"
     no_failure_traced
 }
 
@@ -163,6 +164,28 @@ fullscreen_cursor)
     [ "$x" -ge 560 ] && [ "$y" -ge 502 ] && [ $((x + w)) -le 640 ] && [ $((y + h)) -le 582 ] ||
         fail "pixels differ away from the pointer at (600, 542): $box"
     [ "$y" -lt 544 ] && [ $((y + h)) -gt 544 ] || fail "the pointer drawn does not cross row 544: $box"
+    ;;
+fullscreen_sound)
+    # Beside a sound server (with-pulse.sh): the capture sound plays once with
+    # the shot and then stops, at whatever scale the program runs.
+    export QT_SCALE_FACTOR=${4:-1}
+    parec --device=speakers.monitor --format=s16le --channels=1 --rate=8000 --raw \
+        >"$work/sound.raw" &
+    recorder=$!
+    # Samples from the end of the recording back: the loudest of them.
+    loudest() { # seconds
+        tail -c "$(($1 * 16000))" "$work/sound.raw" | od -An -td2 -v |
+            awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
+    }
+    silent_for() { [ "$(stat -c %s "$work/sound.raw")" -ge $(($1 * 16000)) ] && [ "$(loudest "$1")" -lt 200 ]; }
+    wait_for 50 silent_for 1 || fail "the sound server's monitor is not quiet before the shot"
+    check_full_screen png
+    grep -q "full-screen encoded as read" "$log" || fail "the screen was not encoded as it was read"
+    heard() { [ "$(loudest 3)" -ge 2000 ]; }
+    wait_for 30 heard || fail "no capture sound was heard: loudest $(loudest 3)"
+    wait_for 50 silent_for 1 || fail "the capture sound did not stop: loudest $(loudest 1)"
+    kill "$recorder"
+    wait "$recorder" 2>/dev/null || true
     ;;
 fullscreen_jpeg)
     setting imageFormat jpeg
