@@ -100,10 +100,16 @@ welcome_closes)
     grep -q '^hasCompletedOnboarding=true' "$conf" 2>/dev/null && fail "completed before closing"
     window=$(our_windows_named 'Welcome to Vexlin Capture' | head -1)
     # The window manager's close (openbox: Alt+F4), not the program's button.
-    xdotool windowactivate --sync "$window"
-    xdotool key --clearmodifiers alt+F4
+    # On a loaded machine the manager once let the press go by (the window
+    # active, nothing closed): it is pressed again, as a user would, while
+    # the window stays.
     closed() { ! welcome; }
-    wait_for 50 closed || fail "the welcome window stayed"
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        xdotool key --clearmodifiers alt+F4
+        wait_for 30 closed && break
+    done
+    closed || fail "the welcome window stayed"
     done_flag() { grep -q '^hasCompletedOnboarding=true' "$conf"; }
     wait_for 20 done_flag || fail "onboarding not stored: $(cat "$conf")"
     kill -0 "$pid" || fail "the program ended with the window"
