@@ -21,7 +21,8 @@ public:
     // factor: 1 to 16.
     BandPreview(QSize picture, int factor);
 
-    // The next `count` rows of the picture, RGB32, `stride` bytes apart.
+    // The next `count` rows of the picture, RGB32 (the top byte is
+    // ignored), `stride` bytes apart.
     void addRows(const std::uint32_t* rows, int count, std::size_t stride);
     // The reduced picture once every row has come; null before, or when
     // memory ran out.

@@ -143,13 +143,14 @@ bool BandReader::stream(xcb_connection_t* c, xcb_drawable_t drawable, const QRec
     const bool msbFirst = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     const int w = rect.width();
     return readBands(c, drawable, rect, [&](std::uint32_t* band, int top, int rows) {
-        // Made Qt's where the server wrote them: the band is ours until the
-        // next is asked for.
-        makeQtPixels(band, band, static_cast<std::size_t>(w) * static_cast<std::size_t>(rows),
-                     msbFirst, true);
-        QImage pixels(reinterpret_cast<uchar*>(band), w, rows, static_cast<qsizetype>(w) * 4,
-                      QImage::Format_RGB32);
-        return !pixels.isNull() && take(pixels, top);
+        // Put in our byte order where the server wrote them: the band is
+        // ours until the next is asked for.
+        if (msbFirst) {
+            makeQtPixels(band, band, static_cast<std::size_t>(w) * static_cast<std::size_t>(rows),
+                         true, false);
+        }
+        ScreenBand pixels{band, w, rows, top};
+        return take(pixels);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ScreenBand.h"
 #include "platform/ServerPixels.h"
 #include "platform/SharedSegment.h"
 
@@ -41,12 +42,12 @@ public:
                 const PixelLayout& layout);
 
     // Hands the rows of `rect` of `drawable` on a band at a time, from top
-    // to bottom, as RGB32 pixels in the segment itself (no copy is made): a
-    // band is valid during the call that takes it, which may draw on it and
-    // returns false to stop. False when a band could not be read or was
-    // refused, or for any layout but the common opaque one (then the caller
-    // reads another way).
-    using BandSink = std::function<bool(QImage& band, int top)>;
+    // to bottom, in the segment itself (no copy is made): a band is valid
+    // during the call that takes it, which may draw on it and returns false
+    // to stop. False when a band could not be read or was refused, or for
+    // any layout but the common opaque one (then the caller reads another
+    // way).
+    using BandSink = std::function<bool(ScreenBand& band)>;
     bool stream(xcb_connection_t* connection, xcb_drawable_t drawable, const QRect& rect,
                 const PixelLayout& layout, const BandSink& take);
 

@@ -153,7 +153,7 @@ QImage ScreenGrabber::grabRoot(const QRect& rect) {
 }
 
 bool ScreenGrabber::streamRoot(const QRect& rect,
-                               const std::function<bool(QImage& band, int top)>& take) {
+                               const std::function<bool(ScreenBand& band)>& take) {
     const QRect area = rect.intersected(QRect(QPoint(0, 0), rootSize()));
     if (area != rect || area.isEmpty() || !d->shmPresent || !d->shmEnabled ||
         d->rootBands.refused()) {

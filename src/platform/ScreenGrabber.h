@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenBand.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -42,11 +44,11 @@ public:
     QImage grabRoot(const QRect& rect);
     // The same pixels handed on a band of rows at a time, top to bottom, as
     // they are read, without a picture of the whole (see BandReader::stream):
-    // `take` gets each band (RGB32, `top` rows from the top of the area
-    // read) and may draw on it. False when they cannot be read so (no
-    // MIT-SHM, a server of another pixel layout, nothing of `rect` on the
-    // root) or a band failed midway: then the caller reads with grabRoot.
-    bool streamRoot(const QRect& rect, const std::function<bool(QImage& band, int top)>& take);
+    // `take` gets each band (see ScreenBand) and may draw on it. False when
+    // they cannot be read so (no MIT-SHM, a server of another pixel layout,
+    // nothing of `rect` on the root) or a band failed midway: then the
+    // caller reads with grabRoot.
+    bool streamRoot(const QRect& rect, const std::function<bool(ScreenBand& band)>& take);
 
     // Whether a compositing manager runs (owns _NET_WM_CM_S<screen>): then
     // every top-level window is redirected and its pixmap holds all of it,

@@ -13,20 +13,20 @@ ScreenPng::ScreenPng(QSize size, const PngEncoder::Options& options, int preview
 
 bool ScreenPng::read(ScreenGrabber& grabber, const QRect& rect,
                      const std::optional<ScreenGrabber::Cursor>& cursor) {
-    return grabber.streamRoot(rect, [&](QImage& band, int top) {
+    return grabber.streamRoot(rect, [&](ScreenBand& band) {
         if (cursor) {
             // Drawn band by band where it crosses them, to the same pixels
             // as on a whole picture.
-            const QPoint at = cursor->topLeft - rect.topLeft() - QPoint(0, top);
-            if (QRect(at, cursor->image.size()).intersects(band.rect())) {
-                QPainter painter(&band);
+            const QPoint at = cursor->topLeft - rect.topLeft() - QPoint(0, band.top);
+            if (QRect(at, cursor->image.size()).intersects(QRect(0, 0, band.width, band.rows))) {
+                QImage pixels = band.paintable();
+                QPainter painter(&pixels);
                 painter.drawImage(at, cursor->image);
             }
         }
-        const auto* rows = reinterpret_cast<const std::uint32_t*>(band.constBits());
-        const auto stride = static_cast<std::size_t>(band.bytesPerLine());
-        preview_.addRows(rows, band.height(), stride);
-        return png_.addRows(rows, band.height(), stride);
+        // Both read the colours alone, whatever the top bytes hold.
+        preview_.addRows(band.pixels, band.rows, band.stride());
+        return png_.addRows(band.pixels, band.rows, band.stride());
     });
 }
 

@@ -11,13 +11,15 @@ using platform::BandPreview;
 
 namespace {
 
+// The top byte is left random, as a screen's padding byte is: the copy
+// reads the colours alone.
 QImage grain(int width, int height, quint32 seed) {
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(seed);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            row[x] = random.generate() | 0xff000000u;
+            row[x] = random.generate();
         }
     }
     return image;
