@@ -112,7 +112,6 @@ public:
         setMinimumSize(width, std::min(420, room.height()));
         setMaximumSize(width, 2000);
         resize(app::fittedSize(this, QSize(width, 560)));
-        app::MainMenu::installKeysIn(this);
 
         connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
             // Clearing the selection leaves the section as it was.
@@ -149,6 +148,10 @@ public:
     }
 
     void present() {
+        // The window is kept once made, and may have been made before the
+        // main menu that is now the program's: its keys are that menu's
+        // (adding them again changes nothing).
+        app::MainMenu::installKeysIn(this);
         if (!counted_) {
             counted_ = true;
             app::appWindowDidOpen();

@@ -30,10 +30,16 @@
 
 namespace {
 
-// The one shown top-level window that opening added.
+// The one top-level window that opening showed: a new one, or one an
+// earlier test of the process had opened and hidden (the settings window is
+// kept, hidden, once made).
 QWidget* openNewWindow(const std::function<void()>& open) {
-    const QWidgetList before = QApplication::topLevelWidgets();
-    const QSet<QWidget*> known(before.begin(), before.end());
+    QSet<QWidget*> known;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            known.insert(widget);
+        }
+    }
     open();
     QWidget* found = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
