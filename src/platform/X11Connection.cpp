@@ -67,6 +67,11 @@ xcb_atom_t X11Connection::atom(const char* name) {
 }
 
 QString X11Connection::atomName(xcb_atom_t atom) {
+    // An atom names the same string for as long as the server runs: a
+    // monitor's name, asked for on every screenshot, costs one round trip.
+    if (auto it = atoms_->byAtom.constFind(atom); it != atoms_->byAtom.constEnd()) {
+        return it.value();
+    }
     xcb_get_atom_name_reply_t* reply =
         xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr);
     if (reply == nullptr) {
@@ -75,6 +80,7 @@ QString X11Connection::atomName(xcb_atom_t atom) {
     QString name =
         QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
     std::free(reply);
+    atoms_->byAtom.insert(atom, name);
     return name;
 }
 

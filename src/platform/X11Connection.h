@@ -37,6 +37,7 @@ public:
 
     // Interned atom, cached; XCB_ATOM_NONE when the server refuses.
     xcb_atom_t atom(const char* name);
+    // The name an atom stands for, cached; empty when the server refuses.
     QString atomName(xcb_atom_t atom);
 
     // Raw property value (format 8, 16 or 32), or nothing when absent.
