@@ -35,8 +35,7 @@ bool BandReader::readBands(
     const int w = rect.width();
     const int h = rect.height();
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-    const int bandRows = static_cast<int>(
-        std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(h)));
+    const int bandRows = rowsPerBand(rect);
     const std::size_t half = rowBytes * static_cast<std::size_t>(bandRows);
     const int bands = (h + bandRows - 1) / bandRows;
     std::vector<xcb_shm_get_image_cookie_t> asked(static_cast<std::size_t>(bands));
@@ -82,11 +81,15 @@ bool BandReader::readBands(
     return true;
 }
 
+int BandReader::rowsPerBand(const QRect& rect) {
+    const std::size_t rowBytes = static_cast<std::size_t>(rect.width()) * 4;
+    return static_cast<int>(
+        std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(rect.height())));
+}
+
 bool BandReader::ensureSegment(xcb_connection_t* c, const QRect& rect) {
     const std::size_t rowBytes = static_cast<std::size_t>(rect.width()) * 4;
-    const std::size_t bandRows =
-        std::clamp<std::size_t>(bandBytes / rowBytes, 1, static_cast<std::size_t>(rect.height()));
-    return segment_.ensure(c, 2 * rowBytes * bandRows);
+    return segment_.ensure(c, 2 * rowBytes * static_cast<std::size_t>(rowsPerBand(rect)));
 }
 
 QImage BandReader::read(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& rect,

@@ -57,6 +57,8 @@ public:
     std::size_t size() const { return segment_.size(); }
 
 private:
+    // The rows of `rect` in each half of the segment.
+    static int rowsPerBand(const QRect& rect);
     bool ensureSegment(xcb_connection_t* connection, const QRect& rect);
     // Asks for the bands two at a time and hands each to `take`, which
     // returns false to stop; false when a band did not come whole or was
