@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,9 +185,131 @@ FileCalls FileCalls::system() {
 
 SafeFile::SafeFile(FileCalls calls) : calls_(std::move(calls)) {}
 
-std::error_code SafeFile::writeAll(int fd, QByteArrayView bytes) const {
-    const char* data = bytes.data();
+namespace {
+
+// A new file's large contents go to the disk without the page cache where the
+// file system allows it: copying a 4K screenshot's 7 MB into the cache cost
+// some 20 ms of CPU, most of it for pages new to the machine, and the fsync
+// before the file gets its name waits for the disk either way. Direct writes
+// need memory and file offsets aligned as the file system says; the bytes go
+// through a small aligned room, a copy that stays in the processor's cache.
+// What is left after the last whole block follows through the page cache.
+class DirectWriter {
+public:
+    static constexpr qsizetype minimum = qsizetype{1} << 20;
+
+    // Direct writes into the new file fd for a content of `size` bytes, or
+    // nothing where they are not to be had.
+    static std::unique_ptr<DirectWriter> open(int fd, qsizetype size) {
+        if (size < minimum) {
+            return nullptr;
+        }
+        struct statx info {};
+        if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) != 0 ||
+            !(info.stx_mask & STATX_DIOALIGN) || info.stx_dio_mem_align == 0 ||
+            info.stx_dio_offset_align == 0) {
+            return nullptr;
+        }
+        // Whole pages at least, so that the tail written through the cache
+        // starts a block of its own and nothing already written is read back.
+        const std::size_t block =
+            std::max<std::size_t>({info.stx_dio_mem_align, info.stx_dio_offset_align, 4096});
+        if (block > roomBytes) {
+            return nullptr;
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0) {
+            return nullptr;
+        }
+        void* room = std::aligned_alloc(block, roomBytes);
+        if (room == nullptr) {
+            return nullptr;
+        }
+        auto writer = std::unique_ptr<DirectWriter>(
+            new DirectWriter(fd, flags, static_cast<qsizetype>(block), room));
+        if (::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) {
+            return nullptr;
+        }
+        writer->direct_ = true;
+        writer->end_ = size - size % writer->block_;
+        return writer;
+    }
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+    ~DirectWriter() {
+        finish();
+        std::free(room_);
+    }
+
+    // Writes bytes from `done` on up to the last whole block, advancing done;
+    // stops early, with no error, where the file system refuses or a write
+    // ends off a block.
+    std::error_code write(const FileCalls& calls, QByteArrayView bytes, qsizetype& done) {
+        while (done < end_) {
+            const qsizetype from = done;
+            const qsizetype size = std::min(roomBytes, end_ - from);
+            std::memcpy(room_, bytes.data() + from, static_cast<size_t>(size));
+            while (done < from + size) {
+                const qsizetype at = done - from;
+                const ssize_t written =
+                    calls.pwrite(fd_, static_cast<char*>(room_) + at,
+                                 static_cast<size_t>(size - at), static_cast<off_t>(done));
+                if (written < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    return errno == EINVAL ? std::error_code() : lastError();
+                }
+                if (written == 0) {
+                    return {ENOSPC, std::generic_category()};
+                }
+                done += written;
+                if (done % block_ != 0) {
+                    return {};
+                }
+            }
+        }
+        return {};
+    }
+
+    // Back to writing through the page cache.
+    std::error_code finish() {
+        if (!direct_) {
+            return {};
+        }
+        direct_ = false;
+        return ::fcntl(fd_, F_SETFL, flags_) == 0 ? std::error_code() : lastError();
+    }
+
+private:
+    static constexpr qsizetype roomBytes = qsizetype{256} << 10;
+
+    DirectWriter(int fd, int flags, qsizetype block, void* room)
+        : fd_(fd), flags_(flags), block_(block), room_(room) {}
+
+    int fd_;
+    int flags_;
+    qsizetype block_;
+    void* room_;
+    bool direct_ = false;
+    qsizetype end_ = 0;
+};
+
+} // namespace
+
+std::error_code SafeFile::writeAll(int fd, QByteArrayView bytes, bool mayWriteDirectly) const {
     qsizetype done = 0;
+    if (mayWriteDirectly) {
+        if (const std::unique_ptr<DirectWriter> direct = DirectWriter::open(fd, bytes.size())) {
+            if (const std::error_code error = direct->write(calls_, bytes, done)) {
+                return error;
+            }
+            if (const std::error_code error = direct->finish()) {
+                return error;
+            }
+        }
+    }
+    const char* data = bytes.data();
     while (done < bytes.size()) {
         const ssize_t written = calls_.pwrite(
             fd, data + done, static_cast<size_t>(bytes.size() - done), static_cast<off_t>(done));
@@ -236,7 +361,7 @@ struct SafeFile::Unfinished {
 };
 
 SafeFile::Writer SafeFile::bytesWriter(QByteArrayView bytes) const {
-    return [this, bytes](int fd) { return writeAll(fd, bytes); };
+    return [this, bytes](int fd) { return writeAll(fd, bytes, true); };
 }
 
 SafeFile::Writer SafeFile::copyOf(int source) {

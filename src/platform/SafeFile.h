@@ -89,7 +89,9 @@ private:
     std::error_code writeUnfinished(const QByteArray& folder, const Writer& write,
                                     std::optional<mode_t> mode, Unfinished& out) const;
     Writer bytesWriter(QByteArrayView bytes) const;
-    std::error_code writeAll(int fd, QByteArrayView bytes) const;
+    // mayWriteDirectly: fd is a new file, whose large contents may bypass the
+    // page cache.
+    std::error_code writeAll(int fd, QByteArrayView bytes, bool mayWriteDirectly = false) const;
 
     FileCalls calls_;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <vector>
 
 using platform::FileCalls;
 using platform::SafeFile;
@@ -185,6 +186,155 @@ TEST(SafeFile, FailedWritesLeaveNoFileAndTheOldOnesIntact) {
             EXPECT_EQ(QStringList({"shot.png"}), entries(dir.path()));
             EXPECT_EQ(oldBytes, readAll(dir.file("shot.png")));
         }
+}
+
+namespace {
+
+// One pwrite that succeeded: where, how much, and whether it bypassed the
+// page cache.
+struct Write {
+    off_t offset;
+    ssize_t size;
+    bool direct;
+};
+
+bool isDirect(int fd) {
+    return (::fcntl(fd, F_GETFL) & O_DIRECT) != 0;
+}
+
+FileCalls recording(FileCalls calls, std::shared_ptr<std::vector<Write>> writes) {
+    const auto write = calls.pwrite;
+    calls.pwrite = [=](int fd, const void* data, size_t size, off_t offset) {
+        const bool direct = isDirect(fd);
+        const ssize_t n = write(fd, data, size, offset);
+        if (n > 0) {
+            writes->push_back({offset, n, direct});
+        }
+        return n;
+    };
+    return calls;
+}
+
+// A file system that offers direct writes but refuses them when they come.
+FileCalls refusingDirectWrites(FileCalls calls) {
+    const auto write = calls.pwrite;
+    calls.pwrite = [=](int fd, const void* data, size_t size, off_t offset) -> ssize_t {
+        if (isDirect(fd)) {
+            errno = EINVAL;
+            return -1;
+        }
+        return write(fd, data, size, offset);
+    };
+    return calls;
+}
+
+// A file system whose direct writes stop short, off a block (the bytes it
+// takes go through the cache here, as no real disk takes them directly).
+constexpr size_t shortWrite = 4096 + 1000;
+FileCalls shortDirectWrites(FileCalls calls) {
+    const auto write = calls.pwrite;
+    calls.pwrite = [=](int fd, const void* data, size_t size, off_t offset) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (!(flags & O_DIRECT) || size <= shortWrite) {
+            return write(fd, data, size, offset);
+        }
+        ::fcntl(fd, F_SETFL, flags & ~O_DIRECT);
+        const ssize_t n = write(fd, data, shortWrite, offset);
+        ::fcntl(fd, F_SETFL, flags);
+        return n;
+    };
+    return calls;
+}
+
+// Whether new files in folder can be written past the page cache.
+bool offersDirectWrites(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct statx info {};
+    const bool offered = fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) == 0 &&
+                         (info.stx_mask & STATX_DIOALIGN) && info.stx_dio_offset_align != 0 &&
+                         info.stx_dio_offset_align <= 4096 && info.stx_dio_mem_align <= 4096;
+    ::close(fd);
+    ::unlink(name.constData());
+    return offered;
+}
+
+QByteArray noise(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    std::uint32_t state = 12345;
+    for (char& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Large files skip the page cache where the file system allows it, in whole
+// pages; the tail, and everything where direct writes are refused or stop off
+// a block, goes through the cache. The file is the same every way.
+TEST(SafeFile, LargeFilesArriveWholeWhetherOrNotTheyBypassTheCache) {
+    constexpr qsizetype mebibyte = qsizetype{1} << 20;
+    struct Case {
+        const char* name;
+        qsizetype size;
+        FileCalls (*calls)(FileCalls);
+        qsizetype directEnd; // where direct writes end, where they are offered
+    };
+    const Case cases[] = {
+        {"a mebibyte", mebibyte, asIs, mebibyte},
+        {"three mebibytes and a tail", 3 * mebibyte + 1234, asIs, 3 * mebibyte},
+        {"small", mebibyte - 1, asIs, 0},
+        {"direct writes refused", 2 * mebibyte + 7, refusingDirectWrites, 0},
+        {"a direct write stops off a block", 2 * mebibyte + 7, shortDirectWrites, shortWrite},
+    };
+    for (const Way& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            TempDir dir;
+            const bool offered = offersDirectWrites(dir.path());
+            const QByteArray bytes = noise(c.size);
+            // Misaligned on purpose: the caller's memory need not suit the disk.
+            const QByteArray shifted = QByteArray(3, 'x') + bytes;
+            const auto writes = std::make_shared<std::vector<Write>>();
+            const SafeFile file(recording(c.calls(way.calls(FileCalls::system())), writes));
+
+            const SafeFile::Created created =
+                file.createUnique(dir.path(), QByteArrayView(shifted).sliced(3), numbered);
+            ASSERT_FALSE(created.error) << created.error.message();
+            EXPECT_TRUE(readAll(created.path) == bytes);
+            EXPECT_EQ(QStringList({"shot.png"}), entries(dir.path()));
+
+            const qsizetype directEnd = offered ? c.directEnd : 0;
+            qsizetype direct = 0;
+            off_t next = 0;
+            for (const Write& write : *writes) {
+                EXPECT_EQ(next, write.offset);
+                next = write.offset + write.size;
+                if (write.direct) {
+                    EXPECT_EQ(direct, write.offset) << "direct writes come first, in one run";
+                    direct += write.size;
+                }
+            }
+            EXPECT_EQ(c.size, next);
+            EXPECT_EQ(directEnd, direct);
+        }
+}
+
+TEST(SafeFile, ADiskFullHalfWayThroughALargeFileLeavesNothing) {
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TempDir dir;
+        writeAll(dir.file("shot.png"), oldBytes);
+        const SafeFile file(way.calls(failingAfter(1536 << 10, ENOSPC)));
+        const QByteArray bytes = noise(3 << 20);
+        const SafeFile::Created created = file.createUnique(dir.path(), bytes, numbered);
+        EXPECT_EQ(ENOSPC, created.error.value());
+        EXPECT_EQ(ENOSPC, file.replace(dir.file("shot.png"), bytes).value());
+        EXPECT_EQ(QStringList({"shot.png"}), entries(dir.path()));
+        EXPECT_EQ(oldBytes, readAll(dir.file("shot.png")));
+    }
 }
 
 TEST(SafeFile, ReplaceKeepsThePermissionsOfTheOldFile) {
