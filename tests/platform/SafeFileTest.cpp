@@ -246,14 +246,19 @@ FileCalls shortDirectWrites(FileCalls calls) {
     return calls;
 }
 
-// Whether new files in folder can be written past the page cache.
+// Whether new files in folder can be written past the page cache: the file
+// system says so, and a page so written arrives.
 bool offersDirectWrites(const QString& folder) {
     const QByteArray name = QFile::encodeName(folder + QStringLiteral("/probe"));
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     struct statx info {};
-    const bool offered = fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) == 0 &&
-                         (info.stx_mask & STATX_DIOALIGN) && info.stx_dio_offset_align != 0 &&
-                         info.stx_dio_offset_align <= 4096 && info.stx_dio_mem_align <= 4096;
+    bool offered = fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &info) == 0 &&
+                   (info.stx_mask & STATX_DIOALIGN) && info.stx_dio_offset_align != 0 &&
+                   info.stx_dio_offset_align <= 4096 && info.stx_dio_mem_align <= 4096;
+    if (offered) {
+        alignas(4096) static char page[4096];
+        offered = ::fcntl(fd, F_SETFL, O_DIRECT) == 0 && ::pwrite(fd, page, sizeof page, 0) == 4096;
+    }
     ::close(fd);
     ::unlink(name.constData());
     return offered;
