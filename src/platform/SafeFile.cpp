@@ -188,9 +188,10 @@ SafeFile::SafeFile(FileCalls calls) : calls_(std::move(calls)) {}
 namespace {
 
 // A new file's large contents go to the disk without the page cache where the
-// file system allows it: copying a 4K screenshot's 7 MB into the cache cost
-// some 20 ms of CPU, most of it for pages new to the machine, and the fsync
-// before the file gets its name waits for the disk either way. Direct writes
+// file system allows it: copying a 4K screenshot's 7 MB into the cache cost up
+// to 20 ms of CPU on a virtual machine, most of it for pages new to the
+// machine, and the fsync before the file gets its name waits for the disk
+// either way (a 4K shot reached its name some 10 ms sooner). Direct writes
 // need memory and file offsets aligned as the file system says; the bytes go
 // through a small aligned room, a copy that stays in the processor's cache.
 // What is left after the last whole block follows through the page cache.
