@@ -140,11 +140,13 @@ void endFile(QByteArray& png, std::uint32_t adler) {
 std::span<std::uint8_t> WaitingRoom::take(std::size_t size) {
     ++waiting_;
     for (; current_ < rooms_.size(); ++current_, used_ = 0) {
-        if (used_ + size <= rooms_[current_].size()) {
+        if (used_ + size <= rooms_[current_].size) {
             return place(size);
         }
     }
-    rooms_.emplace_back(std::max(size, PageRoom::pageBytes));
+    const std::size_t blockSize = std::max(size, blockBytes);
+    // Uninitialised: the pages are the kernel's until a copy is written there.
+    rooms_.push_back({std::unique_ptr<std::uint8_t[]>(new std::uint8_t[blockSize]), blockSize});
     used_ = 0;
     return place(size);
 }
@@ -157,7 +159,7 @@ void WaitingRoom::giveBack() {
 }
 
 std::span<std::uint8_t> WaitingRoom::place(std::size_t size) {
-    const std::span<std::uint8_t> taken(rooms_[current_].get() + used_, size);
+    const std::span<std::uint8_t> taken(rooms_[current_].bytes.get() + used_, size);
     used_ += size;
     return taken;
 }

@@ -71,19 +71,24 @@ QByteArray beginFile(const StripLayout& layout, const PngEncoder::Options& optio
 void endFile(QByteArray& png, std::uint32_t adler);
 
 // Room for the copies of strips that wait for their turn, taken one after
-// the other from 2 MiB mappings and given back all at once whenever none
-// waits. The mappings stay a while after the encoding like the threads'
-// rooms (see PageRoom), so the next screenshot's copies touch no fresh
-// page: a vector's fresh pages had cost a 1080p shot some 2 ms.
+// the other from blocks of the heap and given back all at once whenever none
+// waits. Only the pages written are ever touched: a 4K picture's one waiting
+// strip is some 130 KB, and the 2 MiB mapping it used to take was filled
+// whole, fresh in every new process and after every pause.
 class WaitingRoom {
 public:
     std::span<std::uint8_t> take(std::size_t size);
     void giveBack();
 
 private:
+    static constexpr std::size_t blockBytes = std::size_t{1} << 20;
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size;
+    };
     std::span<std::uint8_t> place(std::size_t size);
 
-    std::vector<PageRoom> rooms_;
+    std::vector<Block> rooms_;
     std::size_t current_ = 0;
     std::size_t used_ = 0;
     std::size_t waiting_ = 0;

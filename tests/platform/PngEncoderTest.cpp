@@ -1,4 +1,5 @@
 #include "platform/PngEncoder.h"
+#include "platform/PngStrips.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -6,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 using platform::PngEncoder;
 
@@ -269,4 +272,65 @@ TEST(PngEncoder, StoresTheResolutionAsDotsPerMetre) {
 
 TEST(PngEncoder, GivesNothingForANullImage) {
     EXPECT_FALSE(PngEncoder::encode(QImage()).has_value());
+}
+
+namespace {
+
+std::vector<std::uint8_t> stripBytes(std::size_t index, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + index * 31 + (i >> 11));
+    }
+    return bytes;
+}
+
+std::uint32_t bigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t{u[0]} << 24) | (std::uint32_t{u[1]} << 16) | (std::uint32_t{u[2]} << 8) |
+           u[3];
+}
+
+} // namespace
+
+// Strips coded before their turn wait as copies (their coder's room is
+// written over by its next strip) and join the file in order, however many
+// wait at once and however large, one larger than a block of the waiting room.
+TEST(StripJoiner, JoinsStripsInOrderWhateverOrderTheyFinishIn) {
+    using platform::pngstrips::Strip;
+    using platform::pngstrips::StripJoiner;
+    const std::vector<std::size_t> sizes = {300'000, 1'500'000, 700'000, 5, 900'000, 400'000};
+    const std::vector<std::vector<std::size_t>> orders = {
+        {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 4, 1, 0, 5, 3}, {1, 2, 3, 4, 5, 0}};
+    std::size_t total = 0;
+    for (const std::size_t size : sizes) {
+        total += size + 12;
+    }
+    for (const std::vector<std::size_t>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        std::vector<Strip> strips(sizes.size());
+        QByteArray png;
+        png.reserve(static_cast<qsizetype>(total));
+        {
+            StripJoiner joiner(png, strips);
+            std::vector<std::uint8_t> room;
+            for (const std::size_t index : order) {
+                room = stripBytes(index, sizes[index]);
+                joiner.finished(index, room);
+                std::fill(room.begin(), room.end(), std::uint8_t{0xee});
+            }
+        }
+        qsizetype at = 0;
+        for (std::size_t index = 0; index < sizes.size(); ++index) {
+            ASSERT_LE(at + 12, png.size());
+            const std::uint32_t length = bigEndian32(png.constData() + at);
+            EXPECT_EQ(QByteArray("IDAT"), png.mid(at + 4, 4));
+            ASSERT_EQ(sizes[index], length);
+            const std::vector<std::uint8_t> expected = stripBytes(index, sizes[index]);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                                   reinterpret_cast<const std::uint8_t*>(png.constData()) + at + 8))
+                << "strip " << index;
+            at += 12 + static_cast<qsizetype>(length);
+        }
+        EXPECT_EQ(at, png.size());
+    }
 }
