@@ -131,7 +131,9 @@ RowMatcher::RowMatcher(std::size_t rowStride, std::size_t largestBlock, std::uin
     , recent_(reinterpret_cast<std::uint32_t*>(room != nullptr ? room : ownRoom_.get()))
     , sequences_(reinterpret_cast<Sequence*>(reinterpret_cast<std::uint8_t*>(recent_) +
                                              tableBytes(ways, hashBits))) {
-    reset();
+    if (room == nullptr) {
+        reset();
+    }
 }
 
 std::size_t RowMatcher::roomBytes(std::size_t largestBlock) {

@@ -33,6 +33,9 @@ public:
     // largestBlock: the most bytes match() is given at once. The matcher's
     // table and sequences take a room of their own, or roomBytes(largestBlock)
     // of the caller's from `room` on (64-byte aligned), which must outlive it.
+    // A matcher in the caller's room knows what the room held until reset():
+    // its owner resets it before each stream anyway, and the room is made on
+    // the reading thread of a screenshot, which this would hold up.
     RowMatcher(std::size_t rowStride, std::size_t largestBlock);
     RowMatcher(std::size_t rowStride, std::size_t largestBlock, std::uint8_t* room);
     static std::size_t roomBytes(std::size_t largestBlock);
