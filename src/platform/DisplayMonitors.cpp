@@ -23,22 +23,6 @@ QString outputName(xcb_connection_t* connection, xcb_randr_output_t output) {
     return name;
 }
 
-// Whether the server has RandR 1.5's monitors, asked once per connection: the
-// monitors are read on every screenshot, and each question is a round trip.
-bool hasMonitors(X11Connection* x11) {
-    static X11Connection* asked = nullptr;
-    static bool answer = false;
-    if (asked != x11) {
-        xcb_connection_t* connection = x11->get();
-        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
-            connection, xcb_randr_query_version(connection, 1, 5), nullptr);
-        answer = version != nullptr && (version->major_version > 1 || version->minor_version >= 5);
-        std::free(version);
-        asked = x11;
-    }
-    return answer;
-}
-
 } // namespace
 
 QList<DisplayMonitor> displayMonitors() {
@@ -47,15 +31,10 @@ QList<DisplayMonitor> displayMonitors() {
     if (x11 == nullptr) {
         return monitors;
     }
+    if (!x11->hasRandrMonitors()) {
+        return monitors;
+    }
     xcb_connection_t* connection = x11->get();
-    const xcb_query_extension_reply_t* extension =
-        xcb_get_extension_data(connection, &xcb_randr_id);
-    if (extension == nullptr || !extension->present) {
-        return monitors;
-    }
-    if (!hasMonitors(x11)) {
-        return monitors;
-    }
     xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
         connection, xcb_randr_get_monitors(connection, x11->root(), 1), nullptr);
     if (reply == nullptr) {

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <xcb/randr.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -82,6 +84,22 @@ QString X11Connection::atomName(xcb_atom_t atom) {
     std::free(reply);
     atoms_->byAtom.insert(atom, name);
     return name;
+}
+
+bool X11Connection::hasRandrMonitors() {
+    if (!randrMonitors_) {
+        const xcb_query_extension_reply_t* extension =
+            xcb_get_extension_data(connection_, &xcb_randr_id);
+        xcb_randr_query_version_reply_t* version =
+            extension != nullptr && extension->present
+                ? xcb_randr_query_version_reply(connection_,
+                                                xcb_randr_query_version(connection_, 1, 5), nullptr)
+                : nullptr;
+        randrMonitors_ =
+            version != nullptr && (version->major_version > 1 || version->minor_version >= 5);
+        std::free(version);
+    }
+    return *randrMonitors_;
 }
 
 std::vector<std::uint32_t> X11Connection::Property::words() const {

@@ -39,6 +39,9 @@ public:
     xcb_atom_t atom(const char* name);
     // The name an atom stands for, cached; empty when the server refuses.
     QString atomName(xcb_atom_t atom);
+    // Whether the server has RandR 1.5's monitors, asked once: the monitors
+    // are read on every screenshot, and each question is a round trip.
+    bool hasRandrMonitors();
 
     // Raw property value (format 8, 16 or 32), or nothing when absent.
     struct Property {
@@ -55,6 +58,7 @@ private:
     xcb_screen_t* screen_ = nullptr;
     struct AtomCache;
     std::unique_ptr<AtomCache> atoms_;
+    std::optional<bool> randrMonitors_;
 };
 
 // A connection of its own to the X server named by DISPLAY, with its default
