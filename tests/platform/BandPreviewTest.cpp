@@ -51,9 +51,17 @@ TEST(BandPreview, EachPixelIsTheMeanOfItsBlockWhateverTheBands) {
         int bandRows;
     };
     const Case cases[] = {
-        {{12, 8}, 4, 8},  {{12, 8}, 4, 3}, {{13, 9}, 4, 1}, // edges: partial blocks
-        {{5, 5}, 1, 2},   {{3, 2}, 5, 1},                   // factor 1; one block larger than all
+        {{12, 8}, 4, 8},
+        {{12, 8}, 4, 3},
+        {{13, 9}, 4, 1}, // edges: partial blocks
+        {{5, 5}, 1, 2},
+        {{3, 2}, 5, 1}, // factor 1; one block larger than all
         {{97, 61}, 3, 7},
+        // Wide enough for 8 blocks a step and what is left after them.
+        {{203, 9}, 2, 4},
+        {{422, 10}, 4, 3},
+        {{256, 8}, 4, 8},
+        {{71, 5}, 2, 1},
     };
     quint32 seed = 0;
     for (const Case& c : cases) {
@@ -81,17 +89,18 @@ TEST(BandPreview, EachPixelIsTheMeanOfItsBlockWhateverTheBands) {
 
 TEST(BandPreview, KeepsTheExtremesOfTheLargestBlocks) {
     // 16 × 16 blocks of white and black sum to the most and least a channel
-    // can: the means are exact at both ends, partial blocks included.
+    // can: the means are exact at both ends, partial blocks included, eight
+    // blocks at a time and one by one.
     for (const QRgb colour : {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 1)}) {
-        QImage image(40, 33, QImage::Format_RGB32);
+        QImage image(16 * 9 + 8, 33, QImage::Format_RGB32);
         image.fill(colour);
         BandPreview preview(image.size(), 16);
         preview.addRows(reinterpret_cast<const std::uint32_t*>(image.constBits()), image.height(),
                         static_cast<std::size_t>(image.bytesPerLine()));
         const QImage reduced = preview.take();
-        ASSERT_EQ(reduced.size(), QSize(3, 3));
+        ASSERT_EQ(reduced.size(), QSize(10, 3));
         for (int y = 0; y < 3; ++y) {
-            for (int x = 0; x < 3; ++x) {
+            for (int x = 0; x < 10; ++x) {
                 EXPECT_EQ(reduced.pixel(x, y), colour) << x << "," << y;
             }
         }
