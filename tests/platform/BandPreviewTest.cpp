@@ -51,11 +51,13 @@ TEST(BandPreview, EachPixelIsTheMeanOfItsBlockWhateverTheBands) {
         int bandRows;
     };
     const Case cases[] = {
+        // Edges: partial blocks.
         {{12, 8}, 4, 8},
         {{12, 8}, 4, 3},
-        {{13, 9}, 4, 1}, // edges: partial blocks
+        {{13, 9}, 4, 1},
+        // Factor 1; one block larger than all.
         {{5, 5}, 1, 2},
-        {{3, 2}, 5, 1}, // factor 1; one block larger than all
+        {{3, 2}, 5, 1},
         {{97, 61}, 3, 7},
         // Wide enough for 8 blocks a step and what is left after them.
         {{203, 9}, 2, 4},
