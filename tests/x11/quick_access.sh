@@ -18,6 +18,10 @@
 #   tooltip the Save As button's tooltip shows within 2 s of hovering it,
 #          though the card never becomes the active window, and goes when
 #          the pointer leaves.
+#   fullscreen_tile a full-screen shot's card shows the screen shrunk, each
+#          quarter of a desktop painted in four colours where it belongs; a
+#          second shot's card shows the desktop alone where the first card
+#          stood.
 #
 #   quick_access.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [SCALE]
 #
@@ -186,6 +190,65 @@ share)
     [ "$(cards)" = "$card" ] || fail "the cards after Share: $(cards | tr '\n' ' ')"
     [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$card" ] || fail "the card took the focus"
     [ -z "$(files)" ] || fail "Share wrote into the save folder: $(files)"
+    ;;
+fullscreen_tile)
+    start_app
+    "$pattern" quadrants || fail "could not paint the desktop"
+    xdotool mousemove 20 20
+    # A card of a full screen: 256 points wide, its height following the
+    # screen's shape, 6 in from the bottom left corner once its slide is over.
+    full_card_in_place() { # cards before
+        card=$(comm -13 <(echo "$1") <(cards) | head -n 1)
+        [ -n "$card" ] || return 1
+        [[ "$(window_geometry "$card")" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+        [ "${BASH_REMATCH[1]}" = $((256 * s)) ] && [ "${BASH_REMATCH[3]}" = $((6 * s)) ] &&
+            [ $((BASH_REMATCH[2] + BASH_REMATCH[4])) = $((screen_height - 6 * s)) ]
+    }
+    shoot() { # → $card, the new card in place
+        local before
+        before=$(cards)
+        xdotool key shift+alt+super+3
+        wait_for 50 full_card_in_place "$before" ||
+            fail "the full-screen shot showed no card in its place: ${card:-none}$([ -n "$card" ] && echo " at $(window_geometry "$card")")"
+    }
+    # The colour of the tile (220 points wide, 18 in from the card's edges)
+    # at FX, FY hundredths of its width and height.
+    tile_colour() { # picture fx fy
+        local h
+        h=$(identify -format '%h' "$1")
+        convert "$1" -format "%[pixel:p{$(((18 + 220 * $2 / 100) * s)),$((18 * s + (h - 36 * s) * $3 / 100))}]" info:
+    }
+    near() { # picture fx fy colour: within a tenth of the colour
+        local colour
+        colour=$(tile_colour "$1" "$2" "$3")
+        [ "$(compare -metric AE -fuzz 10% xc:"$colour" xc:"$4" null: 2>&1)" = 0 ]
+    }
+    shoot
+    first=$card
+    first_geometry=$(window_geometry "$first")
+    import -window "$first" "$work/first.png"
+    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/first.png" "$VEXLIN_PICTURES/fullscreen-card-scale$s.png"
+    for place in "25 25 red top left" "75 25 lime top right" "25 75 blue bottom left" \
+        "75 75 yellow bottom right"; do
+        read -r fx fy colour where <<<"$place"
+        near "$work/first.png" "$fx" "$fy" "$colour" ||
+            fail "the tile shows $(tile_colour "$work/first.png" "$fx" "$fy") at its $where, not $colour"
+    done
+    # The second shot leaves the first card out: where it stood, at the
+    # screen's bottom left, the new tile is blue like the desktop there.
+    shoot
+    [ "$card" != "$first" ] || fail "the second shot showed no card of its own"
+    import -window "$card" "$work/second.png"
+    [[ "$first_geometry" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]
+    screen_width=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1]}')
+    for corner in "0 0" "1 0" "0 1" "1 1"; do
+        read -r cx cy <<<"$corner"
+        # A point a quarter in from each corner of the first card, in hundredths of the screen.
+        fx=$(((BASH_REMATCH[3] + BASH_REMATCH[1] * (1 + 2 * cx) / 4) * 100 / screen_width))
+        fy=$(((BASH_REMATCH[4] + BASH_REMATCH[2] * (1 + 2 * cy) / 4) * 100 / screen_height))
+        near "$work/second.png" "$fx" "$fy" blue ||
+            fail "the second tile shows $(tile_colour "$work/second.png" "$fx" "$fy") where the first card stood ($fx, $fy in hundredths)"
+    done
     ;;
 tooltip)
     start_app
