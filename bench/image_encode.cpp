@@ -11,11 +11,15 @@
 //   image_encode --fresh-pages [MIB]          what new memory costs on this
 //                                             machine now (32 MiB by default)
 // Otherwise Google Benchmark, in memory: our PNG writer's threads, levels,
-// deflaters and filters, Qt's own PNG writer and JPEG, for tuning our side.
+// deflaters and filters, Qt's own PNG writer and JPEG, for tuning our side,
+// and the reduced copy a full-screen shot makes for its card, of a 1080p and
+// a 4K screen (BM_Reduction/1080, /2160), fed in the reader's bands.
 #include "BusyScreen.h"
 #include "Interleave.h"
 #include "Ppm.h"
 
+#include "app/EncodedShot.h"
+#include "platform/BandPreview.h"
 #include "platform/JpegEncoder.h"
 #include "platform/PageFill.h"
 #include "platform/PngEncoder.h"
@@ -121,6 +125,27 @@ void BM_Jpeg(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_Jpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reduced copy as a full-screen shot makes it, a band of 1 MiB of rows at
+// a time, of the busy screen at 1920 × 1080 or 3840 × 2160.
+void BM_Reduction(benchmark::State& state) {
+    const int height = static_cast<int>(state.range(0));
+    const QImage screen =
+        busyScreen().scaled(height * 16 / 9, height).convertToFormat(QImage::Format_RGB32);
+    const int factor =
+        platform::BandPreview::factorFor(screen.size(), app::EncodedShot::previewMinimum);
+    const int bandRows = static_cast<int>((std::size_t{1} << 20) / screen.bytesPerLine());
+    for (auto _ : state) {
+        platform::BandPreview preview(screen.size(), factor);
+        for (int top = 0; top < screen.height(); top += bandRows) {
+            preview.addRows(reinterpret_cast<const std::uint32_t*>(screen.constScanLine(top)),
+                            std::min(bandRows, screen.height() - top),
+                            static_cast<std::size_t>(screen.bytesPerLine()));
+        }
+        benchmark::DoNotOptimize(preview.take().constBits());
+    }
+}
+BENCHMARK(BM_Reduction)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond);
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     static_cast<QByteArray*>(png_get_io_ptr(png))

@@ -31,8 +31,9 @@ template <int Factor> void addBlocks(const std::uint32_t* row, int blocks, std::
 // The reduction runs on the thread that reads the screen, between its bands.
 // Its sums of blocks of 2 and 4 pixels (1080p and 4K screens) and its means
 // go 8 a step where the processor has AVX2: a 1080p screen's reduction took
-// 0.6 ms instead of 1.4 (the means had cost twice the sums), a 4K screen's
-// 1.7 ms instead of 2.9, as fast as its pixels come from memory.
+// 0.6 ms instead of 1.5 (the means had cost twice the sums), a 4K screen's
+// 2.0 ms instead of 3.2, near as fast as its pixels come from memory
+// (bench/image_encode.cpp, BM_Reduction).
 #if defined(VEXLIN_BAND_AVX2)
 const bool hasAvx2 = [] {
     __builtin_cpu_init();
