@@ -191,7 +191,7 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     column->addLayout(header);
 
     auto* steps = new QVBoxLayout;
-    steps->setContentsMargins(28, 0, 28, 0);
+    steps->setContentsMargins(28, 0, 28, 2);
     steps->setSpacing(12);
 
     //: Welcome window: title of the step about screen capture
@@ -243,7 +243,7 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     column->addLayout(steps);
 
     auto* closing = new QHBoxLayout;
-    closing->setContentsMargins(0, 26, 0, 26);
+    closing->setContentsMargins(0, 24, 0, 26);
     closing->addStretch(1);
     done_->setObjectName(QStringLiteral("done"));
     done_->setDefault(true);
@@ -252,6 +252,7 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     closing->addWidget(done_);
     closing->addStretch(1);
     scroll_->setWidget(body);
+    body->installEventFilter(this);
     outer->addWidget(scroll_, 1);
     outer->addLayout(closing);
 
@@ -302,6 +303,21 @@ void WelcomeWindow::closeEvent(QCloseEvent* event) {
     }
 }
 
+void WelcomeWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // While the window was hidden, a label's new text did not reach the sizes
+    // its step's layout remembers; showing it brought them up to date.
+    fitHeight();
+}
+
+bool WelcomeWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The guide's layout changed: a step grew or shrank.
+    if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest) {
+        fitHeight();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WelcomeWindow::refreshScreenStep() {
     screenDone_->setVisible(granted_);
     continue_->setVisible(!granted_ && !requested_);
@@ -331,7 +347,13 @@ void WelcomeWindow::fitHeight() {
     const int guide = body->layout()->totalHeightForWidth(kWidth);
     // The closing row below the guide.
     const int whole = guide + layout()->itemAt(1)->sizeHint().height();
-    setFixedHeight(std::min(whole, app::roomOnScreen(this).height()));
+    const int room = app::roomOnScreen(this).height();
+    // At a fractional scale the window can come out a device pixel shorter
+    // than asked, which would show a scroll bar for nothing: it shows only
+    // where the screen cuts the guide, and the guide ends in a little space.
+    scroll_->setVerticalScrollBarPolicy(whole > room ? Qt::ScrollBarAsNeeded
+                                                     : Qt::ScrollBarAlwaysOff);
+    setFixedHeight(std::min(whole, room));
 }
 
 void WelcomeWindow::launchAtLoginClicked(bool on) {

@@ -3,11 +3,14 @@
 #include "settings/WelcomeWindowController.h"
 
 #include "app/Preferences.h"
+#include "app/WindowFit.h"
 #include "platform/KeyboardLayout.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,6 +104,44 @@ TEST_F(WelcomeWindowTest, AFailedLaunchAtLoginChangeIsTriedOnceAndShowsTheRealSt
                       working.launchAtLoginSwitch()->rect().center());
     EXPECT_EQ(requests, std::vector<bool>{true});
     EXPECT_TRUE(working.launchAtLoginSwitch()->isChecked());
+}
+
+// The window is as tall as its guide wherever the screen has room, when it
+// opens and as the shortcuts step grows and shrinks. Measured while hidden,
+// a label's new text had not reached the sizes its step's layout remembers,
+// and the window cut the last step off with room to spare.
+TEST_F(WelcomeWindowTest, TheGuideStandsWholeWhereTheScreenHasRoom) {
+    app::Preferences preferences(dir.file(QStringLiteral("Vexlin.conf")));
+    // A line short of the summary at first: the guide grows and shrinks.
+    preferences.setShortcut(CaptureAction::record, std::nullopt);
+    bool enabled = false;
+    settings::WelcomeWindow window(preferences,
+                                   {[&] { return enabled; }, [&](bool on) { enabled = on; }});
+    auto* guide = window.findChild<QScrollArea*>(QStringLiteral("guide"));
+    ASSERT_NE(guide, nullptr);
+    const auto expectWhole = [&](const char* when, qsizetype lines) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(window.shortcutText().count(QLatin1Char('\n')) + 1, lines);
+        // Each layout's request posts its parent's: a round of them per level.
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_LT(window.height(), app::roomOnScreen(&window).height())
+            << "the screen has no room for the whole guide";
+        EXPECT_EQ(guide->verticalScrollBar()->maximum(), 0);
+        const int body = guide->widget()->heightForWidth(guide->viewport()->width());
+        EXPECT_GE(guide->viewport()->height(), body);
+        // Nor is it taller than the guide.
+        EXPECT_LE(guide->viewport()->height(), body + 1);
+        EXPECT_TRUE(window.closingButton()->isVisible());
+    };
+    window.show();
+    expectWhole("shown", 5);
+    preferences.setShortcut(CaptureAction::record, KeyShortcut{23, 0x1A0000});
+    expectWhole("a line more", 6);
+    preferences.setShortcut(CaptureAction::area, std::nullopt);
+    preferences.setShortcut(CaptureAction::window, std::nullopt);
+    expectWhole("two lines fewer", 4);
 }
 
 } // namespace
