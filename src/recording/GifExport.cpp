@@ -79,7 +79,7 @@ std::vector<int> gifFrameDelays(const std::vector<double>& times, double end) {
     delays.reserve(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double until = i + 1 < times.size() ? times[i + 1] : std::max(end, times[i]);
-        delays.push_back(int(std::clamp(tick(until) - tick(times[i]), 1L, 65535L)));
+        delays.push_back(int(std::clamp(tick(until) - tick(times[i]), 2L, 65535L)));
     }
     return delays;
 }

@@ -30,8 +30,9 @@ int gifDelayCentiseconds(int fps);
 // of a second, so that the GIF plays as long as the stretch up to `end`: a
 // frame lasts until the next frame's time (the last until `end`), each moment
 // rounded on the GIF's clock, so 15 fps gives 7, 6, 7, 7, 6, … and the delays
-// add up to the stretch's length within a hundredth. At least 1 each (a 0
-// plays as a tenth in most viewers).
+// add up to the stretch's length within a hundredth. At least 2 each: most
+// viewers play a 0 or a 1 as a tenth, so the last frame, which often has
+// only a sliver of the stretch left, would stand ten times too long.
 std::vector<int> gifFrameDelays(const std::vector<double>& times, double end);
 
 // A movie picture of `movie` size fitted within maxWidth × 4·maxWidth with

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace recording {
 
 namespace {
@@ -99,6 +101,23 @@ void ControlPanel::showEvent(QShowEvent* event) {
     layout()->activate();
     surface_->reshape();
     platform::showOnAllDesktops(winId());
+}
+
+void ControlPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The panel fits each row, and a row of another width would move the bar
+    // sideways from where it was placed under the region if the panel kept
+    // its left edge: it keeps its middle instead, inside the screen.
+    const QSize before = event->oldSize();
+    if (!isVisible() || !before.isValid() || before.width() == width()) {
+        return;
+    }
+    int left = qRound(x() + before.width() / 2.0 - width() / 2.0);
+    if (const QScreen* shown = screen()) {
+        const QRect visible = shown->availableGeometry();
+        left = std::min(visible.right() + 1 - 8 - width(), std::max(visible.left() + 8, left));
+    }
+    move(left, y());
 }
 
 void ControlPanel::mousePressEvent(QMouseEvent* event) {

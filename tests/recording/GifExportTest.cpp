@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -83,9 +84,10 @@ TEST(GifFrames, DelaysAddUpToTheStretchsLength) {
         {0, 2, 10, {10, 10, 10}, 200},
         {1.5, 2.5, 4, {25, 25, 25, 25}, 100},
         {0, 1, 30, {3, 4, 3, 3, 4, 3}, 100},
-        {0, 0.5, 1, {50}, 50},       // one frame, as long as the stretch
-        {2, 2, 10, {1}, 1},          // an empty stretch still shows its frame
-        {0, 1, 250, {1, 1, 1}, 250}, // never 0, which viewers play as a tenth
+        {0, 0.5, 1, {50}, 50},        // one frame, as long as the stretch
+        {2, 2, 10, {2}, 2},           // an empty stretch still shows its frame
+        {0, 2.01, 10, {10, 10}, 202}, // the last frame's sliver of 1 is made 2
+        {0, 1, 250, {2, 2, 2}, 500},  // never 0 or 1, which viewers play as a tenth
     };
     for (const Case& c : cases) {
         const std::vector<int> delays =
@@ -94,6 +96,7 @@ TEST(GifFrames, DelaysAddUpToTheStretchsLength) {
         EXPECT_EQ(c.first, std::vector<int>(delays.begin(), delays.begin() + c.first.size()))
             << c.start << "–" << c.end << " at " << c.fps;
         EXPECT_EQ(c.total, std::accumulate(delays.begin(), delays.end(), 0)) << c.fps;
+        EXPECT_GE(*std::min_element(delays.begin(), delays.end()), 2) << c.fps;
     }
 }
 

@@ -379,13 +379,13 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
         EXPECT_EQ(gifInfo->loopCount, 0);
         EXPECT_NEAR(double(gifInfo->delays.size()), duration * 10, 1.0);
         // The last frame shows for what is left of the movie, so the GIF
-        // plays as long as it.
+        // plays as long as it, but never under the 2 hundredths viewers keep.
         for (std::size_t i = 0; i + 1 < gifInfo->delays.size(); ++i) {
             ASSERT_EQ(gifInfo->delays[i], 10) << "frame " << i;
         }
         ASSERT_FALSE(gifInfo->delays.empty());
         ASSERT_TRUE(gifInfo->delays.back());
-        EXPECT_GE(*gifInfo->delays.back(), 1);
+        EXPECT_GE(*gifInfo->delays.back(), 2);
         EXPECT_LE(*gifInfo->delays.back(), 10);
         EXPECT_NEAR(gifDuration(gif), duration, 0.15);
         const QImage firstGifFrame = QImage(gif).convertToFormat(QImage::Format_RGB32);

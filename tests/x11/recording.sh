@@ -111,6 +111,31 @@ bar_button() {
     bx=$((${geometry%+*} + x - (24 + ($1 - 1) * 38) * ui_scale))
     by=$((${geometry#*+} + y))
 }
+# bar_middle: sets width and middle to the control panel's width and the x
+# of its middle on the root.
+width=""
+middle=""
+bar_middle() {
+    local bar geometry
+    bar=$(our_windows_named '^Recording$' | head -n 1)
+    [ -n "$bar" ] || return 1
+    geometry=$(window_geometry "$bar")
+    width=${geometry%%x*}
+    geometry=${geometry#*+}
+    middle=$((${geometry%+*} + width / 2))
+}
+near() { [ "$1" -ge $(($2 - 1)) ] && [ "$1" -le $(($2 + 1)) ]; }
+# Placed under the middle of a region whose middle is at x 420, kept 8 points
+# inside the screen.
+bar_placed() {
+    local screen_width margin=$((8 * ui_scale)) left
+    bar_middle || return 1
+    screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+    left=$((420 - width / 2))
+    [ "$left" -ge "$margin" ] || left=$margin
+    [ "$left" -le $((screen_width - margin - width)) ] || left=$((screen_width - margin - width))
+    near "$middle" $((left + width / 2))
+}
 sleep_until() { # ms
     local left=$(($1 - $(now_ms)))
     [ "$left" -le 0 ] || sleep "$(awk -v l="$left" 'BEGIN { printf "%.3f", l / 1000 }')"
@@ -410,9 +435,10 @@ gif)
     [ -z "$(find "$recordings" -name '*.mp4')" ] || fail "the movie was left: $(ls "$recordings")"
     [ "$(identify -format '%Wx%H\n' "$gif" | sort -u)" = 320x180 ] || fail "GIF canvas: $(identify -format '%Wx%H ' "$gif" | head -c 200)"
     # 12 frames a second on the GIF's clock of hundredths: 8 or 9 each, the
-    # last what is left of the movie.
+    # last what is left of the movie, never under the 2 viewers keep.
+    last_delay=$(identify -format '%T\n' "$gif" | tail -n 1)
     [ -z "$(identify -format '%T\n' "$gif" | sed '$d' | grep -vx '[89]')" ] &&
-        [ "$(identify -format '%T\n' "$gif" | tail -n 1)" -le 9 ] ||
+        [ "$last_delay" -ge 2 ] && [ "$last_delay" -le 9 ] ||
         fail "delays: $(identify -format '%T ' "$gif" | head -c 200)"
     frames=$(identify -format '.' "$gif" | wc -c)
     # At least the 2 s slept; at most what the program recorded, which a busy
@@ -614,8 +640,16 @@ pause_by_bar)
     # the movie has the same size at any scale).
     start_app
     record_area 640 400
+    # The bar stays where it was placed in every row: the narrower recording
+    # row keeps the setup row's middle.
+    wait_for 30 bar_placed || fail "the setup bar (${width} px wide) has its middle at $middle"
+    setup_width=$width
+    setup_middle=$middle
     record_key
     began=$(seen_at 30 "recording elapsed=0:00")
+    recording_row() { bar_middle && [ "$width" -lt "$setup_width" ] && near "$middle" "$setup_middle"; }
+    wait_for 30 recording_row ||
+        fail "the recording bar (${width} px wide) has its middle at $middle, not $setup_middle"
     bar_button 3
     # A busy machine may take longer than the 2 s to find the button, or to
     # act on a click: the time to be recorded is what the program's own
