@@ -13,12 +13,13 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPointer>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace app {
@@ -40,14 +41,22 @@ void bringApplicationForward(QWidget* dialog) {
 void fitCaptureNames(QFileDialog* dialog) {
     // The widest digits of a capture's name and of a date.
     const QDateTime wide(QDate(2026, 12, 28), QTime(20, 28, 8));
-    const QString sample = captureFileName(wide) + QStringLiteral(".png");
+    // A name made unique in a folder that has it already ends in " (2)".
+    const QString sample = captureFileName(wide) + QStringLiteral(" (2).jpeg");
     const QFontMetrics metrics(dialog->font());
     const int icon = dialog->style()->pixelMetric(QStyle::PM_SmallIconSize);
     const int padding = 4 * metrics.averageCharWidth();
+    // The kind column shows the MIME database's name of each type.
+    int kind = metrics.horizontalAdvance(QStringLiteral("jpeg File"));
+    const QMimeDatabase types;
+    for (const char* type : {"image/png", "image/jpeg", "image/gif", "video/mp4"}) {
+        kind = std::max(
+            kind, metrics.horizontalAdvance(types.mimeTypeForName(QLatin1String(type)).comment()));
+    }
     const int columns[] = {
         metrics.horizontalAdvance(sample) + icon + padding,
         metrics.horizontalAdvance(QStringLiteral("999.9 MB")) + padding,
-        metrics.horizontalAdvance(QStringLiteral("jpeg File")) + padding,
+        kind + padding,
         metrics.horizontalAdvance(QLocale().toString(wide, QLocale::ShortFormat)) + padding,
     };
     int listWidth = 0;
@@ -147,28 +156,28 @@ void FileDialogPanels::runSavePanel(const SaveRequest& request, QWidget* window,
     }
     dialog->selectFile(request.fileName);
 
+    // The answer is read as the dialog finishes: it deletes itself on closing,
+    // before exec() returns.
     auto finished = std::make_shared<SaveDone>(std::move(done));
-    const auto finish = [dialog, finished](int result) {
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, finished, answered](int result) {
+        *answered = true;
         const QStringList files = dialog->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty() && !files.first().isEmpty()) {
             (*finished)(files.first());
         } else {
             (*finished)(std::nullopt);
         }
-    };
+    });
     if (window) {
         dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QDialog::finished, dialog, finish);
         dialog->open();
         return;
     }
     dialog->setWindowModality(Qt::ApplicationModal);
     bringApplicationForward(dialog);
-    const QPointer<QFileDialog> guard(dialog);
-    const int result = dialog->exec();
-    if (guard) {
-        finish(result);
-    } else {
+    dialog->exec();
+    if (!*answered) {
         (*finished)(std::nullopt);
     }
 }

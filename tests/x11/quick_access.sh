@@ -8,6 +8,9 @@
 #          the older one stays, and a 1000×600 pin at (460, 240) shows the
 #          newer capture; a double-click closes the pin and opens it in an
 #          editor.
+#   save_as the card's Save As opens a save panel on the save folder; a name
+#          typed there and Return write the area under that name, and the
+#          card goes.
 #   share  the card's Share, then "Show in File Manager", asks the file
 #          manager on the session bus to show the card's drag file: a PNG of
 #          the area in a "Drag-<uuid>" folder of the temporary folder. The
@@ -162,6 +165,32 @@ pin)
     wait_for 50 find_editor || fail "the double-click opened no editor"
     [ "$(editors | wc -l)" = 1 ] || fail "the double-click opened $(editors | wc -l) editors"
     [ -z "$(files)" ] || fail "pinning wrote a file: $(files)"
+    ;;
+save_as)
+    start_app
+    capture_area 7
+    click_on_card "${save_as_button[@]}"
+    panel=""
+    find_panel() {
+        panel=$(our_windows | grep -vxF "$(cards)" | head -n 1)
+        [ -n "$panel" ] && [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$panel" ]
+    }
+    wait_for 50 find_panel || fail "Save As showed no focused save panel"
+    sleep 0.5
+    # The name field holds the capture's name, selected: typing replaces it,
+    # and the PNG type adds the extension.
+    xdotool type --delay 20 "chosen"
+    xdotool key Return
+    saved="$shots/chosen.png"
+    saved_whole() { one_file && [ "$(files)" = "$saved" ] && identify "$saved" >/dev/null 2>&1; }
+    wait_for 50 saved_whole || fail "Save As wrote $(files | tr '\n' ' ') instead of $saved"
+    [ "$(size_of "$saved")" = 1000x600 ] || fail "the saved file is $(size_of "$saved")"
+    d=$(differing "$saved" "$work/area-7.png")
+    [ "$d" = 0 ] || fail "$d pixels of the saved file differ from the area"
+    card_gone() { [ -z "$(cards)" ]; }
+    wait_for 30 card_gone || fail "the card stays after Save As"
+    panel_gone() { [ -z "$(our_windows)" ]; }
+    wait_for 30 panel_gone || fail "a window stays after Save As: $(our_windows | tr '\n' ' ')"
     ;;
 share)
     start_fake_file_manager "$fake_file_manager"
