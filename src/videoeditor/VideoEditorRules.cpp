@@ -11,14 +11,20 @@ namespace {
 constexpr double sameLength = 0.05;
 constexpr QSizeF naturalWithoutThumbnail{800, 500};
 constexpr double barHeight = 56;
-constexpr QSizeF minimumSize{640, 420};
+
+QString trimmed(const QString& length) {
+    //: Length of a trimmed video, e.g. 0:12 (trimmed)
+    return QCoreApplication::translate("VideoEditorWindowController", "%1 (trimmed)").arg(length);
+}
 } // namespace
 
 bool TrimRange::isFinite() const {
     return std::isfinite(start) && std::isfinite(duration);
 }
 
-QRectF firstContentRect(const QRectF& visibleFrame, const QImage& thumbnail, double scale) {
+QRectF firstContentRect(const QRectF& visibleFrame, const QImage& thumbnail, double scale,
+                        QSizeF least) {
+    const QSizeF minimumSize = least.expandedTo(QSizeF(640, 420));
     QSizeF natural = naturalWithoutThumbnail;
     if (!thumbnail.isNull()) {
         const double pixelsPerPoint = scale > 0 ? scale : 1;
@@ -42,10 +48,13 @@ QString trimmedText(const TrimRange& range, double recordingDuration) {
     }
     const QString text = app::durationText(length);
     if (std::abs(length - recordingDuration) > sameLength) {
-        //: Length of a trimmed video, e.g. 0:12 (trimmed)
-        return QCoreApplication::translate("VideoEditorWindowController", "%1 (trimmed)").arg(text);
+        return trimmed(text);
     }
     return text;
+}
+
+QString longestTrimmedText(double recordingDuration) {
+    return trimmed(app::durationText(recordingDuration));
 }
 
 BarState barState(const std::optional<QString>& busyMessage, bool hasAudio,

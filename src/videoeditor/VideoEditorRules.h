@@ -28,13 +28,18 @@ struct TrimRange {
 // The window's first content rectangle: the recording's thumbnail at its
 // size in points (800 × 500 without one), shrunk to fit 70 % of the
 // visible frame's width and 65 % of its height, with 56 points below for
-// the control bar, at least 640 × 420, centred on the visible frame.
-QRectF firstContentRect(const QRectF& visibleFrame, const QImage& thumbnail, double scale);
+// the control bar, at least 640 × 420 (or the larger least size the window's
+// controls need), centred on the visible frame.
+QRectF firstContentRect(const QRectF& visibleFrame, const QImage& thumbnail, double scale,
+                        QSizeF least = QSizeF(640, 420));
 
 // The length shown in the control bar: the range's length as "m:ss", with
 // " (trimmed)" when it differs from the recording's by more than 0.05 s; the
 // recording's own length for a range that is not finite.
 QString trimmedText(const TrimRange& range, double recordingDuration);
+// The longest length text a recording of that length can show: its own
+// length, trimmed.
+QString longestTrimmedText(double recordingDuration);
 
 // Which controls of the bar can be used. The whole bar is disabled while an
 // export runs; Remove Audio needs sound and the video format; Trim needs the

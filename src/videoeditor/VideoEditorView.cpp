@@ -270,6 +270,11 @@ void VideoEditorView::showConfirmation(const QString& text) {
     followModel();
 }
 
+void VideoEditorView::reserveLengthRoom(const QString& longest) {
+    length_->setMinimumWidth(length_->fontMetrics().horizontalAdvance(longest) + 2);
+    keepBarWhole();
+}
+
 void VideoEditorView::keepBarWhole() {
     bar_->layout()->activate();
     const int needed = std::max(bar_->layout()->minimumSize().width(),

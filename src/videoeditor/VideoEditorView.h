@@ -48,6 +48,9 @@ public:
     // A short note where the busy text stands ("Saved"), gone after 1.4 s
     // or when an export begins.
     void showConfirmation(const QString& text);
+    // Room for the longest length text from the start, so that a trim does
+    // not widen the bar, and with it the window, under the user's eyes.
+    void reserveLengthRoom(const QString& longest);
 
 private:
     void followModel();

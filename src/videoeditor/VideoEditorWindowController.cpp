@@ -142,17 +142,22 @@ VideoEditorWindowController::VideoEditorWindowController(app::Recording recordin
     };
     view_ = new VideoEditorView(model_, player_, std::move(actions), window_);
     view_->setMinimumSize(minimumContent);
+    view_->reserveLengthRoom(longestTrimmedText(recording_.duration));
     window_->layout()->addWidget(view_);
     app::MainMenu::installIn(window_);
 
-    // The first size: from the thumbnail, on the screen under the pointer.
+    // The first size: from the thumbnail, on the screen under the pointer,
+    // and wide enough for the bar's controls, so that the window is centred
+    // as it stands and does not grow to one side once shown.
     QRectF visible(0, 0, 1280, 800);
     if (QScreen* screen = desktop::screenUnderPointerOrFirst()) {
         visible = screen->availableGeometry();
     }
-    const QRect content =
-        firstContentRect(visible, recording_.thumbnail, recording_.scale).toAlignedRect();
     window_->layout()->activate();
+    const QSize least = view_->minimumSize().expandedTo(view_->minimumSizeHint());
+    const QRect content =
+        firstContentRect(visible, recording_.thumbnail, recording_.scale, QSizeF(least))
+            .toAlignedRect();
     const int menuHeight =
         window_->layout()->menuBar() ? window_->layout()->menuBar()->sizeHint().height() : 0;
     window_->resize(content.width(), content.height() + menuHeight);

@@ -26,6 +26,7 @@ TEST(FirstContentRect, FitsTheThumbnailIntoTheVisibleFrame) {
         QImage thumbnail;
         double scale;
         QRectF expected;
+        QSizeF least = QSizeF(640, 420); // what the window's controls need
     };
     const Case cases[] = {
         {"no thumbnail: 800 × 500 and the bar, centred", QRectF(0, 0, 1440, 875), QImage(), 2,
@@ -41,9 +42,11 @@ TEST(FirstContentRect, FitsTheThumbnailIntoTheVisibleFrame) {
          QRectF(400, 227.5, 640, 420)},
         {"a tiny screen gives the minimum too", QRectF(0, 0, 600, 400), QImage(), 1,
          QRectF(-20, -10, 640, 420)},
+        {"controls that need more than the minimum", QRectF(0, 0, 1440, 875), picture(40, 30), 1,
+         QRectF(302.5, 227.5, 835, 420), QSizeF(835, 300)},
     };
     for (const Case& c : cases) {
-        const QRectF rect = videoeditor::firstContentRect(c.visible, c.thumbnail, c.scale);
+        const QRectF rect = videoeditor::firstContentRect(c.visible, c.thumbnail, c.scale, c.least);
         EXPECT_NEAR(c.expected.width(), rect.width(), 0.01) << c.name;
         EXPECT_NEAR(c.expected.height(), rect.height(), 0.01) << c.name;
         // Always centred on the visible frame.

@@ -362,6 +362,25 @@ TEST_F(VideoEditorOnX11, WithNothingToHearThePictureKeepsToTheSteadyClock) {
 // At its smallest, as the window manager lets the user make it, the control
 // bar shows every text whole and no control over another: after a trim, and
 // while a GIF is made. Run at scale 1 and 2.
+// Its bar needs more than the least width the window gets from the movie:
+// the window opens that wide, centred on the screen, and keeps its place and
+// size when a trim lengthens the bar's length text.
+TEST_F(VideoEditorOnX11, TheWindowOpensCentredAsWideAsItsBarAndATrimLeavesItBe) {
+    VideoEditorWindowController* editor = openReady(recordingOf(*silent));
+    QWidget* window = editor->window();
+    const QRect opened = window->geometry();
+    const QRect visible = window->screen()->availableGeometry();
+    EXPECT_GE(opened.width(), window->minimumSizeHint().width());
+    EXPECT_NEAR(opened.center().x(), visible.center().x(), 2);
+    EXPECT_NEAR(opened.center().y(), visible.center().y(), 40); // the title bar
+    trimTo(editor, 1, 3);
+    ASSERT_TRUE(waitFor(5000, [editor] {
+        return editor->model().trimmedText().contains(QStringLiteral("trimmed"));
+    }));
+    pump(300);
+    EXPECT_EQ(window->geometry(), opened);
+}
+
 TEST_F(VideoEditorOnX11, TheBarAtItsSmallestShowsEveryTextWholeAfterATrimAndWhileExporting) {
     VideoEditorWindowController* editor = openReady(recordingOf(*movie));
     QWidget* window = editor->window();
