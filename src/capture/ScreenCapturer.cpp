@@ -11,7 +11,9 @@
 #include "platform/ScreenGrabber.h"
 #include "platform/ScreenPng.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
@@ -53,6 +55,24 @@ const desktop::CaptureDisplay* displayHolding(const QPointF& pixel,
         }
     }
     return displays.isEmpty() ? nullptr : &displays.first();
+}
+
+// Whether a window that is not ours to take away stands in front of `window`
+// and overlaps it.
+bool coveredByAnother(const platform::ClientWindow& window, const QSet<std::uint32_t>& keeping) {
+    const qint64 ownPid = QCoreApplication::applicationPid();
+    for (const platform::ClientWindow& other : platform::clientWindowsFrontToBack()) {
+        if (other.id == window.id) {
+            return false;
+        }
+        const bool ours = other.pid && *other.pid == ownPid && !keeping.contains(other.id);
+        if (!ours && other.viewable &&
+            !other.states.contains(QStringLiteral("_NET_WM_STATE_HIDDEN")) &&
+            other.frame.intersects(window.frame)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -171,37 +191,52 @@ windowImage(std::uint32_t id, const std::vector<desktop::DisplaySnapshot>& froze
         window->states.contains(QStringLiteral("_NET_WM_STATE_HIDDEN"))) {
         return desktop::CaptureError::windowNotFound;
     }
-    const QRect frame = window->frame;
     const QList<desktop::CaptureDisplay> displays = desktop::ScreenGeometry::captureDisplays();
-    const desktop::CaptureDisplay* home = displayHolding(QRectF(frame).center(), displays);
+    const desktop::CaptureDisplay* home = displayHolding(QRectF(window->frame).center(), displays);
     const double scale = home ? home->scale : 1.0;
-    const auto picture = [scale](QImage image) {
+    const auto picture = [scale](QImage image, bool alone) {
         image.setDevicePixelRatio(scale);
-        return WindowPicture{std::move(image), scale};
+        return WindowPicture{std::move(image), scale, alone};
     };
 
     if (grabber->compositorRunning()) {
-        if (auto image = grabber->grabRedirectedWindow(window->topLevel, frame)) {
-            return picture(std::move(*image));
+        if (auto image = grabber->grabRedirectedWindow(window->topLevel, window->frame)) {
+            return picture(std::move(*image), true);
         }
     }
+    // Without a compositor a window's pixels are only what the screen shows:
+    // its part off the displays is not there to read.
+    QRegion onDisplays;
+    for (const desktop::CaptureDisplay& display : displays) {
+        onDisplays += desktop::ScreenGeometry::pixelRect(display);
+    }
+    QRect frame = window->frame;
+    bool alone = QRegion(frame).subtracted(onDisplays).isEmpty();
+    if (!alone) {
+        frame &= home ? desktop::ScreenGeometry::pixelRect(*home) : QRect();
+        if (frame.isEmpty()) {
+            return desktop::CaptureError::windowNotFound;
+        }
+    }
+    const QSet<std::uint32_t> keeping = keepSet();
+    alone = alone && !coveredByAnother(*window, keeping);
     for (const desktop::DisplaySnapshot& snapshot : frozen) {
         const QRect pixels = desktop::ScreenGeometry::pixelRect(snapshot.display());
         if (pixels.contains(frame) && !snapshot.image.isNull()) {
-            return picture(snapshot.image.copy(frame.translated(-pixels.topLeft())));
+            return picture(snapshot.image.copy(frame.translated(-pixels.topLeft())), alone);
         }
     }
     QImage image;
     {
         const desktop::OwnPanelsAway away(desktop::ScreenGeometry::pixelsToPoints(frame, displays),
-                                          keepSet());
+                                          keeping);
         image = grabber->grabRoot(frame);
     }
     if (image.isNull()) {
-        // Wholly off the screen, or gone while we read it.
+        // Gone while we read it.
         return desktop::CaptureError::windowNotFound;
     }
-    return picture(std::move(image));
+    return picture(std::move(image), alone);
 }
 
 QImage addWindowShadow(const QImage& image, double scale) {

@@ -23,6 +23,10 @@ namespace capture {
 struct WindowPicture {
     QImage image;
     double scale = 1.0; // pixels per point
+    // Whether the picture shows the window by itself: false when it is what
+    // the screen shows of it, cut by the screen's edge or with another
+    // window in front (it then gets no drawn shadow).
+    bool alone = true;
 };
 
 // Still pictures of the screen: whole displays, an area of one display, one
@@ -68,7 +72,10 @@ std::variant<QImage, desktop::CaptureError> shot(const desktop::CaptureDisplay& 
 // windows (nothing in front of it shows); otherwise cut from the screen:
 // from `frozen` (pictures of the displays taken before our overlay appeared)
 // when one of them holds the whole window, else from the screen now with our
-// panels away. A window that is gone, unmapped or minimised: windowNotFound.
+// panels away. Cut from the screen, a window partly off the displays is its
+// part on the display that holds its centre, and one with another window in
+// front is what the screen shows; neither is alone. A window that is gone,
+// unmapped, minimised or wholly off the displays: windowNotFound.
 std::variant<WindowPicture, desktop::CaptureError>
 windowImage(std::uint32_t id, const std::vector<desktop::DisplaySnapshot>& frozen = {});
 

@@ -58,17 +58,21 @@ TEST_F(SelectionPicturesTest, NothingOfTheAreaOnItsDisplayIsNoDisplays) {
     EXPECT_EQ(std::get<desktop::CaptureError>(gone), desktop::CaptureError::noDisplays);
 }
 
-TEST_F(SelectionPicturesTest, AWindowIsTakenAlone) {
+// The window's own picture, alone or (where only the screen shows it, cut or
+// covered) not, as its source says.
+TEST_F(SelectionPicturesTest, AWindowIsTakenByItsIdAloneWhereItsSourceSaysSo) {
     const desktop::WindowInfo window{0x42, QRectF(50, 60, 100, 80), 1, {}, {}};
-    std::uint32_t asked = 0;
-    const WindowPictureSource source = [&](std::uint32_t id) {
-        asked = id;
-        return SelectionPicture{QImage(100, 80, QImage::Format_RGB32), 1.0, false};
-    };
-    auto taken = takeSelectionPicture(SelectionPick::ofWindow(window, left), snapshots, source);
-    ASSERT_TRUE(std::holds_alternative<SelectionPicture>(taken));
-    EXPECT_EQ(asked, 0x42u);
-    EXPECT_TRUE(std::get<SelectionPicture>(taken).isWindowAlone);
+    for (const bool alone : {true, false}) {
+        std::uint32_t asked = 0;
+        const WindowPictureSource source = [&](std::uint32_t id) {
+            asked = id;
+            return SelectionPicture{QImage(100, 80, QImage::Format_RGB32), 1.0, alone};
+        };
+        auto taken = takeSelectionPicture(SelectionPick::ofWindow(window, left), snapshots, source);
+        ASSERT_TRUE(std::holds_alternative<SelectionPicture>(taken));
+        EXPECT_EQ(asked, 0x42u);
+        EXPECT_EQ(std::get<SelectionPicture>(taken).isWindowAlone, alone);
+    }
 }
 
 TEST_F(SelectionPicturesTest, AWindowWhosePictureFailsFallsBackToItsVisiblePart) {

@@ -48,7 +48,7 @@ protected:
             if (windowPictureFails) {
                 return std::nullopt;
             }
-            return SelectionPicture{QImage(10, 10, QImage::Format_RGB32), 1.0, false};
+            return SelectionPicture{QImage(10, 10, QImage::Format_RGB32), 1.0, true};
         };
         sources.pointer = [this] { return pointer; };
         return std::make_unique<SelectionSession>(snapshots, windows, std::move(options),

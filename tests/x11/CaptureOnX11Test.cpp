@@ -302,6 +302,7 @@ TEST_F(CaptureOnX11, AWindowPictureIsTheWindowAloneAtItsSize) {
     ASSERT_TRUE(holds_alternative<WindowPicture>(result));
     const WindowPicture& picture = get<WindowPicture>(result);
     EXPECT_EQ(picture.scale, 1.0);
+    EXPECT_TRUE(picture.alone);
     EXPECT_EQ(picture.image.size(), frame.size());
     EXPECT_EQ(patternDifference(picture.image, clientInFrame, target_->client().size()), "");
     EXPECT_EQ(difference(picture.image, screenByImport().copy(frame)), "");
@@ -320,6 +321,39 @@ TEST_F(CaptureOnX11, AWindowPictureIsTheWindowAloneAtItsSize) {
 
     const QImage shadowed = ScreenCapturer::addWindowShadow(picture.image, picture.scale);
     EXPECT_EQ(shadowed.size(), frame.size() + QSize(80, 80));
+}
+
+// Without a compositor only what the screen shows of a window can be read: a
+// window cut by the screen's edge is its part on the screen, one with another
+// window in front is what the screen shows there, and neither is alone.
+TEST_F(CaptureOnX11, AWindowCutByTheEdgeOrCoveredIsWhatTheScreenShowsNotAlone) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Target edge(QRect(900, 600, 400, 200), QStringLiteral("Past the edge"));
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QString::number(edge.id()),
+                                    QString::number(screen.right() - 150), QStringLiteral("600")});
+    ASSERT_TRUE(testsupport::waitFor(5000, [&] {
+        const auto info = edge.info();
+        return info && info->frame.right() > screen.right() + 100;
+    }));
+    const QRect cut = edge.info()->frame.toRect() & screen;
+    const auto edgePicture = ScreenCapturer::windowImage(edge.id());
+    ASSERT_TRUE(holds_alternative<WindowPicture>(edgePicture));
+    EXPECT_FALSE(get<WindowPicture>(edgePicture).alone);
+    EXPECT_EQ(get<WindowPicture>(edgePicture).image.size(), cut.size());
+    EXPECT_EQ(difference(get<WindowPicture>(edgePicture).image, screenByImport().copy(cut)), "");
+
+    const QRect frame = target_->info()->frame.toRect();
+    Target front(QRect(target_->client().center(), QSize(300, 200)), QStringLiteral("In front"));
+    ASSERT_TRUE(front.info());
+    const auto covered = ScreenCapturer::windowImage(target_->id());
+    ASSERT_TRUE(holds_alternative<WindowPicture>(covered));
+    EXPECT_FALSE(get<WindowPicture>(covered).alone);
+    EXPECT_EQ(get<WindowPicture>(covered).image.size(), frame.size());
+    front.close();
+    ASSERT_TRUE(testsupport::waitFor(5000, [] {
+        const auto again = ScreenCapturer::windowImage(target_->id());
+        return holds_alternative<WindowPicture>(again) && get<WindowPicture>(again).alone;
+    }));
 }
 
 TEST_F(CaptureOnX11, AbsurdFrameExtentsAreIgnored) {

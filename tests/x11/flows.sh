@@ -243,6 +243,32 @@ window_alone | window_shadow)
     fi
     no_failure_traced
     ;;
+window_covered)
+    # With another window in front, the screen shows only part of the picked
+    # one: the picture is what the screen shows of its frame, and a picture
+    # that is not of the window alone gets no shadow.
+    setting windowShadow true
+    start_target 700 300 400 300
+    covered_id=$target_id
+    start_target 900 450 400 300
+    start_app
+    xdotool mousemove 750 350
+    sleep 0.2
+    xdotool key shift+alt+super+5
+    wait_for_overlay
+    xdotool click 1
+    wait_for 20 one_file || fail "no single file within 2 s: $(files)"
+    file=$(files)
+    read -r left right top bottom < <(xprop -id "$covered_id" _NET_FRAME_EXTENTS |
+        sed 's/.*= //; s/,/ /g')
+    width=$((400 + left + right))
+    height=$((300 + top + bottom))
+    [ "$(size_of "$file")" = "${width}x${height}" ] ||
+        fail "the picture is $(size_of "$file"), the window ${width}x${height}"
+    screen_part "${width}x${height}+$((700 - left))+$((300 - top))" "$work/screen.png"
+    expect_same "$file" "$work/screen.png" "the covered window's picture"
+    no_failure_traced
+    ;;
 escape)
     echo -n before | xclip -selection clipboard
     start_app

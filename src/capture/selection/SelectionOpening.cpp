@@ -30,7 +30,7 @@ openCaptureSelection(SelectionMode mode, bool takesPictures, const QString& hint
     sources.windowPicture = [snapshots](std::uint32_t id) -> std::optional<SelectionPicture> {
         auto picture = ScreenCapturer::windowImage(id, snapshots);
         if (auto* alone = std::get_if<WindowPicture>(&picture)) {
-            return SelectionPicture{alone->image, alone->scale, true};
+            return SelectionPicture{alone->image, alone->scale, alone->alone};
         }
         return std::nullopt;
     };

@@ -49,9 +49,9 @@ takeSelectionPicture(const SelectionPick& pick,
         return SelectionPicture{snapshot->image, snapshot->scale, false};
     case SelectionPick::Kind::window: {
         if (windowPicture && pick.window) {
-            if (std::optional<SelectionPicture> alone = windowPicture(pick.window->id)) {
-                alone->isWindowAlone = true;
-                return *alone;
+            // The source says whether its picture is of the window alone.
+            if (std::optional<SelectionPicture> picture = windowPicture(pick.window->id)) {
+                return *picture;
             }
         }
         // Whatever went wrong, the window's visible part on the clicked display
