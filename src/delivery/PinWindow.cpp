@@ -29,6 +29,13 @@ namespace {
 // The opacities the menu offers, in percent.
 constexpr int kOpacities[] = {100, 75, 50, 25};
 
+// Whole points, at least one each way: a 1 × 1 capture still shows.
+QRect wholePoints(const QRectF& frame) {
+    QRect rect = frame.toRect();
+    rect.setSize(rect.size().expandedTo(QSize(1, 1)));
+    return rect;
+}
+
 } // namespace
 
 PinWindow::PinWindow(const app::Capture& capture, PinManager* manager, const QRectF& frame)
@@ -67,13 +74,18 @@ void PinWindow::present() {
 }
 
 void PinWindow::setFrame(const QRectF& frame) {
-    // Whole points, at least one each way: a 1 × 1 capture still shows.
-    QRect rect = frame.toRect();
-    rect.setSize(rect.size().expandedTo(QSize(1, 1)));
-    setGeometry(rect);
+    askedFrame_ = frame;
+    setGeometry(wholePoints(frame));
     if (isVisible()) {
         sendResizeHints();
     }
+}
+
+QRectF PinWindow::zoomBasis() const {
+    if (askedFrame_ && wholePoints(*askedFrame_) == geometry()) {
+        return *askedFrame_;
+    }
+    return QRectF(geometry());
 }
 
 void PinWindow::sendResizeHints() {
@@ -174,13 +186,12 @@ void PinWindow::setOpacityPercent(int percent) {
 }
 
 void PinWindow::actualSize() {
-    setFrame(pinGeometry::actualSize(QRectF(geometry()),
-                                     pinGeometry::pointSize(capture_.image.size(), capture_.scale),
-                                     aspect_));
+    setFrame(pinGeometry::actualSize(
+        zoomBasis(), pinGeometry::pointSize(capture_.image.size(), capture_.scale), aspect_));
 }
 
 void PinWindow::zoomBy(double factor) {
-    setFrame(pinGeometry::zoomed(QRectF(geometry()), factor, aspect_));
+    setFrame(pinGeometry::zoomed(zoomBasis(), factor, aspect_));
 }
 
 void PinWindow::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <optional>
+
 class QMenu;
 
 namespace desktop {
@@ -62,6 +64,10 @@ protected:
 
 private:
     void setFrame(const QRectF& frame);
+    // The frame a zoom starts from: the last one asked for, unrounded, while
+    // the window still stands there, so that many small zooms keep the
+    // centre instead of adding up their roundings; else where it stands.
+    QRectF zoomBasis() const;
     void sendResizeHints();
     QPainterPath outline() const;
 
@@ -69,6 +75,7 @@ private:
     QPointer<PinManager> manager_;
     double aspect_;
     double opacity_ = 1.0;
+    std::optional<QRectF> askedFrame_;
     PinView* view_;
     desktop::PanelSurface* surface_;
 };

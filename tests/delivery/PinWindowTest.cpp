@@ -1,6 +1,7 @@
 // Pinned screenshots as windows on the offscreen platform: where they open,
 // what their menu, keys, pointer and button do, and their save.
 #include "delivery/PinWindow.h"
+#include "delivery/PinGeometry.h"
 #include "delivery/PinManager.h"
 #include "delivery/PinView.h"
 
@@ -181,6 +182,25 @@ TEST_F(PinTest, MenuEntriesAndOpacityCheckMark) {
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_EQ(item->text() == "75%", item->isChecked());
     }
+}
+
+// Wheel notches one by one, out to the smallest pin and back in: each step
+// rounds the window to whole points, and the roundings must not walk it away
+// from where it was zoomed.
+TEST_F(PinTest, ManyZoomsKeepTheCentre) {
+    PinWindow& window = pin(solidImage(601, 401));
+    const QPointF centre = QRectF(window.geometry()).center();
+    const double out = delivery::pinGeometry::wheelFactor({}, QPoint(0, -120));
+    for (int notch = 0; notch < 80; ++notch) {
+        window.zoomBy(out);
+    }
+    EXPECT_EQ(window.width(), 60);
+    EXPECT_LE((QRectF(window.geometry()).center() - centre).manhattanLength(), 1.0);
+    const double in = delivery::pinGeometry::wheelFactor({}, QPoint(0, 120));
+    for (int notch = 0; notch < 40; ++notch) {
+        window.zoomBy(in);
+    }
+    EXPECT_LE((QRectF(window.geometry()).center() - centre).manhattanLength(), 1.0);
 }
 
 TEST_F(PinTest, MenuActualSizeAfterZoomAndClose) {
