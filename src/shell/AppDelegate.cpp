@@ -115,6 +115,11 @@ AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::hasVisibleWindows() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
+        // The icon an XEmbed tray holds is a top-level widget of Qt's own,
+        // shown for as long as the program runs: no window of ours.
+        if (widget->inherits("QSystemTrayIconSys")) {
+            continue;
+        }
         const Qt::WindowType type = widget->windowType();
         if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
             return true;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The running shell on the rig's X server: started with onboarding complete it
 # shows no window and says nothing (Xvfb has no tray), a second start opens the
-# settings of the first and leaves, or brings back a window hidden with Ctrl+H,
-# its hot keys hold against another client and the other way round, and the
-# self-timer's panel comes and goes with the area hot key and Escape, and a
-# socket another user put at the old fixed name is ignored.
+# settings of the first and leaves (with our icon in a tray too), or brings
+# back a window hidden with Ctrl+H, its hot keys hold against another client
+# and the other way round, and the self-timer's panel comes and goes with the
+# area hot key and Escape, and a socket another user put at the old fixed name
+# is ignored.
 #
 #   shell.sh CASE HOTKEY_PROBE [TRAY_CONTRAST NOTIFICATIONS ANSWERING_SOCKET]
 set -euo pipefail
@@ -57,6 +58,22 @@ reopen)
     timeout 10 "$app" || fail "the third start failed"
     sleep 0.5
     [ "$(our_windows | wc -l)" -eq "$before" ] || fail "a third start opened another window"
+    ;;
+reopen_with_tray)
+    # The icon a tray holds is no window: a second start with the icon in the
+    # tray opens the settings all the same.
+    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
+        --height 32 >/dev/null 2>&1 &
+    holder=$!
+    start_app
+    icon_embedded() {
+        xwininfo -root -tree | awk '/"trayer"/ {inside = 1} inside && /"vexlin-capture"/ {found = 1}
+            END {exit !found}'
+    }
+    wait_for 50 icon_embedded || fail "the icon is not in the tray"
+    timeout 10 "$app" || fail "the second start failed"
+    settings_shown() { [ -n "$(our_windows_named '^General$')" ]; }
+    wait_for 30 settings_shown || fail "the second start opened no settings with the icon in the tray"
     ;;
 late_tray)
     # A tray that comes after the start, and one that goes and comes back,
