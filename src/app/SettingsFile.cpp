@@ -229,7 +229,8 @@ QList<Entry> entriesOf(const QByteArray& data) {
             const QByteArray name = close == -1 || close >= i
                                         ? data.mid(lineStart + 1, i - lineStart - 1)
                                         : data.mid(lineStart + 1, close - lineStart - 1);
-            general = name.compare("general", Qt::CaseInsensitive) == 0;
+            // Blanks around the name do not count: "[ General ]" is General.
+            general = name.trimmed().compare("general", Qt::CaseInsensitive) == 0;
             section = general ? QByteArray() : unescapedKey(name.trimmed());
             entry.header = true;
             entry.general = general;

@@ -907,6 +907,23 @@ TEST_F(PreferencesTest, ANewKeyAfterAnUnclosedQuoteIsStillRead) {
     }
 }
 
+// Found by fuzzing: the reader takes a header with blanks around "General"
+// for General, so a change goes there and not into a second General section
+// ahead of it, which the old value after it would override.
+TEST_F(PreferencesTest, AGeneralHeaderWithBlanksIsGeneral) {
+    for (const QByteArray& header : {QByteArray("[General\t\t]"), QByteArray("[ general ]")}) {
+        SCOPED_TRACE(header.constData());
+        const QByteArray file = header + "\na=1\nwindowShadow=true\n";
+        seed(file);
+        Preferences p(path());
+        p.setWindowShadow(false);
+        EXPECT_EQ(testsupport::readAll(path()), header + "\na=1\nwindowShadow=false\n");
+        ASSERT_TRUE(QFile::copy(path(), path() + ".copy"));
+        EXPECT_FALSE(Preferences(path() + ".copy").windowShadow());
+        QFile::remove(path() + ".copy");
+    }
+}
+
 // Found by fuzzing: an entry that the reader places in another section than
 // the writer thinks is not where a change can go; the change goes first in
 // the file instead, and the rest stays.
