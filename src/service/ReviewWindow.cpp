@@ -594,10 +594,29 @@ public:
             }
             show();
         }
+        // Typing starts in the name, wherever the window manager put the
+        // focus before.
+        if (focusWidget() == nullptr) {
+            setFocus(Qt::ActiveWindowFocusReason);
+        }
         app::bringWindowToFront(this);
     }
 
 protected:
+    // Escape and Return act while no field has the focus too (after a click
+    // on the page's background, or once Send was pressed and disabled).
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            QCoreApplication::sendEvent(view_, event);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+        }
+    }
+
     void closeEvent(QCloseEvent* event) override {
         QWidget::closeEvent(event);
         if (!event->isAccepted()) {

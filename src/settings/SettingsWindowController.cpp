@@ -157,6 +157,12 @@ public:
             app::appWindowDidOpen();
         }
         permissions_.startPolling();
+        // Centred when first shown; later it opens where the user left it,
+        // not where the window manager finds room beside other windows.
+        if (!placed_) {
+            placed_ = true;
+            app::centreOnScreen(this);
+        }
         if (isMinimized()) {
             showNormal();
         } else {
@@ -273,6 +279,7 @@ private:
     QWidget* pane_ = nullptr;
     SettingsSection section_ = SettingsSection::general;
     bool counted_ = false;
+    bool placed_ = false;
 };
 
 SettingsWindow* shared = nullptr;

@@ -3,7 +3,9 @@
 # scale the test runs the program at (QT_SCALE_FACTOR): the welcome guide of
 # a first start with its closing button, the settings a second start opens,
 # the editor a full-screen capture opens, and the About and review windows
-# its application menu opens. A 1920×1080 screen at scale 2
+# its application menu opens (typing goes into the review's name field and
+# Escape closes it), and the settings open centred again from the editor.
+# A 1920×1080 screen at scale 2
 # has 960×540 points, less than the welcome guide and the settings are tall.
 #
 #   window_fit.sh
@@ -110,12 +112,38 @@ from_menu() { # points-down window-title what
     whole_on_screen "$found" "the $3"
     [ -z "${VEXLIN_PICTURES:-}" ] ||
         import -window "$found" "$VEXLIN_PICTURES/${3// /-}-scale${QT_SCALE_FACTOR:-1}.png"
+    closed() { [ -z "$(our_windows_named "^$title\$")" ]; }
+    if [ "${4:-}" = typed ]; then
+        # Typing goes into its first field as soon as it has the focus, and
+        # Escape closes it from there.
+        has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$found" ]; }
+        wait_for 30 has_focus || fail "the $3 did not get the focus"
+        xdotool type --delay 20 "Zed"
+        xdotool key Escape
+        wait_for 30 closed || fail "Escape after typing did not close the $3"
+        return
+    fi
     xdotool windowactivate --sync "$found" 2>/dev/null || true
     xdotool key ctrl+w
-    closed() { [ -z "$(our_windows_named "^$title\$")" ]; }
     wait_for 30 closed || fail "Ctrl+W did not close the $3"
 }
 from_menu 36 'About Vexlin Capture' 'About window'
 from_menu 80 'Write a Review' 'review window'
+from_menu 80 'Write a Review' 'review window' typed
+
+# The settings open again centred on the screen, as they were first shown,
+# not where the window manager finds room beside the editor.
+xdotool windowactivate --sync "$editor" 2>/dev/null || true
+xdotool key ctrl+comma
+wait_for 50 find_settings || fail "Ctrl+, opened no settings"
+wait_for 30 settled "$settings" || fail "the settings do not settle"
+read -r w h x y <<<"$(window_geometry "$settings" | tr 'x+' '  ')"
+read -r _ _ top _ < <(xprop -id "$settings" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+# Across, its middle is the screen's; down, its title bar may count or not,
+# and a window taller than the screen stands at its top.
+off_x=$((x + w / 2 - screen_w / 2))
+off_y=$((y + h / 2 - screen_h / 2))
+[ "${off_x#-}" -le 2 ] && { [ "${off_y#-}" -le $((top + 2)) ] || [ $((y - top)) -eq 0 ]; } ||
+    fail "the settings stand at ${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}"
 no_failure_traced
 echo "passed"
