@@ -45,13 +45,50 @@ TEST(AutoScrollPolicy, BacksOffAtMostEveryHalfSecondHalvingTheStep) {
     ASSERT_EQ(policy.step, 30);
     EXPECT_EQ(policy.backOff(ms(1000)), 60.0);
     EXPECT_EQ(policy.step, 15);
-    EXPECT_EQ(policy.lastProgress, ms(1000));
+    EXPECT_EQ(policy.lastProgress, ms(0)) << "a back-off is no progress";
     EXPECT_EQ(policy.backOff(ms(1300)), std::nullopt) << "0.3 s after the last";
     EXPECT_EQ(policy.step, 15);
     EXPECT_EQ(policy.backOff(ms(1600)), 30.0) << "0.6 s after it";
     EXPECT_EQ(policy.step, 8);
     EXPECT_EQ(policy.backOff(ms(2200)), 16.0);
     EXPECT_EQ(policy.step, 8) << "never below 8";
+}
+
+// Where one wheel click moves the content further than the stitcher can
+// follow, frames are lost for good and back-offs come every half second: the
+// end must still come 1.6 s after the last appended rows.
+TEST(AutoScrollPolicy, OnlyAppendedRowsPutOffTheEndNotBackOffs) {
+    const struct {
+        const char* name;
+        std::vector<int> backOffs;
+        std::optional<int> appended;
+        int now;
+        Action action;
+    } cases[] = {
+        {"back-offs all along, no rows", {100, 700, 1300}, std::nullopt, 1601, Action::finish},
+        {"the same at exactly 1.6 s", {100, 700, 1300}, std::nullopt, 1600, Action::scroll},
+        {"a back-off just before the end", {1550}, std::nullopt, 1601, Action::finish},
+        {"rows appended after the back-offs", {100, 700}, 1000, 2500, Action::scroll},
+        {"1.6 s after those rows", {100, 700, 1300, 1900, 2500}, 1000, 2601, Action::finish},
+    };
+    for (const auto& c : cases) {
+        AutoScrollPolicy policy = AutoScrollPolicy::start(60, {0, 0}, ms(0));
+        policy.ticks = 10;
+        // In the order of time: the back-offs, and the rows when they came.
+        bool appended = false;
+        const auto append = [&](int before) {
+            if (c.appended && !appended && *c.appended < before) {
+                policy.lastProgress = ms(*c.appended);
+                appended = true;
+            }
+        };
+        for (const int at : c.backOffs) {
+            append(at);
+            ASSERT_TRUE(policy.backOff(ms(at))) << c.name;
+        }
+        append(c.now);
+        EXPECT_EQ(policy.decide(ms(c.now), {0, 0}), c.action) << c.name;
+    }
 }
 
 TEST(AutoScrollPolicy, StepOfTwelveBacksOffTwentyFourAndBecomesEight) {
@@ -86,6 +123,34 @@ TEST(WheelClicks, LearnsHowFarAClickMovesAndSpreadsStepsOverClicks) {
     EXPECT_EQ(total, 4);
     // A step far larger than a click is capped.
     EXPECT_EQ(clicks.clicksFor(1000), WheelClicks::mostClicksAtOnce);
+}
+
+// Above the last frame the stitcher placed, no frame can be placed again: a
+// back-up that went there would be followed by another, and another, until
+// the page stood at its top.
+TEST(WheelClicks, BackingUpTakesBackOnlyClicksPostedSinceTheContentLastMoved) {
+    const struct {
+        const char* name;
+        int clicksSince;
+        double points;
+        int clicks;
+    } cases[] = {
+        {"none posted since: nothing to take back", 0, -200, 0},
+        {"one posted since", 1, -200, -1},
+        {"fewer asked than posted", 3, -100, -2},
+        {"a little asked: a whole click", 3, -20, -1},
+        {"never more than four at once", 6, -1000, -WheelClicks::mostClicksAtOnce},
+    };
+    for (const auto& c : cases) {
+        WheelClicks clicks;
+        clicks.clicksFor(30);
+        clicks.clicksFor(30);
+        clicks.contentMoved(100); // 50 points a click
+        for (int i = 0; i < c.clicksSince; ++i) {
+            ASSERT_EQ(clicks.clicksFor(50), 1) << c.name;
+        }
+        EXPECT_EQ(clicks.clicksFor(c.points), c.clicks) << c.name;
+    }
 }
 
 TEST(WheelClicks, ClicksWithoutMovementDoNotShrinkTheMeasure) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,28 @@ TEST_F(ScrollingCaptureSessionTest, StartsWithPanelsThenAsksToScrollOnceTheStrea
     EXPECT_EQ(session->status().message().kind, Kind::starting);
     streamStarts();
     EXPECT_EQ(session->status().line(), "Scroll down slowly");
+}
+
+// A region with no room beside, above or below it: the HUD goes below the
+// region's shortened bottom, and stays 8 points inside the screen when the
+// first frame brings its size row.
+TEST_F(ScrollingCaptureSessionTest, HudOfAWholeDisplayStaysOnTheScreenAsFramesCome) {
+    makeSession(display.frame);
+    session->showPanels();
+    ASSERT_NE(session->hud(), nullptr);
+    const QRectF inside = display.frame.adjusted(8, 8, -8, -8);
+    EXPECT_TRUE(inside.contains(QRectF(session->hud()->geometry())))
+        << "placed at " << session->hud()->geometry().y() << " + " << session->hud()->height();
+    session->setEscape(escape.holdEscape([this] { session->cancelOnce(); }));
+    session->start();
+    streamStarts();
+    frame(0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(session->hud()->sizeLine()->isVisible());
+    EXPECT_TRUE(inside.contains(QRectF(session->hud()->geometry())))
+        << "at " << session->hud()->geometry().y() << " + " << session->hud()->height();
+    EXPECT_FALSE(QRectF(session->hud()->geometry()).intersects(session->region()))
+        << "the HUD would be in the frames";
 }
 
 TEST_F(ScrollingCaptureSessionTest, FramesGrowTheStatusAndDoneDeliversTheStitchedPicture) {
@@ -396,16 +419,34 @@ protected:
         scheduler.advance(ms(1));
         ASSERT_TRUE(session->autoScroll());
     }
-    // One tick, and the page moved by 20 rows a click.
+    // One tick, and the page moved by `rowsPerClick` rows a click, kept
+    // between its top and its bottom.
     void tick() {
         const size_t before = scroller->wheels.size();
         scheduler.advance(ms(80));
         for (size_t i = before; i < scroller->wheels.size(); ++i) {
-            offset = std::max(offset + 20 * scroller->wheels[i], 0);
+            offset =
+                std::clamp(offset + rowsPerClick * scroller->wheels[i], 0, page.height() - 150);
         }
-        frame(offset);
+        if (completions == 0) {
+            frame(offset);
+        }
+    }
+    // Ticks until the capture ended by itself (at most a minute); when the
+    // stitched height last grew.
+    ms tickUntilEnded(ms lastAppend) {
+        int height = session->status().pixelSize().height();
+        for (int i = 0; i < 750 && completions == 0; ++i) {
+            tick();
+            if (completions == 0 && session->status().pixelSize().height() != height) {
+                height = session->status().pixelSize().height();
+                lastAppend = scheduler.now();
+            }
+        }
+        return lastAppend;
     }
     int offset = 0;
+    int rowsPerClick = 20;
 };
 
 TEST_F(AutoScrollSessionTest, StartsAfterTheStreamParksThePointerAndScrolls) {
@@ -479,14 +520,57 @@ TEST_F(AutoScrollSessionTest, LostTrackBacksOffUpTwiceTheStepAndHalvesIt) {
     run();
     tick();
     tick();
-    frame(1500); // far beyond anything: lost
+    // Two clicks the frames have not shown yet, then a frame far beyond
+    // anything: lost.
+    scheduler.advance(ms(160));
+    ASSERT_EQ(scroller->wheels, (std::vector<int>{1, 1, 1}));
+    frame(1500);
     ASSERT_EQ(session->status().message().kind, Kind::tooFast);
     EXPECT_EQ(session->status().line(), "Auto-scrolling… move the pointer to take over.");
     EXPECT_EQ(session->autoScroll()->step, 8);
-    EXPECT_LT(scroller->wheels.back(), 0) << "scrolled back up";
+    EXPECT_EQ(scroller->wheels.back(), -2) << "30 points back up at 20 points a click";
     const size_t wheels = scroller->wheels.size();
     frame(1500); // at once again: no second back-off
     EXPECT_EQ(scroller->wheels.size(), wheels);
+}
+
+// A wheel click that moves the page further than the stitcher can follow:
+// no frame but the first is ever placed, back-offs come every half second,
+// and still the capture ends, with that first frame.
+TEST_F(AutoScrollSessionTest, EndsWhenOneClickIsMoreThanCanBeFollowed) {
+    rowsPerClick = 130; // of a region 150 high
+    run();
+    const ms started = scheduler.now();
+    tickUntilEnded(started);
+    ASSERT_EQ(completions, 1);
+    EXPECT_GT(scheduler.now() - started, ms(1600));
+    EXPECT_LE(scheduler.now() - started, ms(1600 + 3 * 80));
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, 150)));
+    EXPECT_EQ(captureThreads(), 0);
+}
+
+// Tracking lost for good partway (the page was replaced under the region):
+// the capture ends 1.6 s after the last rows, with what it had.
+TEST_F(AutoScrollSessionTest, EndsWithWhatItHadWhenTrackIsLostForGood) {
+    run();
+    ms lastAppend = scheduler.now();
+    int stitched = 150;
+    while (offset < 300) {
+        tick();
+        if (session->status().pixelSize().height() != stitched) {
+            stitched = session->status().pixelSize().height();
+            lastAppend = scheduler.now();
+        }
+    }
+    const QImage before = page;
+    page = stitchtest::noise(200, 3000, 6);
+    lastAppend = tickUntilEnded(lastAppend);
+    ASSERT_EQ(completions, 1);
+    EXPECT_GT(scheduler.now() - lastAppend, ms(1600));
+    EXPECT_LE(scheduler.now() - lastAppend, ms(1600 + 3 * 80));
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(before, 0, stitched)));
 }
 
 // An X server without XTEST takes no synthetic wheel turns, and no restart

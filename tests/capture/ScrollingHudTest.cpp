@@ -3,6 +3,7 @@
 
 #include "desktop/PillButtonStyle.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -126,6 +127,21 @@ TEST_F(ScrollingHudTest, SizeInWholePixelsOnceThereIsAHeight) {
     EXPECT_EQ(hud.sizeLine()->text(), "1440 × 5210 px");
     status.setPixelSize(QSize(0, 0));
     EXPECT_FALSE(hud.sizeLine()->isVisibleTo(&hud));
+}
+
+// The panel is placed by its height once: the size row coming must not make
+// it taller.
+TEST_F(ScrollingHudTest, KeepsItsHeightWhenTheSizeRowAppears) {
+    hud.show();
+    QCoreApplication::processEvents();
+    const QSize before = hud.size();
+    status.setPixelSize(QSize(1440, 5210));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(hud.sizeLine()->isVisible());
+    EXPECT_EQ(hud.size(), before);
+    EXPECT_EQ(hud.sizeHint(), before);
+    EXPECT_GE(hud.sizeLine()->height(), hud.sizeLine()->sizeHint().height())
+        << "the row shows whole";
 }
 
 TEST_F(ScrollingHudTest, TallPreviewShowsItsNewestRows) {

@@ -24,9 +24,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The viewport at 100,100 (600 × 400), 40 pixels a wheel click.
+# The viewport at 100,100 (600 × 400), 40 pixels a wheel click (or $1).
 start_target() {
-    "$target_program" 100 100 40 "$page" >"$work/target.out" &
+    "$target_program" 100 100 "${1:-40}" "$page" >"$work/target.out" &
     target=$!
     wait_for 100 grep -q ready "$work/target.out" || fail "the target page did not appear"
 }
@@ -40,12 +40,12 @@ scrolled_past() { # pixels
 }
 hud_shown() { [ -n "$(xdotool search --onlyvisible --pid "$pid" --name '^Scrolling Capture$' 2>/dev/null)" ]; }
 
-# The scrolling hot key and a drag over the whole viewport.
+# The scrolling hot key and a drag over the whole viewport (or down to y $1).
 start_capture() {
     xdotool mousemove 960 700
     xdotool key shift+alt+super+6
     wait_for_overlay
-    drag 100 100 700 500
+    drag 100 100 700 "${1:-500}"
     wait_for 30 hud_shown || fail "no HUD after the drag"
 }
 
@@ -85,9 +85,9 @@ escape)
     wait_for 30 one_file || fail "no screenshot after the cancelled capture"
     ;;
 window_closes)
-    # The page closes mid-capture: the capture loses track but goes on until
-    # the user ends it (the scrolling hot key again), and what it had is
-    # delivered.
+    # The page closes mid-capture: the capture loses track for good, and
+    # auto-scroll, its back-offs notwithstanding, ends it by itself once no
+    # rows came for a while; what it had is delivered.
     start_target
     start_app
     start_capture
@@ -96,14 +96,33 @@ window_closes)
     wait_for 300 scrolled_past 800 || fail "the capture did not scroll the page"
     kill "$target"
     target=""
-    sleep 1.5
-    [ -z "$(files)" ] || fail "the capture ended by itself: $(files)"
-    xdotool key shift+alt+super+6
-    wait_for 50 one_file || fail "no file after the capture was ended"
-    size=$(size_of "$(files)")
-    [[ "$size" =~ ^600x([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 400 ] ||
+    wait_for 300 one_file || fail "the capture did not end by itself: $(files)"
+    file=$(files)
+    size=$(size_of "$file")
+    [[ "$size" =~ ^600x([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 800 ] ||
         fail "the picture is $size"
+    convert "$page" -crop "$size+0+0" +repage "$work/top.png"
+    d=$(differing "$file" "$work/top.png")
+    [ "$d" = 0 ] || fail "$d pixels differ from the top of the page"
     wait_for 20 no_capture_thread || fail "the capture thread outlived the capture"
+    hud_shown && fail "the HUD is still shown"
+    no_failure_traced
+    ;;
+click_beyond_region)
+    # A region 60 pixels high over a page that moves 50 pixels a click: no
+    # click can be followed, yet auto-scroll ends the capture by itself, with
+    # the one view it could take.
+    start_target 50
+    start_app
+    start_capture 160
+    wait_for 300 one_file || fail "the capture did not end by itself: $(files)"
+    file=$(files)
+    [ "$(size_of "$file")" = 600x60 ] || fail "the picture is $(size_of "$file"), not 600x60"
+    convert "$page" -crop 600x60+0+0 +repage "$work/top.png"
+    d=$(differing "$file" "$work/top.png")
+    [ "$d" = 0 ] || fail "$d pixels differ from the top of the page"
+    wait_for 20 no_capture_thread || fail "the capture thread outlived the capture"
+    hud_shown && fail "the HUD is still shown"
     no_failure_traced
     ;;
 *)

@@ -37,7 +37,6 @@ std::optional<double> AutoScrollPolicy::backOff(ms now) {
         return std::nullopt;
     }
     lastCorrection = now;
-    lastProgress = now;
     const double old = step;
     step = std::max(std::round(old * 0.5), smallestStep);
     return 2 * old;
@@ -50,10 +49,13 @@ int WheelClicks::clicksFor(double points) {
     int clicks = 0;
     const auto perClick = pointsPerClick();
     if (points < 0) {
-        // Backing up must move at once: at least one click, and what was
-        // owed downwards is dropped.
+        // Backing up moves at once, a whole click at least, and drops what
+        // was owed downwards; but it takes back only clicks posted since the
+        // content was last seen moving (none, if there were none): above
+        // that, no frame would match again and every back-off would push the
+        // page further up.
         clicks = perClick ? std::min(-1, static_cast<int>(std::lround(points / *perClick))) : -2;
-        clicks = std::max(clicks, -mostClicksAtOnce);
+        clicks = std::max({clicks, -mostClicksAtOnce, -std::max(netClicks_ - netAtLastMove_, 0)});
         pending_ = 0;
     } else if (perClick) {
         pending_ += points / *perClick;
@@ -73,6 +75,7 @@ void WheelClicks::contentMoved(double points) {
     }
     moved_ += points;
     clicksAtLastMove_ = std::max(netClicks_, 1);
+    netAtLastMove_ = netClicks_;
 }
 
 std::optional<double> WheelClicks::pointsPerClick() const {

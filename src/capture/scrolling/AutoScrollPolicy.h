@@ -28,7 +28,10 @@ struct AutoScrollPolicy {
     // The middle of the region in global points: the pointer is parked and
     // the events are posted here.
     QPointF anchor;
-    // When rows were last appended (or auto-scroll started or backed off).
+    // When rows were last appended (or auto-scroll started). A back-off is
+    // no progress: where a wheel click moves the content further than the
+    // stitcher can follow, back-offs would come for ever, and the capture
+    // must still end once nothing is appended.
     ms lastProgress{0};
     // The last back-off; none yet.
     std::optional<ms> lastCorrection;
@@ -58,7 +61,9 @@ public:
 
     // The clicks for `points` (> 0 down, < 0 up). Until a click was
     // measured, each call down gives one click, each call up two. A call up
-    // always gives at least one click.
+    // takes back no more than the clicks posted since the content was last
+    // seen moving: above the last frame that was placed, the stitcher can
+    // never place a frame again.
     int clicksFor(double points);
     // The stitcher appended `points` of content.
     void contentMoved(double points);
@@ -69,8 +74,10 @@ private:
     double pending_ = 0;
     // Down clicks minus up clicks posted so far.
     int netClicks_ = 0;
-    // Net clicks when content was last seen moving, and the total moved.
+    // Net clicks when content was last seen moving (at least 1, for the
+    // measure; and as posted, for backing up), and the total moved.
     int clicksAtLastMove_ = 0;
+    int netAtLastMove_ = 0;
     double moved_ = 0;
 };
 

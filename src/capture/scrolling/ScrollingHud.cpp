@@ -184,6 +184,12 @@ ScrollingHudPanel::ScrollingHudPanel(ScrollingStatus* status, std::function<void
     caption.setStyleHint(QFont::Monospace);
     sizeLine_->setFont(caption);
     setTextColor(sizeLine_, secondaryColor(palette()));
+    // The row keeps its room while it is hidden: the panel is placed once,
+    // by its height, and one that grew at the first frame would run past the
+    // bottom of the screen where it was placed against it.
+    QSizePolicy keepsRoom = sizeLine_->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    sizeLine_->setSizePolicy(keepsRoom);
     column->addWidget(sizeLine_);
 
     // 5: auto-scroll.

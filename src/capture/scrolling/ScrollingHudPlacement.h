@@ -19,7 +19,9 @@ struct HudPlacement {
 // Beside the region, its top level with the region's top and 8 points inside
 // the visible frame: on the right when there is room, else on the left, else
 // below or above the region. The HUD must never lie inside the captured
-// region, where it would be in every frame; when none of these places has
+// region: the frames are read from the screen, so it would be in every one
+// and stitched into the picture (in the rows that scroll in at the bottom,
+// where a corner would put it). When none of these places has
 // room, the region gives up the rows at its bottom that the HUD needs below
 // it (and, when even that leaves less than `minimumRegionHeight`, the HUD sits
 // in the region's lower right corner).
