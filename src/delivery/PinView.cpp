@@ -182,7 +182,7 @@ void PinView::mousePressEvent(QMouseEvent* event) {
     // of a double-click still reaches us.
     pressGlobal_ = event->globalPosition().toPoint();
     pressWindowPos_ = pin_->pos();
-    movingByHand_ = false;
+    moving_ = false;
 }
 
 void PinView::mouseMoveEvent(QMouseEvent* event) {
@@ -191,25 +191,19 @@ void PinView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPoint travel = event->globalPosition().toPoint() - *pressGlobal_;
-    if (movingByHand_) {
-        pin_->move(pressWindowPos_ + travel);
+    if (!moving_ && travel.manhattanLength() < QApplication::startDragDistance()) {
         return;
     }
-    if (travel.manhattanLength() < QApplication::startDragDistance()) {
-        return;
-    }
-    QWindow* window = pin_->windowHandle();
-    if (window && window->startSystemMove()) {
-        pressGlobal_.reset();
-    } else {
-        movingByHand_ = true;
-        pin_->move(pressWindowPos_ + travel);
-    }
+    // Moved here rather than by the window manager's own move, which starts
+    // from where the pointer is when it takes over: the pin would stay behind
+    // the point grabbed by the travel before that.
+    moving_ = true;
+    pin_->move(pressWindowPos_ + travel);
 }
 
 void PinView::mouseReleaseEvent(QMouseEvent* event) {
     pressGlobal_.reset();
-    movingByHand_ = false;
+    moving_ = false;
     QWidget::mouseReleaseEvent(event);
 }
 

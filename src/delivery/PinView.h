@@ -51,12 +51,11 @@ private:
     QAbstractButton* closeButton_;
     // The image scaled once to the view's device pixels.
     QImage scaled_;
-    // A press that may become a move: where it was, and whether the window
-    // manager took the move over. Without one (other Qt platforms) the
-    // window is moved by hand from pressWindowPos_.
+    // A press that may become a move: where it was, where the window stood,
+    // and whether the pointer has travelled far enough to move it.
     std::optional<QPoint> pressGlobal_;
     QPoint pressWindowPos_;
-    bool movingByHand_ = false;
+    bool moving_ = false;
 };
 
 } // namespace delivery

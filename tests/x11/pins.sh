@@ -4,8 +4,9 @@
 #   pin_from_editor              the editor's Pin gives a 1000×600 pin at
 #                                (460, 240), sticky and above, that shows the
 #                                capture; a full-screen screenshot taken then
-#                                holds the pin; a double-click closes it and
-#                                opens it in a second editor.
+#                                holds the pin; dragged, it follows the
+#                                pointer; a double-click closes it and opens
+#                                it in a second editor.
 #   share_shows_in_file_manager  Share, then "Show in File Manager", asks the
 #                                file manager on the session bus to show the
 #                                shared file.
@@ -100,9 +101,23 @@ pin_from_editor)
     same_inside "$screenshot" 460 240 "$work/area.png" 0 0 1000x600 "the pin in the screenshot"
     wait_for 50 find_pin || fail "the screenshot took the pin away"
 
+    # Dragged by its middle, the pin follows the pointer's whole travel,
+    # the first stretch before the move began included.
+    xdotool mousemove 960 540
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mousemove 810 465
+    sleep 0.2
+    xdotool mousemove 660 390
+    sleep 0.2
+    xdotool mouseup 1
+    moved() { [ "$(window_geometry "$pin")" = 1000x600+160+90 ]; }
+    wait_for 30 moved || fail "the dragged pin is at $(window_geometry "$pin"), not 1000x600+160+90"
+
     # A double-click closes the pin and opens it in an editor.
     editors_before=$(editors | wc -l)
-    xdotool mousemove 960 540
+    xdotool mousemove 660 390
     sleep 0.3
     xdotool click --repeat 2 --delay 80 1
     pin_gone() { [ -z "$(our_windows_named '^Pinned Screenshot$')" ]; }
