@@ -243,6 +243,32 @@ window_alone | window_shadow)
     fi
     no_failure_traced
     ;;
+window_late)
+    # A window that opens while the overlay is up is not in the overlay's
+    # picture of the screen: picked, it is read from the screen as it is now.
+    setting windowShadow false
+    start_app
+    xdotool mousemove 800 800
+    sleep 0.2
+    xdotool key shift+alt+super+5
+    wait_for_overlay
+    start_target 600 600 300 200
+    xdotool mousemove 700 700
+    sleep 0.5
+    xdotool click 1
+    wait_for 20 one_file || fail "no single file within 2 s: $(files)"
+    file=$(files)
+    read -r left right top bottom < <(xprop -id "$target_id" _NET_FRAME_EXTENTS |
+        sed 's/.*= //; s/,/ /g')
+    width=$((300 + left + right))
+    height=$((200 + top + bottom))
+    [ "$(size_of "$file")" = "${width}x${height}" ] ||
+        fail "the picture is $(size_of "$file"), the window ${width}x${height}"
+    wait_for 20 no_window_shown || fail "the overlay is still shown"
+    screen_part "${width}x${height}+$((600 - left))+$((600 - top))" "$work/screen.png"
+    expect_same "$file" "$work/screen.png" "the late window's picture"
+    no_failure_traced
+    ;;
 window_covered)
     # With another window in front, the screen shows only part of the picked
     # one: the picture is what the screen shows of its frame, and a picture

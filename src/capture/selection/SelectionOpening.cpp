@@ -9,6 +9,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace capture {
 
 std::variant<std::unique_ptr<QObject>, desktop::CaptureError>
@@ -25,10 +27,21 @@ openCaptureSelection(SelectionMode mode, bool takesPictures, const QString& hint
     std::vector<desktop::DisplaySnapshot> snapshots =
         std::move(std::get<std::vector<desktop::DisplaySnapshot>>(taken));
 
+    std::vector<desktop::WindowInfo> atOpening = desktop::WindowList::copyWindowInfo();
+
     SelectionSession::Sources sources;
     sources.windows = [] { return desktop::WindowList::copyWindowInfo(); };
-    sources.windowPicture = [snapshots](std::uint32_t id) -> std::optional<SelectionPicture> {
-        auto picture = ScreenCapturer::windowImage(id, snapshots);
+    sources.windowPicture = [snapshots,
+                             atOpening](std::uint32_t id) -> std::optional<SelectionPicture> {
+        // The pictures taken at opening show the window only where it stood
+        // then: one that opened or moved since is read from the screen now.
+        const std::optional<QRectF> now = desktop::WindowList::bounds(id);
+        const bool unmoved = now && std::any_of(atOpening.begin(), atOpening.end(),
+                                                [&](const desktop::WindowInfo& window) {
+                                                    return window.id == id && window.frame == *now;
+                                                });
+        auto picture = ScreenCapturer::windowImage(
+            id, unmoved ? snapshots : std::vector<desktop::DisplaySnapshot>{});
         if (auto* alone = std::get_if<WindowPicture>(&picture)) {
             return SelectionPicture{alone->image, alone->scale, alone->alone};
         }
@@ -42,9 +55,9 @@ openCaptureSelection(SelectionMode mode, bool takesPictures, const QString& hint
     options.takesPictures = takesPictures;
     options.hint = hint;
 
-    auto session = std::make_unique<SelectionSession>(
-        std::move(snapshots), desktop::WindowList::copyWindowInfo(), options, std::move(sources),
-        app::HotKeyCenter::shared());
+    auto session =
+        std::make_unique<SelectionSession>(std::move(snapshots), std::move(atOpening), options,
+                                           std::move(sources), app::HotKeyCenter::shared());
     session->begin(std::move(completion));
     return std::unique_ptr<QObject>(session.release());
 }
