@@ -2,6 +2,7 @@
 
 #include "app/AppPresence.h"
 #include "app/Bundle.h"
+#include "app/MenuSymbol.h"
 #include "app/MenuText.h"
 #include "app/ResponderChain.h"
 

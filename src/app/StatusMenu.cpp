@@ -1,5 +1,6 @@
 #include "app/StatusMenu.h"
 
+#include "app/MenuSymbol.h"
 #include "app/MenuText.h"
 #include "app/Preferences.h"
 

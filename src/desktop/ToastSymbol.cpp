@@ -1,5 +1,6 @@
 #include "desktop/ToastSymbol.h"
 
+#include "app/MenuSymbol.h"
 #include "app/ThemedSymbol.h"
 
 #include <QHash>
@@ -11,16 +12,16 @@ namespace desktop {
 namespace {
 
 // Symbolic (single-colour) theme icons that draw the same idea as each
-// symbol.
-const QHash<QString, QStringList>& themeNames() {
+// symbol; the names the menus share come from them.
+QStringList themeNames(const QString& symbol) {
     static const QHash<QString, QStringList> names{
         {QStringLiteral("checkmark.circle.fill"), {QStringLiteral("emblem-ok-symbolic")}},
         {QStringLiteral("link"), {QStringLiteral("insert-link-symbolic")}},
         {QStringLiteral("text.magnifyingglass"), {QStringLiteral("edit-find-symbolic")}},
         {QStringLiteral("qrcode"), {QStringLiteral("view-barcode-qr-symbolic")}},
-        {QStringLiteral("macwindow"), {QStringLiteral("window-symbolic")}},
     };
-    return names;
+    const auto found = names.constFind(symbol);
+    return found != names.constEnd() ? *found : app::symbolThemeNames(symbol);
 }
 
 QPen line(const QColor& tint, qreal width) {
@@ -110,18 +111,6 @@ void qrCode(QPainter& p, const QColor& tint) {
     }
 }
 
-void window(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.09));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(0.06, 0.14, 0.88, 0.72), 0.12, 0.12);
-    p.drawLine(QPointF(0.06, 0.36), QPointF(0.94, 0.36));
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    for (const qreal x : {0.2, 0.31, 0.42}) {
-        p.drawEllipse(QPointF(x, 0.25), 0.04, 0.04);
-    }
-}
-
 } // namespace
 
 bool drawToastGlyph(QPainter& painter, const QString& symbol, qreal side, const QColor& tint) {
@@ -132,11 +121,11 @@ bool drawToastGlyph(QPainter& painter, const QString& symbol, qreal side, const 
         {QStringLiteral("text.viewfinder"), textViewfinder},
         {QStringLiteral("text.magnifyingglass"), textMagnifier},
         {QStringLiteral("qrcode"), qrCode},
-        {QStringLiteral("macwindow"), window},
     };
     const Glyph glyph = glyphs.value(symbol, nullptr);
     if (glyph == nullptr) {
-        return false;
+        // The window is the menus' own.
+        return app::drawSymbolGlyph(painter, symbol, side, tint);
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -148,7 +137,7 @@ bool drawToastGlyph(QPainter& painter, const QString& symbol, qreal side, const 
 
 QPixmap toastSymbol(const QString& symbol, const QColor& tint, int side, qreal devicePixelRatio) {
     return app::themedSymbol(
-        themeNames().value(symbol), tint, side, devicePixelRatio,
+        themeNames(symbol), tint, side, devicePixelRatio,
         [&](QPainter& painter) { return drawToastGlyph(painter, symbol, side, tint); });
 }
 

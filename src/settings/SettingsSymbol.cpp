@@ -1,5 +1,6 @@
 #include "settings/SettingsSymbol.h"
 
+#include "app/MenuSymbol.h"
 #include "app/ThemedSymbol.h"
 #include "app/WarningSymbol.h"
 #include "desktop/ToastSymbol.h"
@@ -12,8 +13,9 @@ namespace settings {
 
 namespace {
 
-// Symbolic theme icons that draw the same idea as each symbol.
-const QHash<QString, QStringList>& themeNames() {
+// Symbolic theme icons that draw the same idea as each symbol; the names the
+// menus share come from them.
+QStringList themeNames(const QString& symbol) {
     static const QHash<QString, QStringList> names{
         {QStringLiteral("gearshape"),
          {QStringLiteral("preferences-system-symbolic"), QStringLiteral("emblem-system-symbolic")}},
@@ -23,14 +25,13 @@ const QHash<QString, QStringList>& themeNames() {
         {QStringLiteral("cursorarrow.click.2"), {QStringLiteral("input-mouse-symbolic")}},
         {QStringLiteral("info.circle"),
          {QStringLiteral("help-about-symbolic"), QStringLiteral("dialog-information-symbolic")}},
-        {QStringLiteral("display"), {QStringLiteral("video-display-symbolic")}},
         {QStringLiteral("camera"),
          {QStringLiteral("camera-web-symbolic"), QStringLiteral("camera-video-symbolic")}},
         {QStringLiteral("mic"), {QStringLiteral("audio-input-microphone-symbolic")}},
         {QStringLiteral("cursorarrow.motionlines"), {QStringLiteral("input-mouse-symbolic")}},
-        {QStringLiteral("pencil"), {QStringLiteral("document-edit-symbolic")}},
     };
-    return names;
+    const auto found = names.constFind(symbol);
+    return found != names.constEnd() ? *found : app::symbolThemeNames(symbol);
 }
 
 QPen line(const QColor& tint, qreal width) {
@@ -164,29 +165,6 @@ void infoCircle(QPainter& p, const QColor& tint) {
     p.drawEllipse(QPointF(0.5, 0.31), 0.055, 0.055);
 }
 
-void display(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(0.06, 0.14, 0.88, 0.56), 0.06, 0.06);
-    p.drawLine(QPointF(0.5, 0.7), QPointF(0.5, 0.84));
-    p.drawLine(QPointF(0.3, 0.86), QPointF(0.7, 0.86));
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawEllipse(QPointF(0.5, 0.42), 0.1, 0.1);
-}
-
-void camera(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(0.06, 0.26, 0.6, 0.48), 0.1, 0.1);
-    QPainterPath lens;
-    lens.moveTo(0.68, 0.44);
-    lens.lineTo(0.94, 0.3);
-    lens.lineTo(0.94, 0.7);
-    lens.lineTo(0.68, 0.56);
-    p.drawPath(lens);
-}
-
 void microphone(QPainter& p, const QColor& tint) {
     p.setPen(line(tint, 0.07));
     p.setBrush(Qt::NoBrush);
@@ -197,44 +175,6 @@ void microphone(QPainter& p, const QColor& tint) {
     p.drawPath(cup);
     p.drawLine(QPointF(0.5, 0.67), QPointF(0.5, 0.88));
     p.drawLine(QPointF(0.34, 0.9), QPointF(0.66, 0.9));
-}
-
-void dashedRectangle(QPainter& p, const QColor& tint) {
-    QPen pen = line(tint, 0.07);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setDashPattern({1.6, 1.2});
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(0.1, 0.2, 0.8, 0.6));
-}
-
-void textFormat(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.08));
-    // A capital A and a small a side by side.
-    p.drawLine(QPointF(0.06, 0.82), QPointF(0.27, 0.18));
-    p.drawLine(QPointF(0.27, 0.18), QPointF(0.48, 0.82));
-    p.drawLine(QPointF(0.14, 0.6), QPointF(0.4, 0.6));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(0.72, 0.66), 0.14, 0.16);
-    p.drawLine(QPointF(0.86, 0.46), QPointF(0.86, 0.82));
-}
-
-void pencil(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
-    p.setBrush(Qt::NoBrush);
-    p.save();
-    p.translate(0.5, 0.5);
-    p.rotate(45);
-    QPainterPath body;
-    body.moveTo(-0.1, -0.42);
-    body.lineTo(0.1, -0.42);
-    body.lineTo(0.1, 0.26);
-    body.lineTo(0, 0.44);
-    body.lineTo(-0.1, 0.26);
-    body.closeSubpath();
-    p.drawPath(body);
-    p.drawLine(QPointF(-0.1, -0.28), QPointF(0.1, -0.28));
-    p.restore();
 }
 
 void lockShield(QPainter& p, const QColor& tint) {
@@ -268,18 +208,17 @@ bool drawSettingsGlyph(QPainter& painter, const QString& symbol, qreal side, con
         {QStringLiteral("cursorarrow.click.2"), clickArrow},
         {QStringLiteral("hand.raised"), raisedHand},
         {QStringLiteral("info.circle"), infoCircle},
-        {QStringLiteral("display"), display},
-        {QStringLiteral("camera"), camera},
         {QStringLiteral("mic"), microphone},
         {QStringLiteral("cursorarrow.motionlines"), motionArrow},
-        {QStringLiteral("rectangle.dashed"), dashedRectangle},
-        {QStringLiteral("textformat"), textFormat},
-        {QStringLiteral("pencil"), pencil},
         {QStringLiteral("lock.shield"), lockShield},
     };
     const Glyph glyph = glyphs.value(symbol, nullptr);
     if (glyph == nullptr) {
-        return false;
+        // The menus draw the rest, the camera as the video camera of a
+        // recording.
+        return app::drawSymbolGlyph(
+            painter, symbol == QLatin1String("camera") ? QStringLiteral("video") : symbol, side,
+            tint);
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -298,7 +237,7 @@ QPixmap settingsSymbol(const QString& symbol, const QColor& tint, int side,
         return app::warningSymbol(tint, side, devicePixelRatio);
     }
     return app::themedSymbol(
-        themeNames().value(symbol), tint, side, devicePixelRatio,
+        themeNames(symbol), tint, side, devicePixelRatio,
         [&](QPainter& painter) { return drawSettingsGlyph(painter, symbol, side, tint); });
 }
 

@@ -1,7 +1,7 @@
 #include "settings/ShortcutsPane.h"
 
 #include "app/HotKeyCenter.h"
-#include "app/MenuText.h"
+#include "app/MenuSymbol.h"
 #include "app/Preferences.h"
 #include "desktop/ScreenPermission.h"
 #include "settings/ShortcutRecorder.h"

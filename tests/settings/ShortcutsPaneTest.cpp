@@ -7,7 +7,10 @@
 #include "ShortcutFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -138,6 +141,51 @@ TEST_F(ShortcutsPaneTest, OneRowRecordsAtATimeAndEveryOtherShowsItsShortcut) {
     EXPECT_EQ(recording(), "");
     EXPECT_EQ(area->title(), "Alt+Shift+Super+4");
     EXPECT_EQ(hotKeys->suspendCount(), 0);
+}
+
+// Each row shows its action's picture also where the desktop sets no icon
+// theme: a real drawing in the pane's text colour, one of its own for each
+// capture, the clipboard's for the three copies.
+TEST_F(ShortcutsPaneTest, EveryRowShowsItsPictureWithoutAnIconTheme) {
+    const QString savedTheme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    settings::ShortcutsPane pane(*preferences, *hotKeys);
+    const QColor text = QApplication::palette("QMenu").color(QPalette::Text);
+    QList<QImage> captures;
+    QList<QImage> copies;
+    for (const CaptureAction action : settings::ShortcutsPane::rowOrder()) {
+        SCOPED_TRACE(app::rawValue(action).toStdString());
+        QImage picture;
+        for (const QLabel* label : pane.recorder(action)->parentWidget()->findChildren<QLabel*>(
+                 Qt::FindDirectChildrenOnly)) {
+            if (!label->pixmap().isNull()) {
+                picture = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            }
+        }
+        ASSERT_FALSE(picture.isNull()) << "no picture";
+        int covered = 0;
+        bool onlyText = true;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                covered += qAlpha(pixel) > 64 ? 1 : 0;
+                onlyText = onlyText && (qAlpha(pixel) < 255 || QColor(pixel).rgb() == text.rgb());
+            }
+        }
+        const double share = double(covered) / (picture.width() * picture.height());
+        EXPECT_GT(share, 0.05);
+        EXPECT_LT(share, 0.75);
+        EXPECT_TRUE(onlyText);
+        (app::copiesOnly(action) ? copies : captures).append(picture);
+    }
+    for (qsizetype i = 0; i < captures.size(); ++i) {
+        EXPECT_EQ(captures.indexOf(captures[i]), i) << "row " << i << " looks like another";
+        EXPECT_FALSE(copies.contains(captures[i])) << "row " << i;
+    }
+    ASSERT_EQ(copies.size(), 3);
+    EXPECT_EQ(copies[1], copies[0]);
+    EXPECT_EQ(copies[2], copies[0]);
+    QIcon::setThemeName(savedTheme);
 }
 
 } // namespace
