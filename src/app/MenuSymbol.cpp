@@ -266,13 +266,13 @@ bool drawSymbolGlyph(QPainter& painter, const QString& symbol, qreal side, const
 
 QStringList symbolThemeNames(const QString& symbol) {
     // Only symbolic icons: they take one colour as our drawings do. No common
-    // theme has a dashed selection or a stopwatch (nor Adwaita a plain window):
-    // our own drawings show them everywhere.
+    // theme has a dashed selection or a stopwatch (nor Adwaita a plain window),
+    // and the themes' "go-down" and "insert-text" are a chevron and a cursor
+    // glyph that say little of scrolling or of text: our own drawings show
+    // those everywhere.
     static const QHash<QString, QStringList> names{
         {QStringLiteral("macwindow"), {QStringLiteral("window-symbolic")}},
         {QStringLiteral("display"), {QStringLiteral("video-display-symbolic")}},
-        {QStringLiteral("arrow.down"), {QStringLiteral("go-down-symbolic")}},
-        {QStringLiteral("textformat"), {QStringLiteral("insert-text-symbolic")}},
         {QStringLiteral("video"), {QStringLiteral("camera-video-symbolic")}},
         {QStringLiteral("doc.on.clipboard"), {QStringLiteral("edit-copy-symbolic")}},
         {QStringLiteral("pencil"), {QStringLiteral("document-edit-symbolic")}},
