@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace app {
 
@@ -37,6 +38,17 @@ std::optional<Capture> Capture::fromData(const QByteArray& bytes,
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer); // the format comes from the content, not the name
     if (maxPixels >= 0) {
+        // The limit here is ours, in pixels. The reader refuses by its own,
+        // in memory (128 MB by default: less than a tall scrolling capture of
+        // a wide screen takes), so its limit is raised to ours at the eight
+        // bytes a pixel of 16-bit colour.
+        constexpr qint64 mebibyte = qint64{1} << 20;
+        const qint64 needed = (maxPixels * 8 + mebibyte - 1) / mebibyte;
+        const int limit = QImageReader::allocationLimit();
+        if (limit != 0 && limit < needed) {
+            QImageReader::setAllocationLimit(
+                int(std::min<qint64>(needed, std::numeric_limits<int>::max())));
+        }
         const QSize declared = reader.size();
         if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels) {
             return std::nullopt;

@@ -229,6 +229,34 @@ TEST(CaptureFromData, RefusesMorePixelsThanAllowed) {
     }
 }
 
+// Within the pixels allowed, a picture opens whatever memory it takes: a tall
+// scrolling capture of a wide screen, or 16-bit colour, needs more than the
+// image reader's own default limit of 128 MB.
+TEST(CaptureFromData, OpensWhatIsWithinThePixelsAllowedBeyondTheReadersDefaultLimit) {
+    struct Case {
+        const char* what;
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {"a tall scrolling capture, 138 MB", QSize(1920, 18000), QImage::Format_RGB32},
+        {"16-bit colour, 134 MB", QSize(4200, 4000), QImage::Format_RGBA64},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        {
+            QImage image(c.size, c.format);
+            image.fill(Qt::darkCyan);
+            QBuffer buffer(&bytes);
+            ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(image.save(&buffer, "PNG")) << c.what;
+        }
+        const auto capture = Capture::fromData(bytes, std::nullopt, qint64{1} << 27);
+        ASSERT_TRUE(capture) << c.what;
+        EXPECT_EQ(capture->image.size(), c.size) << c.what;
+    }
+}
+
 TEST(CaptureFromFile, GivesNothingForWhatIsNoReadableImage) {
     testsupport::TempDir dir;
     testsupport::writeAll(dir.file("text.png"), "this is not an image");
