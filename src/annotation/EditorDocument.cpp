@@ -330,6 +330,19 @@ void EditorDocument::redo() {
 
 void EditorDocument::step(bool backwards) {
     platform::assertMainThread();
+    // A text still being typed that holds nothing is no mark: it goes before
+    // the open change is closed, so that the change records nothing and this
+    // step undoes what the user did before.
+    if (editingTextID_) {
+        if (const std::optional<std::size_t> index = indexOfAnnotation(*editingTextID_)) {
+            const TextLabel* label = state_.annotations[*index].shape.textLabel();
+            if (label != nullptr && label->string.trimmed().isEmpty()) {
+                EditorState next = state_;
+                next.annotations.erase(next.annotations.begin() + std::ptrdiff_t(*index));
+                setState(next);
+            }
+        }
+    }
     endChange();
     std::vector<EditorState> source = backwards ? undoStack_ : redoStack_;
     if (source.empty()) {

@@ -110,6 +110,36 @@ TEST_F(Document, UndoAndRedoCloseAnOpenChangeFirst) {
     EXPECT_FALSE(doc.isChangeOpen());
 }
 
+// Undo while a new text is still being typed: a text of nothing is no mark,
+// so it records no step, and the undo takes back the edit before it.
+TEST_F(Document, UndoWithAnEmptyNewTextOpenUndoesTheEditBefore) {
+    const Annotation arrow = add(Tool::arrow);
+    for (const QString& typed : {QString(), QStringLiteral("  \n ")}) {
+        SCOPED_TRACE(typed.toStdString());
+        doc.beginChange();
+        const Annotation text = add(Tool::text, {50, 50});
+        doc.setEditingTextID(text.id);
+        if (!typed.isEmpty()) {
+            doc.setText(typed, text.id);
+        }
+        doc.undo();
+        EXPECT_TRUE(doc.state().annotations.empty());
+        EXPECT_FALSE(doc.editingTextID());
+        ASSERT_EQ(doc.redoStack().size(), 1u);
+        doc.redo();
+        ASSERT_EQ(doc.state().annotations.size(), 1u);
+        EXPECT_EQ(doc.state().annotations[0].id, arrow.id);
+    }
+    // A text with something in it is a step of its own.
+    doc.beginChange();
+    const Annotation text = add(Tool::text, {50, 50});
+    doc.setEditingTextID(text.id);
+    doc.setText(QStringLiteral("Hi"), text.id);
+    doc.undo();
+    ASSERT_EQ(doc.state().annotations.size(), 1u);
+    EXPECT_EQ(doc.state().annotations[0].id, arrow.id);
+}
+
 TEST_F(Document, SelectionFollowsUndo) {
     const Annotation a = add(Tool::arrow);
     doc.select(a.id);

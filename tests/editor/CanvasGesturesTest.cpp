@@ -176,6 +176,26 @@ TEST_F(Canvas, AClickSelectsAndRecordsNothing) {
     EXPECT_EQ(doc->undoStack().size(), steps + 1);
 }
 
+// Undo and redo wait while a drag is under way: the drag stays one step.
+TEST_F(Canvas, UndoInTheMiddleOfADragLeavesItOneStep) {
+    put(Shape::area(ShapeKind::filledRectangle, Rect(50, 50, 100, 100)));
+    const std::size_t steps = doc->undoStack().size();
+    down({100, 100});
+    dragTo({110, 95});
+    EXPECT_FALSE(controller->isEnabled(CanvasCommand::undo));
+    controller->perform(CanvasCommand::undo);
+    controller->perform(CanvasCommand::redo);
+    for (int x = 112; x <= 120; x += 2) {
+        dragTo({double(x), 90});
+    }
+    up({120, 90});
+    EXPECT_EQ(marks()[0].shape.area()->rect, Rect(70, 40, 100, 100));
+    EXPECT_EQ(doc->undoStack().size(), steps + 1);
+    EXPECT_TRUE(controller->isEnabled(CanvasCommand::undo));
+    controller->perform(CanvasCommand::undo);
+    EXPECT_EQ(marks()[0].shape.area()->rect, Rect(50, 50, 100, 100));
+}
+
 TEST_F(Canvas, HitToleranceIsSixViewPoints) {
     const Annotation line = put(Shape::line({50, 100}, {250, 100}), 0);
     click({150, 106});

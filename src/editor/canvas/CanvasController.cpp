@@ -295,10 +295,14 @@ void CanvasController::perform(CanvasCommand command) {
     platform::assertMainThread();
     switch (command) {
     case CanvasCommand::undo:
-        document_.undo();
+        if (!gesture_) {
+            document_.undo();
+        }
         break;
     case CanvasCommand::redo:
-        document_.redo();
+        if (!gesture_) {
+            document_.redo();
+        }
         break;
     case CanvasCommand::copy:
         if (onCopyImage_) {
@@ -315,10 +319,12 @@ void CanvasController::perform(CanvasCommand command) {
 
 bool CanvasController::isEnabled(CanvasCommand command) const {
     switch (command) {
+    // A drag under way is one step, undone once it ends: undo in the middle
+    // of it would cut the rest into a step for every move of the mouse.
     case CanvasCommand::undo:
-        return !document_.undoStack().empty();
+        return !gesture_ && !document_.undoStack().empty();
     case CanvasCommand::redo:
-        return !document_.redoStack().empty();
+        return !gesture_ && !document_.redoStack().empty();
     case CanvasCommand::copy:
         return true;
     case CanvasCommand::deleteSelection:
