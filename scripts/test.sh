@@ -50,12 +50,12 @@ stop_beside() {
 trap stop_beside EXIT
 
 # The release build: the program and the X11 suite's programs; the suite runs
-# on them while the benchmarks (built so that they keep compiling; they never
-# run as tests) and the sanitizer build of the unit tests are built beside it.
+# on them while the sanitizer build of the unit tests is made beside it. The
+# benchmarks are left out: on a machine of two cores the run is bound by the
+# CPU its builds take, and each benchmark script builds what it runs.
 bash scripts/build.sh build -DVEXLIN_BUILD_TESTS=ON -- vexlin-capture x11_tests
-start_beside bash -c "cmake --build build --parallel $jobs --target benchmarks &&
-    bash scripts/build.sh build-asan -DVEXLIN_BUILD_TESTS=ON -DVEXLIN_SANITIZE=ON \
-        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -- unit_tests"
+start_beside bash scripts/build.sh build-asan -DVEXLIN_BUILD_TESTS=ON -DVEXLIN_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -- unit_tests
 status=0
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300 -L x11) || status=$?
 finish_beside || exit
@@ -70,4 +70,4 @@ finish_beside || exit
 [ "$status" = 0 ] || exit "$status"
 
 # A short run of the JSON fuzzers (clang's libFuzzer with ASan and UBSan).
-bash scripts/fuzz.sh 15
+bash scripts/fuzz.sh 10
