@@ -4,6 +4,8 @@
 #include "app/MainMenu.h"
 #include "app/StatusMenu.h"
 
+#include "support/MenuSearch.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -15,6 +17,8 @@
 #include <map>
 
 namespace {
+
+using testsupport::findAction;
 
 class MenuPictures : public ::testing::Test {
 protected:
@@ -39,20 +43,6 @@ protected:
     QString savedTheme;
     QPalette savedPalette;
 };
-
-QAction* find(const QMenu& menu, const QString& name) {
-    for (QAction* action : menu.actions()) {
-        if (action->objectName() == name) {
-            return action;
-        }
-        if (QMenu* sub = action->menu()) {
-            if (QAction* inner = find(*sub, name)) {
-                return inner;
-            }
-        }
-    }
-    return nullptr;
-}
 
 // The share of the pixels a picture covers, and whether every one it covers
 // fully is in `ink`.
@@ -139,7 +129,7 @@ TEST_F(MenuPictures, EveryTrayMenuItemWithAPictureShowsOneWithoutAnIconTheme) {
         app::buildStatusMenu(&menu, app::StatusMenuState{}, app::StatusMenuCommands{});
         std::map<std::string, QImage> pictures;
         for (const auto& [name, sameAs] : items) {
-            const QAction* item = find(menu, QString::fromLatin1(name));
+            const QAction* item = findAction(menu, QString::fromLatin1(name));
             ASSERT_NE(item, nullptr) << name;
             pictures[name] = expectClearPicture(item->icon(), QString::fromLatin1(name));
         }
@@ -157,7 +147,7 @@ TEST_F(MenuPictures, EveryTrayMenuItemWithAPictureShowsOneWithoutAnIconTheme) {
             }
         }
         // The items the menu gives no picture stay without one.
-        EXPECT_TRUE(find(menu, QStringLiteral("openAbout"))->icon().isNull());
+        EXPECT_TRUE(findAction(menu, QStringLiteral("openAbout"))->icon().isNull());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/Preferences.h"
 #include "app/StatusBarController.h"
 #include "platform/KeyboardLayout.h"
+#include "support/MenuSearch.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::findAction;
 
 using app::CaptureAction;
 
@@ -30,20 +33,6 @@ std::vector<std::string> lines(const QMenu& menu) {
         }
     }
     return out;
-}
-
-QAction* find(const QMenu& menu, const QString& name) {
-    for (QAction* action : menu.actions()) {
-        if (action->objectName() == name) {
-            return action;
-        }
-        if (QMenu* sub = action->menu()) {
-            if (QAction* inner = find(*sub, name)) {
-                return inner;
-            }
-        }
-    }
-    return nullptr;
 }
 
 std::vector<std::pair<int, QString>> timerChoices() {
@@ -127,7 +116,7 @@ TEST_F(StatusMenuTest, IdleMenuListsEveryItemWithTheStoredShortcuts) {
     };
     EXPECT_EQ(lines(menu), expected);
 
-    const QMenu* copy = find(menu, QStringLiteral("captureAndCopy"))->menu();
+    const QMenu* copy = findAction(menu, QStringLiteral("captureAndCopy"))->menu();
     const std::vector<std::string> copyItems{
         "performAction:areaCopy | Capture Area && Copy\tCtrl+Alt+Shift+Super+4",
         "performAction:windowCopy | Capture Window && Copy\tCtrl+Alt+Shift+Super+5",
@@ -135,24 +124,25 @@ TEST_F(StatusMenuTest, IdleMenuListsEveryItemWithTheStoredShortcuts) {
     };
     EXPECT_EQ(lines(*copy), copyItems);
     // The copy items show the pictures of their plain counterparts.
-    EXPECT_EQ(find(menu, QStringLiteral("performAction:areaCopy"))->icon().cacheKey(),
-              find(menu, QStringLiteral("performAction:area"))->icon().cacheKey());
+    EXPECT_EQ(findAction(menu, QStringLiteral("performAction:areaCopy"))->icon().cacheKey(),
+              findAction(menu, QStringLiteral("performAction:area"))->icon().cacheKey());
 
     for (const QAction* action : menu.actions()) {
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     }
-    EXPECT_EQ(find(menu, QStringLiteral("openSettings"))->shortcut(),
+    EXPECT_EQ(findAction(menu, QStringLiteral("openSettings"))->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(find(menu, QStringLiteral("quit"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(findAction(menu, QStringLiteral("quit"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 TEST_F(StatusMenuTest, ChangedShortcutShowsTheNextTimeTheMenuIsBuilt) {
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
-    EXPECT_EQ(find(menu, QStringLiteral("performAction:area"))->text(),
+    EXPECT_EQ(findAction(menu, QStringLiteral("performAction:area"))->text(),
               QStringLiteral("Capture Area\tAlt+Shift+Super+4"));
     preferences.setShortcut(CaptureAction::area, app::KeyShortcut{122, 0x40000}); // ⌃F1
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
-    EXPECT_EQ(find(menu, QStringLiteral("performAction:area"))->text(),
+    EXPECT_EQ(findAction(menu, QStringLiteral("performAction:area"))->text(),
               QStringLiteral("Capture Area\tCtrl+F1"));
     // Rebuilding leaves exactly one of each submenu behind.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -162,11 +152,13 @@ TEST_F(StatusMenuTest, ChangedShortcutShowsTheNextTimeTheMenuIsBuilt) {
 TEST_F(StatusMenuTest, ShortcutColumnIsTheDisplayTextOfEachStoredShortcut) {
     // The app's own keys, which Qt draws, read the same way as the hot keys.
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
+    EXPECT_EQ(findAction(menu, QStringLiteral("openSettings"))
+                  ->shortcut()
+                  .toString(QKeySequence::NativeText),
+              (app::KeyShortcut{43, 0x40000}.displayText()));
     EXPECT_EQ(
-        find(menu, QStringLiteral("openSettings"))->shortcut().toString(QKeySequence::NativeText),
-        (app::KeyShortcut{43, 0x40000}.displayText()));
-    EXPECT_EQ(find(menu, QStringLiteral("quit"))->shortcut().toString(QKeySequence::NativeText),
-              (app::KeyShortcut{12, 0x40000}.displayText()));
+        findAction(menu, QStringLiteral("quit"))->shortcut().toString(QKeySequence::NativeText),
+        (app::KeyShortcut{12, 0x40000}.displayText()));
 
     // On a French keyboard, with one shortcut of the user's own.
     ASSERT_TRUE(platform::KeyboardLayout::useLayoutForTesting("fr"));
@@ -174,23 +166,24 @@ TEST_F(StatusMenuTest, ShortcutColumnIsTheDisplayTextOfEachStoredShortcut) {
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
     const app::ShortcutMap shortcuts = preferences.shortcuts();
     for (CaptureAction action : app::captureActions::allCases()) {
-        const QAction* item = find(menu, QStringLiteral("performAction:") + app::rawValue(action));
+        const QAction* item =
+            findAction(menu, QStringLiteral("performAction:") + app::rawValue(action));
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(shortcuts.value(action).has_value());
         EXPECT_EQ(item->text().section(QLatin1Char('\t'), 1),
                   shortcuts.value(action)->displayText())
             << app::rawValue(action).toStdString();
     }
-    EXPECT_EQ(find(menu, QStringLiteral("performAction:text"))->text(),
+    EXPECT_EQ(findAction(menu, QStringLiteral("performAction:text"))->text(),
               QStringLiteral("Capture Text (OCR)\tCtrl+Super+Q"));
-    EXPECT_EQ(find(menu, QStringLiteral("performAction:area"))->text(),
+    EXPECT_EQ(findAction(menu, QStringLiteral("performAction:area"))->text(),
               QStringLiteral("Capture Area\tAlt+Shift+Super+'"));
 }
 
 TEST_F(StatusMenuTest, SelfTimerChecksTheStoredDelayAndStoresTheChoice) {
     preferences.setCaptureTimer(5);
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
-    const QMenu* timer = find(menu, QStringLiteral("selfTimer"))->menu();
+    const QMenu* timer = findAction(menu, QStringLiteral("selfTimer"))->menu();
     ASSERT_EQ(timer->actions().size(), 4);
     std::vector<std::string> checked;
     for (const QAction* action : timer->actions()) {
@@ -199,19 +192,19 @@ TEST_F(StatusMenuTest, SelfTimerChecksTheStoredDelayAndStoresTheChoice) {
         }
     }
     EXPECT_EQ(checked, std::vector<std::string>{"5 seconds"});
-    find(menu, QStringLiteral("chooseSelfTimer:0"))->trigger();
+    findAction(menu, QStringLiteral("chooseSelfTimer:0"))->trigger();
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"timer 0"});
 }
 
 TEST_F(StatusMenuTest, UpdateItemStandsAboveAboutOnlyWhileAnUpdateIsAnnounced) {
     app::StatusMenuState state = stateFromStore();
     app::buildStatusMenu(&menu, state, recorder.commands());
-    EXPECT_EQ(find(menu, QStringLiteral("showUpdate")), nullptr);
+    EXPECT_EQ(findAction(menu, QStringLiteral("showUpdate")), nullptr);
 
     state.availableUpdateVersion = QStringLiteral("2.4");
     app::buildStatusMenu(&menu, state, recorder.commands());
     const QList<QAction*> items = menu.actions();
-    const QAction* update = find(menu, QStringLiteral("showUpdate"));
+    const QAction* update = findAction(menu, QStringLiteral("showUpdate"));
     ASSERT_NE(update, nullptr);
     EXPECT_EQ(update->text(), QStringLiteral("Update Available: Vexlin Capture 2.4…"));
     const qsizetype at = items.indexOf(update);
@@ -228,7 +221,8 @@ TEST_F(StatusMenuTest, ReviewItemIsTheOnlyOneDisabledAfterAReviewWasSent) {
         const bool review = action->objectName() == QStringLiteral("writeReview");
         EXPECT_EQ(action->isEnabled(), !review) << action->objectName().toStdString();
     }
-    EXPECT_EQ(find(menu, QStringLiteral("writeReview"))->text(), QStringLiteral("Review Sent"));
+    EXPECT_EQ(findAction(menu, QStringLiteral("writeReview"))->text(),
+              QStringLiteral("Review Sent"));
 }
 
 TEST_F(StatusMenuTest, ItemsWithoutATargetYetArePresentButDisabled) {
@@ -237,23 +231,23 @@ TEST_F(StatusMenuTest, ItemsWithoutATargetYetArePresentButDisabled) {
     commands.showFolder = {};
     app::buildStatusMenu(&menu, stateFromStore(), commands);
     for (const char* name : {"openEditor", "showFolder"}) {
-        const QAction* item = find(menu, QString::fromLatin1(name));
+        const QAction* item = findAction(menu, QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
         EXPECT_FALSE(item->isEnabled()) << name;
     }
-    EXPECT_TRUE(find(menu, QStringLiteral("openSettings"))->isEnabled());
+    EXPECT_TRUE(findAction(menu, QStringLiteral("openSettings"))->isEnabled());
 }
 
 TEST_F(StatusMenuTest, CaptureItemsRunTheActionTheirDataNames) {
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
-    find(menu, QStringLiteral("performAction:windowCopy"))->trigger();
-    QAction* area = find(menu, QStringLiteral("performAction:area"));
+    findAction(menu, QStringLiteral("performAction:windowCopy"))->trigger();
+    QAction* area = findAction(menu, QStringLiteral("performAction:area"));
     for (const QVariant& bogus : {QVariant(QStringLiteral("Area")),
                                   QVariant(QStringLiteral("area ")), QVariant(3), QVariant()}) {
         area->setData(bogus);
         area->trigger();
     }
-    find(menu, QStringLiteral("openSettings"))->trigger();
+    findAction(menu, QStringLiteral("openSettings"))->trigger();
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"perform windowCopy", "openSettings"}));
 }
 

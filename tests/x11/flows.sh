@@ -73,6 +73,18 @@ make_read_only() {
     fi
 }
 
+# framed ID X Y W H: the frame of a window whose client area is W×H at X,Y,
+# as the window manager draws it: $frame_size "WxH" and $frame "WxH+X+Y".
+frame_size=""
+frame=""
+framed() {
+    local left right top bottom
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
+        sed 's/.*= //; s/,/ /g')
+    frame_size="$(($4 + left + right))x$(($5 + top + bottom))"
+    frame="$frame_size+$(($2 - left))+$(($3 - top))"
+}
+
 case "$case_name" in
 unsaved_folder)
     # The save folder takes no files: a full-screen shot still reaches the
@@ -225,11 +237,10 @@ window_alone | window_shadow)
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
     file=$(files)
     # The window with its manager's frame: the client area plus the extents.
-    read -r left right top bottom < <(xprop -id "$target_id" _NET_FRAME_EXTENTS |
-        sed 's/.*= //; s/,/ /g')
-    width=$((400 + left + right))
-    height=$((300 + top + bottom))
-    screen_part "${width}x${height}+$((700 - left))+$((300 - top))" "$work/screen.png"
+    framed "$target_id" 700 300 400 300
+    width=${frame_size%x*}
+    height=${frame_size#*x}
+    screen_part "$frame" "$work/screen.png"
     if [ "$case_name" = window_alone ]; then
         [ "$(size_of "$file")" = "${width}x${height}" ] ||
             fail "the picture is $(size_of "$file"), the window ${width}x${height}"
@@ -258,14 +269,11 @@ window_late)
     xdotool click 1
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
     file=$(files)
-    read -r left right top bottom < <(xprop -id "$target_id" _NET_FRAME_EXTENTS |
-        sed 's/.*= //; s/,/ /g')
-    width=$((300 + left + right))
-    height=$((200 + top + bottom))
-    [ "$(size_of "$file")" = "${width}x${height}" ] ||
-        fail "the picture is $(size_of "$file"), the window ${width}x${height}"
+    framed "$target_id" 600 600 300 200
+    [ "$(size_of "$file")" = "$frame_size" ] ||
+        fail "the picture is $(size_of "$file"), the window $frame_size"
     wait_for 20 no_window_shown || fail "the overlay is still shown"
-    screen_part "${width}x${height}+$((600 - left))+$((600 - top))" "$work/screen.png"
+    screen_part "$frame" "$work/screen.png"
     expect_same "$file" "$work/screen.png" "the late window's picture"
     no_failure_traced
     ;;
@@ -285,13 +293,10 @@ window_covered)
     xdotool click 1
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
     file=$(files)
-    read -r left right top bottom < <(xprop -id "$covered_id" _NET_FRAME_EXTENTS |
-        sed 's/.*= //; s/,/ /g')
-    width=$((400 + left + right))
-    height=$((300 + top + bottom))
-    [ "$(size_of "$file")" = "${width}x${height}" ] ||
-        fail "the picture is $(size_of "$file"), the window ${width}x${height}"
-    screen_part "${width}x${height}+$((700 - left))+$((300 - top))" "$work/screen.png"
+    framed "$covered_id" 700 300 400 300
+    [ "$(size_of "$file")" = "$frame_size" ] ||
+        fail "the picture is $(size_of "$file"), the window $frame_size"
+    screen_part "$frame" "$work/screen.png"
     expect_same "$file" "$work/screen.png" "the covered window's picture"
     no_failure_traced
     ;;
