@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # Builds the JSON fuzzers with clang's libFuzzer (plus ASan and UBSan) in
-# build-fuzz/ and runs each for a while on a copy of its seed corpus.
+# build-asan/ and runs each for a while on a copy of its seed corpus. The
+# unit tests build in the same folder (scripts/test.sh runs them there), so
+# the sanitized libraries are compiled once for both.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 20)
-#   scripts/fuzz.sh --build-only           (builds them and runs none)
+#   scripts/fuzz.sh --build-only [--with-unit-tests]
+#                                         (builds them, and the unit tests
+#                                         too if asked, and runs none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_only=0
+unit_tests=0
 [ "${1:-}" = "--build-only" ] && build_only=1 && shift
+[ "${1:-}" = "--with-unit-tests" ] && unit_tests=1 && shift
 seconds=${1:-20}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -gline-tables-only"
-# -O1 and line tables only, as libFuzzer's documentation suggests: the build is
-# most of what this script spends, and crashes still name their lines.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-    -DVEXLIN_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+flags="$flags -fno-omit-frame-pointer -gline-tables-only"
+# -O1 and line tables only, as libFuzzer's documentation suggests: the builds
+# are most of what a run spends, and crashes still name their lines. A debug
+# build otherwise: Qt's and our own assertions stay on.
+# A folder set up for another compiler (it once held a gcc build) starts anew.
+if [ -f build-asan/CMakeCache.txt ] &&
+    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build-asan/CMakeCache.txt; then
+    rm -rf build-asan
+fi
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 \
+    -DVEXLIN_FUZZ=ON -DVEXLIN_BUILD_TESTS=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+extra=()
+[ "$unit_tests" = 0 ] || extra=(unit_tests)
 # shellcheck disable=SC2086
-cmake --build build-fuzz --parallel "$(nproc)" --target $targets
+cmake --build build-asan --parallel "$(nproc)" --target $targets "${extra[@]}"
 [ "$build_only" = 0 ] || exit 0
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -38,7 +53,7 @@ fuzz_one() {
     fi
     # Leaks are not reported (detect_leaks=0 above), so libFuzzer's second run
     # of every input that keeps memory would look for them in vain.
-    out=$(ASAN_OPTIONS=$options build-fuzz/fuzz/"$target" -max_total_time="$seconds" \
+    out=$(ASAN_OPTIONS=$options build-asan/fuzz/"$target" -max_total_time="$seconds" \
         -max_len=8192 -print_final_stats=0 -detect_leaks=0 ${limits[@]+"${limits[@]}"} \
         "$corpus" 2>&1) ||
         status=$?

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the X11 suite against
 # the release build, the unit tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of the fuzzers.
+# UndefinedBehaviorSanitizer (in the fuzzers' build), then a short run of the
+# fuzzers.
 #   --no-sanitizers  builds and runs everything in the release build alone and
 #                    skips the fuzzers (quicker while developing)
 set -euo pipefail
@@ -50,23 +51,21 @@ stop_beside() {
 trap stop_beside EXIT
 
 # The release build: the program and the X11 suite's programs; the suite runs
-# on them while the sanitizer build of the unit tests is made beside it. The
-# benchmarks are left out: on a machine of two cores the run is bound by the
-# CPU its builds take, and each benchmark script builds what it runs.
+# on them while the sanitizer build (clang, for the fuzzers) of the unit tests
+# and the fuzzers is made beside it. The benchmarks are left out: on a machine
+# of two cores the run is bound by the CPU its builds take, and each benchmark
+# script builds what it runs.
 bash scripts/build.sh build -DVEXLIN_BUILD_TESTS=ON -- vexlin-capture x11_tests
-start_beside bash scripts/build.sh build-asan -DVEXLIN_BUILD_TESTS=ON -DVEXLIN_SANITIZE=ON \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -- unit_tests
+start_beside bash scripts/fuzz.sh --build-only --with-unit-tests
 status=0
 (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300 -L x11) || status=$?
 finish_beside || exit
 [ "$status" = 0 ] || exit "$status"
 
-# The unit tests, with the fuzzers' build beside them.
-start_beside bash scripts/fuzz.sh --build-only
+# The unit tests.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L unit) || status=$?
-finish_beside || exit
 [ "$status" = 0 ] || exit "$status"
 
 # A short run of the JSON fuzzers (clang's libFuzzer with ASan and UBSan).

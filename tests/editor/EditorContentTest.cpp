@@ -173,7 +173,7 @@ TEST_F(EditorWindows, AnOpenedFilesScaleComesFromItsResolution) {
     EditorWindowController::open(
         writeFile(QStringLiteral("dense.png"), pngAt(10000, solid(80, 40))));
     ASSERT_EQ(editors().size(), 1u);
-    EXPECT_EQ(editors().front()->model().document()->imageSize(), annotation::Size(10, 5));
+    EXPECT_EQ(editors().front()->model().document()->imageSize(), (annotation::Size{10, 5}));
 }
 
 // An image of more pixels than the renderer draws, in a small file.
@@ -242,7 +242,7 @@ TEST_F(EditorWindows, TheOpenPanelsChoiceOpensInTheEmptyEditor) {
     panels.image = writeFile(QStringLiteral("chosen.png"), pngAt(144, solid(24, 12)));
     EditorWindowController::chooseImageToAnnotate();
     ASSERT_NE(empty->model().document(), nullptr);
-    EXPECT_EQ(empty->model().document()->imageSize(), annotation::Size(12, 6));
+    EXPECT_EQ(empty->model().document()->imageSize(), (annotation::Size{12, 6}));
     EXPECT_EQ(editors().size(), 1u);
 }
 

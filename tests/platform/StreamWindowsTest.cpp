@@ -41,7 +41,7 @@ TEST(WindowsLeftOut, HiddenAppsNotificationsAndOurPanels) {
         EXPECT_EQ(c.rule.leavesOut(c.window), c.out) << c.name;
     }
     // A process id of 0 is nobody's: an unknown own id leaves nothing out.
-    EXPECT_FALSE(WindowsLeftOut({}, 0, {}).leavesOut(window(1, 1, "x", 0)));
+    EXPECT_FALSE((WindowsLeftOut{{}, 0, {}}).leavesOut(window(1, 1, "x", 0)));
 }
 
 TEST(WindowsShown, TheWindowAndThoseAlongsideOnly) {
