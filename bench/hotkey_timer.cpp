@@ -6,6 +6,7 @@
 // sound) has settled, all threads, to the nanosecond. Theirs: each command as
 // a whole process, with the CPU time of all its threads. Prints the table of
 // Interleave.h.
+// Every side starts with the disk settled (see settleDisk).
 // Used by hotkey_to_file.sh; not a test.
 //
 //   hotkey_timer FOLDER ROUNDS PID TSV KEYSYM… [-- NAME COMMAND [ARG…]]…
@@ -101,6 +102,15 @@ double liveThreadsCpu(pid_t pid) {
     return any ? nanoseconds / 1e9 : -1;
 }
 
+// Writes out what the side before left in the page cache, untimed. We fsync
+// our file before it gets its name, and on ext4 that commit also waits for
+// the data of every file written since the last one: without this, the
+// tool that ran just before (scrot's 2 or 8 MB, written and not yet on the
+// disk when it exits) made our press wait some 20 ms for its writes.
+void settleDisk() {
+    ::sync();
+}
+
 class Presser {
 public:
     Presser(std::filesystem::path folder, pid_t app) : folder_(std::move(folder)), app_(app) {}
@@ -139,6 +149,7 @@ public:
 
     bench::Sample press() {
         clear(folder_);
+        settleDisk();
         // Drop the events of the clearing.
         char buffer[4096];
         while (read(watch_, buffer, sizeof buffer) > 0) {
@@ -218,7 +229,10 @@ int main(int argc, char** argv) {
         for (++i; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
             command.emplace_back(argv[i]);
         }
-        sides.push_back({name, [command] { return bench::runCommand(command); }});
+        sides.push_back({name, [command] {
+                             settleDisk();
+                             return bench::runCommand(command);
+                         }});
     }
     const auto results = bench::interleave(sides, rounds);
     bench::printResults(results, rounds);

@@ -11,7 +11,8 @@
 //   image_encode --fresh-pages [MIB]          what new memory costs on this
 //                                             machine now (32 MiB by default)
 // Otherwise Google Benchmark, in memory: our PNG writer's threads, levels,
-// deflaters and filters, Qt's own PNG writer and JPEG, for tuning our side,
+// deflaters and filters (BM_RowFilter: the adaptive filter alone), Qt's own
+// PNG writer and JPEG, for tuning our side,
 // and the reduced copy a full-screen shot makes for its card, of a 1080p and
 // a 4K screen (BM_Reduction/1080, /2160), fed in the reader's bands.
 #include "BusyScreen.h"
@@ -23,6 +24,7 @@
 #include "platform/JpegEncoder.h"
 #include "platform/PageFill.h"
 #include "platform/PngEncoder.h"
+#include "platform/PngFilter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -125,6 +127,25 @@ void BM_Jpeg(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_Jpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The adaptive row filter alone, over every row of the busy 4K screen in
+// packed RGB, on one thread: a tenth of a PNG's coding.
+void BM_RowFilter(benchmark::State& state) {
+    const QImage screen = busyScreen().convertToFormat(QImage::Format_RGB888);
+    const auto rowBytes = static_cast<std::size_t>(screen.width()) * 3;
+    platform::png::RowFilter filter(rowBytes, 3);
+    std::vector<std::uint8_t> out(1 + rowBytes);
+    for (auto _ : state) {
+        for (int y = 0; y < screen.height(); ++y) {
+            filter.filterAdaptive(screen.constScanLine(y),
+                                  y > 0 ? screen.constScanLine(y - 1) : nullptr, out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rowBytes) *
+                            screen.height());
+}
+BENCHMARK(BM_RowFilter)->Unit(benchmark::kMillisecond);
 
 // The reduced copy as a full-screen shot makes it, a band of 1 MiB of rows at
 // a time, of the busy screen at 1920 × 1080 or 3840 × 2160.

@@ -31,6 +31,13 @@ raw=$((3840 * 2160 * 3))
 echo "Busy 3840x2160 desktop (bench/BusyScreen.h), $(nproc) cores, read from PPM and written to a file"
 # What new memory costs now: on a virtual machine it moves the figures below.
 "$bench" --fresh-pages
+# And what a core's work costs while others work: on a virtual machine the
+# same one-thread encoding can take more CPU when several run side by side,
+# which the all-cores figures below pay.
+"$compare" --rounds 5 \
+    -- "one 1-thread encoding alone" "$bench" --encode-png "$tmp/screen.ppm" "$tmp/side.png" 1 \
+    -- "four at once (CPU of all four)" bash -c 'for i in 1 2 3 4; do "$0" --encode-png "$1" "$2.$i" 1 & done; wait' \
+    "$bench" "$tmp/screen.ppm" "$tmp/side.png" | grep -v '^(medians'
 echo
 echo "== PNG"
 "$compare" --rounds "$rounds" --tsv "$tmp/png.tsv" \

@@ -178,10 +178,8 @@ PngStream::PngStream(QSize size, const PngEncoder::Options& options) {
     }
     // As many coders as the encoder of a whole picture takes threads, the
     // caller reading beside them, and no more than one for every two strips,
-    // rounded up: a 1080p screen's seven strips on four coders instead of
-    // three came to its file 9 % sooner (24.5 against 27.1 ms from the key,
-    // six passes of 12 shots each way, interleaved) and took 6 % less CPU,
-    // the reader waiting less for a room.
+    // rounded up: with fewer, the reader waits for a room (a 1080p screen's
+    // seven strips on two coders took 39 ms from the key, on three 34 ms).
     const std::size_t strips = shared_->layout.strips.size();
     const std::size_t threads =
         std::min<std::size_t>(shared_->layout.threads, std::max<std::size_t>(1, (strips + 1) / 2));

@@ -71,16 +71,15 @@ StripLayout::StripLayout(int width, int height, int bytesPerPixel,
     // Two strips a thread at least: a thread woken for one strip costs
     // more than it brings (a 1080p screen's seven strips took a tenth
     // more CPU on seven threads than on three or four, in no less time).
-    // And beyond four threads, one for every eight strips: a screenshot
-    // taken a while after the last finds no spare rooms, and a thread
-    // that must fill a fresh one and start costs more than a strip's
-    // coding where new memory is dear. On the virtual machine the
-    // benchmarks run on, a 4K picture's 27 strips took less CPU and no
-    // more time on four threads than on six: 0.19 s against 0.23 s in a
-    // new process, and the hot key's whole road 0.27 to 0.30 s against
-    // 0.33 to 0.34 s, in 107 to 118 ms against 122 to 139 ms (six had
-    // taken 8 % less CPU than eight).
-    threads = static_cast<unsigned>(std::max<std::size_t>(4, strips.size() / 8));
+    // And three threads, or one for every eight strips beyond: on the
+    // virtual machine the benchmarks run on, every core's work is dearer
+    // the more cores work at once (one strip coder alone, or two at once,
+    // 0.20 s of CPU for a 4K picture each; three at once 0.22 s, four
+    // 0.24 s, whichever cores). A 4K picture's 27 strips took 0.21 s and
+    // 86 ms on three threads, 0.23 s and 78 ms on four; a screenshot from
+    // the hot key, 0.23 s and 108 ms against 0.25 s and 101 ms at 4K, and
+    // 67 against 68 ms of CPU in 34 against 31 ms at 1080p.
+    threads = static_cast<unsigned>(std::max<std::size_t>(3, strips.size() / 8));
     if (options.maxThreads > 0) {
         threads = std::min(threads, options.maxThreads);
     }
