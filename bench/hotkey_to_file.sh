@@ -3,9 +3,10 @@
 # 1920×1080 and 3840×2160, next to ImageMagick's `import -window root`, maim
 # and scrot writing the same screen to a PNG, each at its defaults and at its
 # zlib level 1 setting, on one private X server per size (scripts/x11-rig.sh)
-# showing the busy desktop of bench/BusyScreen.h. The sides run interleaved
-# (ours, then each tool, round after round); prints median wall and CPU times,
-# the per-round ratios to ours and the file sizes.
+# with a sound server of its own (tests/x11/with-pulse.sh: the capture sound
+# plays) showing the busy desktop of bench/BusyScreen.h. The sides run
+# interleaved (ours, then each tool, round after round); prints median wall
+# and CPU times, the per-round ratios to ours and the file sizes.
 #
 #   bench/hotkey_to_file.sh [--loaded] [BUILD_DIR] [ROUNDS]  (default: build, 9 rounds)
 #
@@ -65,6 +66,11 @@ if [ "${1:-}" = --inside ]; then
         -- "scrot -q 80 (zlib level 1)" scrot -q 80 -o "$o/scrot-80.png" \
         >"$scratch/table.txt" || { echo "the timer failed" >&2; exit 1; }
     ours_file=$(compgen -G "$shots/*.png" | head -n1)
+    # The capture sound is part of our CPU: it must have had a server to play on.
+    if grep -q "pa_context_connect" "$scratch/app.log"; then
+        echo "the sound server was not reached: $(grep pa_context_connect "$scratch/app.log" | head -n1)" >&2
+        exit 1
+    fi
 
     bytes() { stat -c %s "$1"; }
     echo "== $size, $(nproc) cores"
@@ -149,6 +155,7 @@ fi
 echo
 for size in 1920x1080 3840x2160; do
     bash "$root/scripts/x11-rig.sh" --screens "$size" --settings "$tmp/bench.conf" -- \
+        bash "$root/tests/x11/with-pulse.sh" \
         bash "$0" --inside "$app" "$timer" "$tmp/busy-$size.png" "$rounds" "$size"
     echo
 done

@@ -1,5 +1,6 @@
 #include "platform/PngFilter.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,7 +33,8 @@ VEXLIN_KERNEL unsigned magnitude(std::uint8_t value) {
 // 32 bytes at a time. GCC's vector types: the AVX2 copy of the code takes
 // them a register at a time, the portable one two halves at a time. Every
 // function that passes them is inlined, so no call passes one in registers
-// that the two copies would disagree on (the compilers warn of that ABI all the same).
+// that the two copies would disagree on (the compilers warn of that ABI all
+// the same).
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Bytes = std::uint8_t __attribute__((vector_size(32)));
 using Pairs = std::uint16_t __attribute__((vector_size(32)));
@@ -203,7 +205,7 @@ VEXLIN_KERNEL void weighAll(const std::uint8_t* row, const std::uint8_t* prev, s
                 sums[4] += magnitudes(x - predict<Filter::paeth>(a, b, c));
             }
             for (int filter = 0; filter < 5; ++filter) {
-                const auto both = reinterpret_cast<const Pairs&>(sums[filter]);
+                const auto both = std::bit_cast<Pairs>(sums[filter]);
                 pairs[filter] += (both & 0xff) + (both >> 8);
             }
         }
