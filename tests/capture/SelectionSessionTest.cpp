@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -111,6 +113,36 @@ TEST_F(SelectionSessionTest, ADragHandsBackOneAreaAfterTheOverlayIsGone) {
     EXPECT_TRUE(overlay.isNull());
     EXPECT_TRUE(session->overlays().empty());
     EXPECT_FALSE(escapeHeld());
+}
+
+// At a scale of 2 the pointer's positions come in half points, which Qt
+// rounds on their way from the overlay's window to its widget; the crosshair,
+// the magnifier and a drag keep them, so that every device pixel can be
+// pointed at (rounded, the odd ones were off by one).
+TEST_F(SelectionSessionTest, ThePointerKeepsItsHalfPointsFromTheWindowSystem) {
+    auto session = make();
+    begin(*session);
+    ASSERT_EQ(session->overlays().size(), 1u);
+    QWindow* window = session->overlays()[0]->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto send = [window](QEvent::Type type, QPointF at, Qt::MouseButton button,
+                               Qt::MouseButtons held) {
+        QMouseEvent event(type, at, at, at, button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    };
+
+    const QPointF from(100.5, 60.5);
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(session->machine().view(0).pointer);
+    EXPECT_EQ(*session->machine().view(0).pointer, from);
+
+    const QPointF to(200.5, 120.5);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    settle();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].rect, QRectF(from, to));
 }
 
 TEST_F(SelectionSessionTest, EscapeHeldGloballyCancels) {

@@ -210,16 +210,25 @@ fullscreen_jpeg)
     rmse=$(compare -metric RMSE "$file" "$work/screen.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)
     awk -v e="$rmse" 'BEGIN { exit !(e < 0.05) }' || fail "the JPEG is far from the screen: $rmse"
     ;;
-area_copy)
-    start_target 40 60 400 300
+area_copy | area_copy_odd_scaled)
+    if [ "$case_name" = area_copy ]; then
+        from=(100 100) to=(300 250)
+    else
+        # At scale 2 a point holds two device pixels: an area from and to odd
+        # ones is had as it was dragged, not a pixel further on.
+        export QT_SCALE_FACTOR=2
+        from=(201 201) to=(601 501)
+    fi
+    area="$((to[0] - from[0]))x$((to[1] - from[1]))"
+    start_target 40 60 800 600
     start_app
     xdotool key control+shift+alt+super+4
     wait_for_overlay
-    drag 100 100 300 250
+    drag "${from[@]}" "${to[@]}"
     wait_for 30 clipboard_png "$work/clip.png" || fail "no PNG on the clipboard"
-    [ "$(size_of "$work/clip.png")" = 200x150 ] || fail "the clipboard holds $(size_of "$work/clip.png")"
+    [ "$(size_of "$work/clip.png")" = "$area" ] || fail "the clipboard holds $(size_of "$work/clip.png")"
     wait_for 20 no_window_shown || fail "the overlay is still shown"
-    screen_part 200x150+100+100 "$work/screen.png"
+    screen_part "$area+${from[0]}+${from[1]}" "$work/screen.png"
     expect_same "$work/clip.png" "$work/screen.png" "the copied area"
     sleep 0.5
     [ -z "$(files)" ] || fail "a copy-only capture wrote a file: $(files)"

@@ -101,7 +101,7 @@ void SelectionSession::begin(Completion completion) {
     }
 }
 
-void SelectionSession::pointerMoved(QPoint global) {
+void SelectionSession::pointerMoved(QPointF global) {
     if (machine_->isTakingPicture()) {
         return;
     }
@@ -112,7 +112,7 @@ void SelectionSession::pointerLeft(int view) {
     run(machine_->pointerLeft(view));
 }
 
-void SelectionSession::pressed(int view, QPointF local, QPoint global) {
+void SelectionSession::pressed(int view, QPointF local, QPointF global) {
     run(machine_->pressed(view, local, global));
 }
 

@@ -80,9 +80,11 @@ public:
     bool isWindowRefreshRunning() const;
 
     // What the overlays report (SelectionView calls these).
-    void pointerMoved(QPoint global);
+    // Positions in points, fractions kept: at a scale of 2 a point holds two
+    // device pixels, and the crosshair and magnifier follow each.
+    void pointerMoved(QPointF global);
     void pointerLeft(int view);
-    void pressed(int view, QPointF local, QPoint global);
+    void pressed(int view, QPointF local, QPointF global);
     void dragged(int view, QPointF local, bool shift);
     void released(int view);
     void keyPressed(SelectionMachine::Key key);

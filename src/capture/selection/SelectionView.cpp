@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWindow>
+
+#include <cmath>
 
 namespace capture {
 
@@ -239,15 +242,48 @@ void SelectionView::paintEvent(QPaintEvent* event) {
     paintSelection(painter, state, QRectF(event->rect()));
 }
 
+void SelectionView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWindow* window = windowHandle()) {
+        // Installed again on every show: Qt keeps one of each.
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+    }
+}
+
+bool SelectionView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonRelease)) {
+        windowPointer_ = static_cast<QMouseEvent*>(event)->globalPosition();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QPointF SelectionView::exactGlobal(const QMouseEvent* event) const {
+    const QPointF given = event->globalPosition();
+    // The window's own event, unless this one came another way (synthesised,
+    // or the window's was missed): then it is more than half a point away.
+    if (windowPointer_ && std::abs(windowPointer_->x() - given.x()) <= 0.5 &&
+        std::abs(windowPointer_->y() - given.y()) <= 0.5) {
+        return *windowPointer_;
+    }
+    return given;
+}
+
+QPointF SelectionView::exactLocal(const QMouseEvent* event) const {
+    return event->position() + (exactGlobal(event) - event->globalPosition());
+}
+
 void SelectionView::mouseMoveEvent(QMouseEvent* event) {
     if (!session_) {
         return;
     }
     if (event->buttons() & Qt::LeftButton) {
-        session_->dragged(index_, event->position(),
+        session_->dragged(index_, exactLocal(event),
                           event->modifiers().testFlag(Qt::ShiftModifier));
     } else {
-        session_->pointerMoved(event->globalPosition().toPoint());
+        session_->pointerMoved(exactGlobal(event));
     }
 }
 
@@ -256,7 +292,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        session_->pressed(index_, event->position(), event->globalPosition().toPoint());
+        session_->pressed(index_, exactLocal(event), exactGlobal(event));
     } else if (event->button() == Qt::RightButton) {
         session_->cancel();
     }

@@ -52,8 +52,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The pointer's position as the window system gave it, in points with
+    // their fractions, where a widget's mouse events come rounded to whole
+    // points: at a scale of 2 every other device pixel was out of reach.
+    QPointF exactGlobal(const QMouseEvent* event) const;
+    QPointF exactLocal(const QMouseEvent* event) const;
+
     void updateTimers();
     void updateShimmer();
     void startPixelReading();
@@ -71,6 +79,7 @@ private:
     std::optional<Magnified> magnified_;
     std::optional<QPointF> magnifyAt_;
     bool dragging_ = false;
+    std::optional<QPointF> windowPointer_;
 };
 
 } // namespace capture
