@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Resident memory of the running program after a run of full-screen
 # screenshots at 3840×2160: the program on a private X server of that size
-# (scripts/x11-rig.sh) showing the busy desktop of bench/BusyScreen.h, with
-# saving on, Quick Access off and the other settings at their defaults
-# (clipboard copy, sound). Each Quick Access card on screen holds its saved
-# PNG (7 MB here) until it goes, and with auto-close off a 2160-pixel screen
-# stacks 15 of them: that memory is in use, not retained, so the target is
-# measured without cards (BENCH_EXTRA="showQuickAccess=true" shows them: some
-# 170 MiB 5 s after the last file). The hot key is pressed through xdotool once the previous
-# file is in the save folder. Prints the resident memory (VmRSS) after start,
+# (scripts/x11-rig.sh, with a sound server of its own) showing the busy
+# desktop of bench/BusyScreen.h, with saving on, Quick Access off and the
+# other settings at their defaults (clipboard copy, sound). Each Quick
+# Access card on screen holds its saved PNG (7 MB here) until it goes, and
+# with auto-close off a 2160-pixel screen stacks 15 of them: that memory is
+# in use, not retained, so the target is measured without cards
+# (BENCH_EXTRA="showQuickAccess=true" shows them: some 170 MiB 5 s after the
+# last file). The hot key is pressed through xdotool once the previous file
+# is in the save folder. Prints the resident memory (VmRSS) after start,
 # right after the last file and 5 s later, beside the target.
 #
 #   bench/memory_after_captures.sh [BUILD_DIR] [CAPTURES]   (default: build, 30)
@@ -63,6 +64,10 @@ if [ "${1:-}" = --inside ]; then
     [ -d "/proc/$pid" ] || { echo "the program ended" >&2; exit 1; }
 
     echo "== $captures full-screen captures at 3840x2160, $(nproc) cores${BENCH_ENV:+, $BENCH_ENV}"
+    if grep -q "pa_context_connect" "$scratch/app.log"; then
+        echo "the sound server was not reached: the capture sound did not play" >&2
+        exit 1
+    fi
     printf '%-36s %s\n' "resident after start" "$(mb "$started")"
     printf '%-36s %s\n' "highest seen after a file" "$(mb "$peak")"
     printf '%-36s %s\n' "right after the last file" "$(mb "$last")"
@@ -86,5 +91,7 @@ tmp=$(mktemp -d /tmp/vexlin-bench-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 QT_QPA_PLATFORM=offscreen "$encode" --write-image="$tmp/busy.ppm" 3840 2160 2>/dev/null
 printf "[General]\nhasCompletedOnboarding=true\nsaveToDisk=true\nshowQuickAccess=false\n${BENCH_EXTRA:-}\n" >"$tmp/bench.conf"
+# A sound server of its own, so that the capture sound plays as on a desktop.
 bash "$root/scripts/x11-rig.sh" --screens 3840x2160 --settings "$tmp/bench.conf" -- \
+    bash "$root/tests/x11/with-pulse.sh" \
     bash "$0" --inside "$app" "$tmp/busy.ppm" "$captures"
