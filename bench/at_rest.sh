@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program at rest, on a private 3840×2160 X server (scripts/x11-rig.sh)
-# with onboarding done and the other settings at their defaults:
+# with a sound server of its own (tests/x11/with-pulse.sh), onboarding done
+# and the other settings at their defaults:
 # - start-up: from the launch to the hot keys grabbed (the coordinator's trace
 #   says when), over ROUNDS launches, with the CPU the process spent until
 #   then (all its threads);
@@ -124,5 +125,6 @@ app=$build/vexlin-capture
 tmp=$(mktemp -d /tmp/vexlin-bench-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 printf "[General]\nhasCompletedOnboarding=true\n${BENCH_EXTRA:-}\n" >"$tmp/bench.conf"
+# With a sound server, as on a desktop: nothing of ours may wake for it at rest.
 bash "$root/scripts/x11-rig.sh" --screens 3840x2160 --settings "$tmp/bench.conf" -- \
-    bash "$0" --inside "$app" "$rounds"
+    bash "$root/tests/x11/with-pulse.sh" bash "$0" --inside "$app" "$rounds"
