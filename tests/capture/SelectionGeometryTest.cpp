@@ -41,6 +41,29 @@ TEST(SelectionGeometryTest, ShiftMakesASquareCutOnlyByTheDisplayEdge) {
     EXPECT_EQ(clampToBounds(QPointF(-5, 2000), display), QPointF(0, 1080));
 }
 
+// The pointer can reach a display's last device pixel and no further; there,
+// and only there, a drag's corner goes to the edge, so that an area can take
+// the last column and row.
+TEST(SelectionGeometryTest, ADragOnTheLastPixelReachesTheEdge) {
+    const QSizeF display(1920, 1080);
+    struct Case {
+        qreal scale;
+        QPointF pointer, corner;
+    } cases[] = {
+        {1, {1919, 1079}, {1920, 1080}},     // the last pixel
+        {1, {1919.6, 500}, {1920, 500}},     // anywhere in it
+        {1, {1918, 1078}, {1918, 1078}},     // the one before stays
+        {1, {2500, -3}, {1920, 0}},          // outside: the edge, as before
+        {1, {0, 0}, {0, 0}},                 // the first pixel is reached as it is
+        {2, {1919.5, 1079.5}, {1920, 1080}}, // the last device pixel at scale 2
+        {2, {1919, 1079}, {1919, 1079}},     // the one before it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dragCorner(c.pointer, display, c.scale), c.corner)
+            << "scale " << c.scale << ": " << c.pointer.x() << "," << c.pointer.y();
+    }
+}
+
 TEST(SelectionGeometryTest, CrosshairLinesFallOnWholePixels) {
     // 1×: one pixel; 2×: two pixels (one point); 3×: three pixels.
     for (const qreal scale : {1.0, 2.0, 3.0}) {

@@ -210,17 +210,26 @@ fullscreen_jpeg)
     rmse=$(compare -metric RMSE "$file" "$work/screen.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)
     awk -v e="$rmse" 'BEGIN { exit !(e < 0.05) }' || fail "the JPEG is far from the screen: $rmse"
     ;;
-area_copy | area_copy_odd_scaled)
+area_copy | area_copy_odd_scaled | area_copy_to_corner)
+    target=(40 60 800 600)
     if [ "$case_name" = area_copy ]; then
         from=(100 100) to=(300 250)
-    else
+    elif [ "$case_name" = area_copy_odd_scaled ]; then
         # At scale 2 a point holds two device pixels: an area from and to odd
         # ones is had as it was dragged, not a pixel further on.
         export QT_SCALE_FACTOR=2
         from=(201 201) to=(601 501)
+    else
+        # Dragged onto the screen's last pixel, the area takes the last
+        # column and row, at whatever scale the program runs.
+        export QT_SCALE_FACTOR=${4:-1}
+        read -r width height < <(xwininfo -root | awk '/^  Width:/ {w = $2} /^  Height:/ {print w, $2}')
+        target=($((width - 500)) $((height - 400)) 500 400)
+        from=($((width - 301)) $((height - 201))) to=($((width - 1)) $((height - 1)))
+        to_edge=1
     fi
-    area="$((to[0] - from[0]))x$((to[1] - from[1]))"
-    start_target 40 60 800 600
+    area="$((to[0] - from[0] + ${to_edge:-0}))x$((to[1] - from[1] + ${to_edge:-0}))"
+    start_target "${target[@]}"
     start_app
     xdotool key control+shift+alt+super+4
     wait_for_overlay

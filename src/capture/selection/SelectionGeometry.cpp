@@ -25,6 +25,13 @@ QPointF clampToBounds(QPointF p, QSizeF size) {
             std::min(std::max(p.y(), 0.0), size.height())};
 }
 
+QPointF dragCorner(QPointF p, QSizeF size, qreal scale) {
+    const QPointF inside = clampToBounds(p, size);
+    const qreal pixel = 1.0 / (scale > 0 ? scale : 1.0);
+    return {inside.x() >= size.width() - pixel ? size.width() : inside.x(),
+            inside.y() >= size.height() - pixel ? size.height() : inside.y()};
+}
+
 QRectF rectBetween(QPointF a, QPointF b) {
     return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                   QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));

@@ -19,6 +19,12 @@ namespace capture::selection {
 
 // `p` limited to 0…width and 0…height.
 QPointF clampToBounds(QPointF p, QSizeF size);
+// Where a drag starts or reaches, for the pointer at p in a display of `size`
+// points at `scale` device pixels each: within the display, and on its last
+// device pixel of a row or column, past it, to the edge. The pointer can go
+// no further than that pixel, and an area ends before the pointer's pixel:
+// without this, no area could take a display's last column or row.
+QPointF dragCorner(QPointF p, QSizeF size, qreal scale);
 
 // The rectangle from the smaller to the larger x and y of two corners.
 QRectF rectBetween(QPointF a, QPointF b);

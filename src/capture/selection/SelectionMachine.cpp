@@ -153,7 +153,7 @@ SelectionMachine::Command SelectionMachine::pressed(int view, QPointF local, QPo
     }
     SelectionViewState& state = views_[view];
     if (mode_ == SelectionMode::area) {
-        const QPointF p = selection::clampToBounds(local, state.bounds().size());
+        const QPointF p = selection::dragCorner(local, state.bounds().size(), state.display.scale);
         changeView(view, [&](SelectionViewState& s) {
             s.dragOrigin = p;
             s.dragPoint = p;
@@ -175,7 +175,7 @@ SelectionMachine::Command SelectionMachine::dragged(int view, QPointF local, boo
         return {};
     }
     const QSizeF size = state.bounds().size();
-    QPointF p = selection::clampToBounds(local, size);
+    QPointF p = selection::dragCorner(local, size, state.display.scale);
     if (shift) {
         p = selection::squareCorner(*state.dragOrigin, p, size);
     }
