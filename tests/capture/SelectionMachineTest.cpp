@@ -56,18 +56,28 @@ TEST_F(SelectionMachineTest, ADragPicksTheAreaInItsDisplaysPoints) {
         {1, {100, 100}, {300, 250}, {100, 100, 200, 150}},      // local to the second display
         {0, {10, 10}, {14, 14}, {10, 10, 4, 4}},                // the smallest pick
         {0, {1800, 1000}, {2500, 1400}, {1800, 1000, 120, 80}}, // stops at the edge
+        {0, {1800, 1000}, {1919, 1079}, {1800, 1000, 120, 80}}, // the last pixel takes it in
+        {0, {1919, 1079}, {1800, 1000}, {1800, 1000, 120, 80}}, // from it, too
         {0, {100, 100}, {130, 160}, {100, 100, 60, 60}},        // Shift: below
     };
     for (const Case& c : cases) {
         SelectionMachine m = make();
         m.begin(QPointF(50, 50));
-        const bool shift = &c == &cases[5];
+        const bool shift = &c == &cases[7];
         const auto command = drag(m, c.view, c.from, c.to, shift);
         ASSERT_EQ(command.kind, Kind::choose) << c.rect.x();
         EXPECT_EQ(command.pick->kind, SelectionPick::Kind::area);
         EXPECT_EQ(command.pick->rect, c.rect);
         EXPECT_EQ(command.pick->display, c.view == 0 ? kLeft : kRight);
     }
+    // Where the area goes on to the edge, the crosshair, the magnifier and
+    // the coordinates stay on the pointer's pixel.
+    SelectionMachine m = make();
+    m.begin(QPointF(50, 50));
+    m.pressed(0, QPointF(1800, 1000), QPointF(1800, 1000));
+    m.dragged(0, QPointF(1919, 1079), false);
+    EXPECT_EQ(m.view(0).pointer, QPointF(1919, 1079));
+    EXPECT_EQ(m.view(0).selection(), QRectF(1800, 1000, 120, 80));
 }
 
 TEST_F(SelectionMachineTest, AClickOrATinyDragPicksNothingAndStartsOver) {

@@ -175,13 +175,17 @@ SelectionMachine::Command SelectionMachine::dragged(int view, QPointF local, boo
         return {};
     }
     const QSizeF size = state.bounds().size();
-    QPointF p = selection::dragCorner(local, size, state.display.scale);
+    // The crosshair, magnifier and coordinates stay on the pointer's pixel
+    // where the area's corner goes on to the display's edge.
+    QPointF corner = selection::dragCorner(local, size, state.display.scale);
+    QPointF pointer = selection::clampToBounds(local, size);
     if (shift) {
-        p = selection::squareCorner(*state.dragOrigin, p, size);
+        corner = selection::squareCorner(*state.dragOrigin, corner, size);
+        pointer = selection::squareCorner(*state.dragOrigin, pointer, size);
     }
     changeView(view, [&](SelectionViewState& s) {
-        s.dragPoint = p;
-        s.pointer = p;
+        s.dragPoint = corner;
+        s.pointer = pointer;
     });
     return {};
 }
