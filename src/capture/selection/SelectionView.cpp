@@ -244,9 +244,9 @@ void SelectionView::paintEvent(QPaintEvent* event) {
 
 void SelectionView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The window can be a new one after a hide; installing the filter again
+    // on the same window does not add a second.
     if (QWindow* window = windowHandle()) {
-        // Installed again on every show: Qt keeps one of each.
-        window->removeEventFilter(this);
         window->installEventFilter(this);
     }
 }
