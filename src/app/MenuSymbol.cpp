@@ -16,14 +16,10 @@ namespace app {
 
 namespace {
 
-QPen line(const QColor& tint, qreal width) {
-    return QPen(tint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 // Each glyph is drawn in a unit square (the painter scaled to the side), with
 // strokes as heavy as the settings' and the toasts' own.
 void dashedRectangle(QPainter& p, const QColor& tint) {
-    QPen pen = line(tint, 0.07);
+    QPen pen = symbolLine(tint, 0.07);
     pen.setCapStyle(Qt::FlatCap);
     pen.setDashPattern({1.6, 1.2});
     p.setPen(pen);
@@ -32,7 +28,7 @@ void dashedRectangle(QPainter& p, const QColor& tint) {
 }
 
 void window(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.09));
+    p.setPen(symbolLine(tint, 0.09));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.06, 0.14, 0.88, 0.72), 0.12, 0.12);
     p.drawLine(QPointF(0.06, 0.36), QPointF(0.94, 0.36));
@@ -44,7 +40,7 @@ void window(QPainter& p, const QColor& tint) {
 }
 
 void display(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.06, 0.14, 0.88, 0.56), 0.06, 0.06);
     p.drawLine(QPointF(0.5, 0.7), QPointF(0.5, 0.84));
@@ -55,7 +51,7 @@ void display(QPainter& p, const QColor& tint) {
 }
 
 void arrowDown(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.08));
+    p.setPen(symbolLine(tint, 0.08));
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(0.5, 0.1), QPointF(0.5, 0.88));
     QPainterPath head;
@@ -66,7 +62,7 @@ void arrowDown(QPainter& p, const QColor& tint) {
 }
 
 void textFormat(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.08));
+    p.setPen(symbolLine(tint, 0.08));
     // A capital A and a small a side by side.
     p.drawLine(QPointF(0.06, 0.82), QPointF(0.27, 0.18));
     p.drawLine(QPointF(0.27, 0.18), QPointF(0.48, 0.82));
@@ -77,7 +73,7 @@ void textFormat(QPainter& p, const QColor& tint) {
 }
 
 void videoCamera(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.06, 0.26, 0.6, 0.48), 0.1, 0.1);
     QPainterPath lens;
@@ -89,7 +85,7 @@ void videoCamera(QPainter& p, const QColor& tint) {
 }
 
 void clipboard(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.16, 0.14, 0.68, 0.8), 0.1, 0.1);
     // The lines of the page the board holds.
@@ -102,19 +98,19 @@ void clipboard(QPainter& p, const QColor& tint) {
 }
 
 void stopwatch(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     const QPointF centre(0.5, 0.56);
     p.drawEllipse(centre, 0.36, 0.36);
     p.drawLine(QPointF(0.5, 0.2), QPointF(0.5, 0.1));
     p.drawLine(QPointF(0.38, 0.07), QPointF(0.62, 0.07));
     p.drawLine(QPointF(0.8, 0.27), QPointF(0.86, 0.21));
-    p.setPen(line(tint, 0.08));
+    p.setPen(symbolLine(tint, 0.08));
     p.drawLine(centre, QPointF(0.66, 0.4));
 }
 
 void pencil(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.save();
     p.translate(0.5, 0.5);
@@ -132,7 +128,7 @@ void pencil(QPainter& p, const QColor& tint) {
 }
 
 void folder(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     QPainterPath outline;
     outline.moveTo(0.06, 0.82);
@@ -146,7 +142,7 @@ void folder(QPainter& p, const QColor& tint) {
     p.drawLine(QPointF(0.06, 0.43), QPointF(0.94, 0.43));
 }
 
-using Glyph = void (*)(QPainter&, const QColor&);
+using Glyph = SymbolGlyph;
 
 Glyph glyphFor(const QString& symbol) {
     static const QHash<QString, Glyph> glyphs{
@@ -256,11 +252,7 @@ bool drawSymbolGlyph(QPainter& painter, const QString& symbol, qreal side, const
     if (glyph == nullptr) {
         return false;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(side, side);
-    glyph(painter, tint);
-    painter.restore();
+    drawUnitGlyph(painter, glyph, side, tint);
     return true;
 }
 

@@ -34,4 +34,16 @@ QPixmap themedSymbol(const QStringList& themeNames, const QColor& tint, int side
     return QPixmap::fromImage(std::move(image));
 }
 
+QPen symbolLine(const QColor& tint, qreal width) {
+    return QPen(tint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void drawUnitGlyph(QPainter& painter, SymbolGlyph glyph, qreal side, const QColor& tint) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side, side);
+    glyph(painter, tint);
+    painter.restore();
+}
+
 } // namespace app

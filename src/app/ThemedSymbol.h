@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPen>
 #include <QPixmap>
 #include <QStringList>
 
@@ -18,5 +19,13 @@ namespace app {
 // tinted to one colour is a blot.
 QPixmap themedSymbol(const QStringList& themeNames, const QColor& tint, int side,
                      qreal devicePixelRatio, const std::function<bool(QPainter&)>& drawOwn);
+
+// Our own symbols are drawn in a unit square, the painter scaled to the side,
+// with round-ended strokes `width` of that square wide.
+using SymbolGlyph = void (*)(QPainter&, const QColor&);
+QPen symbolLine(const QColor& tint, qreal width);
+// `glyph` `side` points square at the painter's origin, antialiased; the
+// painter is left as it was.
+void drawUnitGlyph(QPainter& painter, SymbolGlyph glyph, qreal side, const QColor& tint);
 
 } // namespace app

@@ -11,6 +11,8 @@ namespace desktop {
 
 namespace {
 
+using app::symbolLine;
+
 // Symbolic (single-colour) theme icons that draw the same idea as each
 // symbol; the names the menus share come from them.
 QStringList themeNames(const QString& symbol) {
@@ -24,10 +26,6 @@ QStringList themeNames(const QString& symbol) {
     return found != names.constEnd() ? *found : app::symbolThemeNames(symbol);
 }
 
-QPen line(const QColor& tint, qreal width) {
-    return QPen(tint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 // Each glyph is drawn in a unit square (the painter scaled to the side).
 void checkmarkCircle(QPainter& p, const QColor& tint) {
     p.setPen(Qt::NoPen);
@@ -39,12 +37,12 @@ void checkmarkCircle(QPainter& p, const QColor& tint) {
     tick.lineTo(0.44, 0.67);
     tick.lineTo(0.72, 0.36);
     p.setCompositionMode(QPainter::CompositionMode_Clear);
-    p.strokePath(tick, line(Qt::black, 0.11));
+    p.strokePath(tick, symbolLine(Qt::black, 0.11));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void chainLink(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.09));
+    p.setPen(symbolLine(tint, 0.09));
     p.setBrush(Qt::NoBrush);
     // Two oblong links along the rising diagonal, each end through the
     // other's hollow.
@@ -58,7 +56,7 @@ void chainLink(QPainter& p, const QColor& tint) {
 }
 
 void textViewfinder(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.09));
+    p.setPen(symbolLine(tint, 0.09));
     constexpr qreal a = 0.08, b = 0.92, arm = 0.24;
     QPainterPath corners;
     corners.moveTo(a, a + arm);
@@ -74,22 +72,22 @@ void textViewfinder(QPainter& p, const QColor& tint) {
     corners.lineTo(a, b);
     corners.lineTo(a, b - arm);
     p.strokePath(corners, p.pen());
-    p.setPen(line(tint, 0.08));
+    p.setPen(symbolLine(tint, 0.08));
     p.drawLine(QPointF(0.3, 0.37), QPointF(0.7, 0.37));
     p.drawLine(QPointF(0.3, 0.5), QPointF(0.7, 0.5));
     p.drawLine(QPointF(0.3, 0.63), QPointF(0.56, 0.63));
 }
 
 void textMagnifier(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.08));
+    p.setPen(symbolLine(tint, 0.08));
     p.drawLine(QPointF(0.08, 0.14), QPointF(0.72, 0.14));
     p.drawLine(QPointF(0.08, 0.32), QPointF(0.4, 0.32));
     p.drawLine(QPointF(0.08, 0.5), QPointF(0.3, 0.5));
     p.drawLine(QPointF(0.08, 0.68), QPointF(0.26, 0.68));
-    p.setPen(line(tint, 0.09));
+    p.setPen(symbolLine(tint, 0.09));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(0.6, 0.58), 0.2, 0.2);
-    p.setPen(line(tint, 0.12));
+    p.setPen(symbolLine(tint, 0.12));
     p.drawLine(QPointF(0.75, 0.74), QPointF(0.9, 0.89));
 }
 
@@ -114,7 +112,7 @@ void qrCode(QPainter& p, const QColor& tint) {
 } // namespace
 
 bool drawToastGlyph(QPainter& painter, const QString& symbol, qreal side, const QColor& tint) {
-    using Glyph = void (*)(QPainter&, const QColor&);
+    using Glyph = app::SymbolGlyph;
     static const QHash<QString, Glyph> glyphs{
         {QStringLiteral("checkmark.circle.fill"), checkmarkCircle},
         {QStringLiteral("link"), chainLink},
@@ -127,11 +125,7 @@ bool drawToastGlyph(QPainter& painter, const QString& symbol, qreal side, const 
         // The window is the menus' own.
         return app::drawSymbolGlyph(painter, symbol, side, tint);
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(side, side);
-    glyph(painter, tint);
-    painter.restore();
+    app::drawUnitGlyph(painter, glyph, side, tint);
     return true;
 }
 

@@ -13,6 +13,8 @@ namespace settings {
 
 namespace {
 
+using app::symbolLine;
+
 // Symbolic theme icons that draw the same idea as each symbol; the names the
 // menus share come from them.
 QStringList themeNames(const QString& symbol) {
@@ -34,10 +36,6 @@ QStringList themeNames(const QString& symbol) {
     return found != names.constEnd() ? *found : app::symbolThemeNames(symbol);
 }
 
-QPen line(const QColor& tint, qreal width) {
-    return QPen(tint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 // Each glyph is drawn in a unit square (the painter scaled to the side).
 void gear(QPainter& p, const QColor& tint) {
     QPainterPath teeth;
@@ -57,7 +55,7 @@ void gear(QPainter& p, const QColor& tint) {
 }
 
 void viewfinder(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.08));
+    p.setPen(symbolLine(tint, 0.08));
     p.setBrush(Qt::NoBrush);
     constexpr qreal a = 0.08, b = 0.92, arm = 0.22;
     QPainterPath corners;
@@ -79,7 +77,7 @@ void viewfinder(QPainter& p, const QColor& tint) {
 }
 
 void keyboard(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.05, 0.22, 0.9, 0.56), 0.1, 0.1);
     p.setPen(Qt::NoPen);
@@ -93,7 +91,7 @@ void keyboard(QPainter& p, const QColor& tint) {
 }
 
 void stack(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.1, 0.36, 0.8, 0.54), 0.08, 0.08);
     p.drawLine(QPointF(0.18, 0.24), QPointF(0.82, 0.24));
@@ -101,7 +99,7 @@ void stack(QPainter& p, const QColor& tint) {
 }
 
 void recordCircle(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(0.5, 0.5), 0.42, 0.42);
     p.setPen(Qt::NoPen);
@@ -119,14 +117,14 @@ void pointerArrow(QPainter& p, const QColor& tint, QPointF tip, qreal size) {
     arrow.lineTo(tip + QPointF(0.28 * size, 0.43 * size));
     arrow.lineTo(tip + QPointF(0.48 * size, 0.43 * size));
     arrow.closeSubpath();
-    p.setPen(line(tint, 0.06));
+    p.setPen(symbolLine(tint, 0.06));
     p.setBrush(Qt::NoBrush);
     p.drawPath(arrow);
 }
 
 void clickArrow(QPainter& p, const QColor& tint) {
     pointerArrow(p, tint, QPointF(0.38, 0.3), 0.9);
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.drawLine(QPointF(0.3, 0.2), QPointF(0.22, 0.1));
     p.drawLine(QPointF(0.22, 0.33), QPointF(0.1, 0.3));
     p.drawLine(QPointF(0.44, 0.18), QPointF(0.48, 0.07));
@@ -134,7 +132,7 @@ void clickArrow(QPainter& p, const QColor& tint) {
 
 void motionArrow(QPainter& p, const QColor& tint) {
     pointerArrow(p, tint, QPointF(0.42, 0.12), 1.0);
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.drawLine(QPointF(0.08, 0.42), QPointF(0.28, 0.42));
     p.drawLine(QPointF(0.14, 0.58), QPointF(0.3, 0.58));
 }
@@ -155,10 +153,10 @@ void raisedHand(QPainter& p, const QColor& tint) {
 }
 
 void infoCircle(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(0.5, 0.5), 0.42, 0.42);
-    p.setPen(line(tint, 0.09));
+    p.setPen(symbolLine(tint, 0.09));
     p.drawLine(QPointF(0.5, 0.46), QPointF(0.5, 0.7));
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
@@ -166,7 +164,7 @@ void infoCircle(QPainter& p, const QColor& tint) {
 }
 
 void microphone(QPainter& p, const QColor& tint) {
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.36, 0.06, 0.28, 0.5), 0.14, 0.14);
     QPainterPath cup;
@@ -184,13 +182,13 @@ void lockShield(QPainter& p, const QColor& tint) {
     shield.cubicTo(0.88, 0.6, 0.74, 0.82, 0.5, 0.95);
     shield.cubicTo(0.26, 0.82, 0.12, 0.6, 0.12, 0.18);
     shield.cubicTo(0.24, 0.17, 0.38, 0.14, 0.5, 0.05);
-    p.setPen(line(tint, 0.07));
+    p.setPen(symbolLine(tint, 0.07));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shield);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
     p.drawRoundedRect(QRectF(0.37, 0.46, 0.26, 0.2), 0.03, 0.03);
-    p.setPen(line(tint, 0.05));
+    p.setPen(symbolLine(tint, 0.05));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(0.41, 0.33, 0.18, 0.24), 0, 180 * 16);
 }
@@ -198,7 +196,7 @@ void lockShield(QPainter& p, const QColor& tint) {
 } // namespace
 
 bool drawSettingsGlyph(QPainter& painter, const QString& symbol, qreal side, const QColor& tint) {
-    using Glyph = void (*)(QPainter&, const QColor&);
+    using Glyph = app::SymbolGlyph;
     static const QHash<QString, Glyph> glyphs{
         {QStringLiteral("gearshape"), gear},
         {QStringLiteral("camera.viewfinder"), viewfinder},
@@ -220,11 +218,7 @@ bool drawSettingsGlyph(QPainter& painter, const QString& symbol, qreal side, con
             painter, symbol == QLatin1String("camera") ? QStringLiteral("video") : symbol, side,
             tint);
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(side, side);
-    glyph(painter, tint);
-    painter.restore();
+    app::drawUnitGlyph(painter, glyph, side, tint);
     return true;
 }
 
