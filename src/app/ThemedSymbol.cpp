@@ -38,6 +38,23 @@ QPen symbolLine(const QColor& tint, qreal width) {
     return QPen(tint, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+QPainterPath viewfinderCorners(qreal near, qreal far, qreal arm) {
+    QPainterPath corners;
+    corners.moveTo(near, near + arm);
+    corners.lineTo(near, near);
+    corners.lineTo(near + arm, near);
+    corners.moveTo(far - arm, near);
+    corners.lineTo(far, near);
+    corners.lineTo(far, near + arm);
+    corners.moveTo(far, far - arm);
+    corners.lineTo(far, far);
+    corners.lineTo(far - arm, far);
+    corners.moveTo(near + arm, far);
+    corners.lineTo(near, far);
+    corners.lineTo(near, far - arm);
+    return corners;
+}
+
 void drawUnitGlyph(QPainter& painter, SymbolGlyph glyph, qreal side, const QColor& tint) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
 #include <QStringList>
@@ -24,6 +25,9 @@ QPixmap themedSymbol(const QStringList& themeNames, const QColor& tint, int side
 // with round-ended strokes `width` of that square wide.
 using SymbolGlyph = void (*)(QPainter&, const QColor&);
 QPen symbolLine(const QColor& tint, qreal width);
+// A viewfinder's four corner brackets, from `near` to `far` of the unit
+// square on both axes, each arm `arm` long.
+QPainterPath viewfinderCorners(qreal near, qreal far, qreal arm);
 // `glyph` `side` points square at the painter's origin, antialiased; the
 // painter is left as it was.
 void drawUnitGlyph(QPainter& painter, SymbolGlyph glyph, qreal side, const QColor& tint);

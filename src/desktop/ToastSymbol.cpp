@@ -57,21 +57,7 @@ void chainLink(QPainter& p, const QColor& tint) {
 
 void textViewfinder(QPainter& p, const QColor& tint) {
     p.setPen(symbolLine(tint, 0.09));
-    constexpr qreal a = 0.08, b = 0.92, arm = 0.24;
-    QPainterPath corners;
-    corners.moveTo(a, a + arm);
-    corners.lineTo(a, a);
-    corners.lineTo(a + arm, a);
-    corners.moveTo(b - arm, a);
-    corners.lineTo(b, a);
-    corners.lineTo(b, a + arm);
-    corners.moveTo(b, b - arm);
-    corners.lineTo(b, b);
-    corners.lineTo(b - arm, b);
-    corners.moveTo(a + arm, b);
-    corners.lineTo(a, b);
-    corners.lineTo(a, b - arm);
-    p.strokePath(corners, p.pen());
+    p.strokePath(app::viewfinderCorners(0.08, 0.92, 0.24), p.pen());
     p.setPen(symbolLine(tint, 0.08));
     p.drawLine(QPointF(0.3, 0.37), QPointF(0.7, 0.37));
     p.drawLine(QPointF(0.3, 0.5), QPointF(0.7, 0.5));

@@ -57,21 +57,7 @@ void gear(QPainter& p, const QColor& tint) {
 void viewfinder(QPainter& p, const QColor& tint) {
     p.setPen(symbolLine(tint, 0.08));
     p.setBrush(Qt::NoBrush);
-    constexpr qreal a = 0.08, b = 0.92, arm = 0.22;
-    QPainterPath corners;
-    corners.moveTo(a, a + arm);
-    corners.lineTo(a, a);
-    corners.lineTo(a + arm, a);
-    corners.moveTo(b - arm, a);
-    corners.lineTo(b, a);
-    corners.lineTo(b, a + arm);
-    corners.moveTo(b, b - arm);
-    corners.lineTo(b, b);
-    corners.lineTo(b - arm, b);
-    corners.moveTo(a + arm, b);
-    corners.lineTo(a, b);
-    corners.lineTo(a, b - arm);
-    p.drawPath(corners);
+    p.drawPath(app::viewfinderCorners(0.08, 0.92, 0.22));
     p.drawRoundedRect(QRectF(0.26, 0.36, 0.48, 0.34), 0.06, 0.06);
     p.drawEllipse(QPointF(0.5, 0.53), 0.08, 0.08);
 }
