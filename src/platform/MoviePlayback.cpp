@@ -1,6 +1,7 @@
 #include "platform/MoviePlayback.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/FfmpegMessages.h"
 
 #include <QFile>
 
@@ -24,15 +25,6 @@ namespace {
 
 constexpr double sameTime = 1e-4;
 constexpr int maxBadPackets = 32;
-
-void quietenLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (av_log_get_level() > AV_LOG_FATAL) {
-            av_log_set_level(AV_LOG_FATAL);
-        }
-    });
-}
 
 struct SoundLane {
     int stream = -1;
@@ -237,7 +229,7 @@ std::unique_ptr<MoviePlayback> MoviePlayback::open(const QString& path) {
     if (!loadDeferred(DeferredLibrary::movies)) {
         return nullptr;
     }
-    quietenLibraries();
+    quietenFfmpeg(AV_LOG_FATAL);
     auto d = std::make_unique<State>();
     if (avformat_open_input(&d->format, QFile::encodeName(path).constData(), nullptr, nullptr) <
             0 ||

@@ -1,6 +1,7 @@
 #include "platform/MovieReader.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/FfmpegMessages.h"
 
 #include <QFile>
 
@@ -18,13 +19,6 @@ extern "C" {
 namespace platform {
 
 namespace {
-
-// A damaged file is an ordinary outcome for a reader of whatever lies in a
-// folder; FFmpeg would otherwise describe every broken packet on stderr.
-void quietenLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
 
 // Packets in a row that may fail to decode before the stream counts as
 // unreadable, so a long damaged file is not read to its end for one frame.
@@ -233,7 +227,7 @@ std::unique_ptr<MovieReader> MovieReader::open(const QString& path) {
     if (!loadDeferred(DeferredLibrary::movies)) {
         return nullptr;
     }
-    quietenLibraries();
+    quietenFfmpeg(AV_LOG_FATAL);
     auto state = std::make_unique<State>();
     if (avformat_open_input(&state->format, QFile::encodeName(path).constData(), nullptr, nullptr) <
         0) {

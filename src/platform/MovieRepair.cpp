@@ -1,6 +1,7 @@
 #include "platform/MovieRepair.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/FfmpegMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,12 +67,6 @@ std::optional<Box> boxAt(QFile& file, std::int64_t at, std::int64_t fileSize) {
 
 bool is(const Box& box, const char* type) {
     return std::memcmp(box.type, type, 4) == 0;
-}
-
-QString ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
 }
 
 QString hiddenBeside(const QString& path, const char* suffix) {

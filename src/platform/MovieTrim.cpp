@@ -1,6 +1,7 @@
 #include "platform/MovieTrim.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/FfmpegMessages.h"
 #include "platform/HugePagesOff.h"
 
 #include <QCoreApplication>
@@ -56,21 +57,6 @@ QString unreadable() {
 QString damaged() {
     //: Video editor: why an export failed, shown in its alert
     return MovieTrimText::tr("The recording is damaged or incomplete.");
-}
-
-QString ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
-void quietenLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (av_log_get_level() > AV_LOG_FATAL) {
-            av_log_set_level(AV_LOG_FATAL);
-        }
-    });
 }
 
 struct FrameDeleter {
@@ -914,7 +900,7 @@ std::optional<QString> Trimmer::finish() {
 }
 
 std::optional<QString> Trimmer::run() {
-    quietenLibraries();
+    quietenFfmpeg(AV_LOG_FATAL);
     if (auto error = openInput()) {
         return error;
     }

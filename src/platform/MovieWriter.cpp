@@ -1,6 +1,7 @@
 #include "platform/MovieWriter.h"
 
 #include "platform/DeferredLibrary.h"
+#include "platform/FfmpegMessages.h"
 #include "platform/HugePagesOff.h"
 #include "platform/MediaSamples.h"
 #include "platform/MovieRepair.h"
@@ -75,22 +76,6 @@ constexpr std::int64_t audioSlack = audioRate * 40 / 1000;
 // The working movie is cut into a fragment at least this often (µs), and at
 // every key frame: a crash loses at most about this much.
 constexpr int fragmentDuration = 1'000'000;
-
-QString ffmpegError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromLocal8Bit(text);
-}
-
-void quietenLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // x264 reports its statistics at the end of every movie.
-        if (av_log_get_level() > AV_LOG_ERROR) {
-            av_log_set_level(AV_LOG_ERROR);
-        }
-    });
-}
 
 std::int64_t rescale(std::int64_t nanoseconds, AVRational base) {
     return av_rescale_q_rnd(nanoseconds, AVRational{1, 1'000'000'000}, base,
@@ -300,7 +285,7 @@ private:
 };
 
 std::optional<QString> FfmpegMovieWriter::open() {
-    quietenLibraries();
+    quietenFfmpeg(AV_LOG_ERROR);
     const char* videoEncoderName = settings_.codec == VideoCodec::hevc ? "libx265" : "libx264";
     const AVCodec* videoCodec = avcodec_find_encoder_by_name(videoEncoderName);
     if (!videoCodec) {
