@@ -9,9 +9,9 @@
 #include "app/ImageFiles.h"
 #include "app/PasteboardCopy.h"
 #include "app/Preferences.h"
-#include "delivery/RecentCaptures.h"
 #include "app/SaveLocation.h"
 #include "app/SavePanel.h"
+#include "delivery/RecentCaptures.h"
 #include "editor/export/SaveDecision.h"
 #include "platform/MainThread.h"
 
@@ -209,8 +209,13 @@ void EditorExport::recordSavedFile(const QString& path, const QByteArray& data,
                 }
             }
         }
+        // The record under the previous key is this document's only when the
+        // document was opened from it. With the original at hand the document
+        // started from the file's own pixels: a record left there (damaged, or
+        // written by a newer version) holds another original, and moving it
+        // along would reopen the file without the marks its pixels show.
         std::optional<QString> previousKey;
-        if (replacing && previous) {
+        if (replacing && previous && !previous->originalData) {
             previousKey = previous->key;
         }
         store.save(annotation::EditStore::Save{
