@@ -8,6 +8,7 @@
 #include "annotation/EditStore.h"
 #include "annotation/EditorDocument.h"
 #include "annotation/Renderer.h"
+#include "app/AlertPresenter.h"
 #include "app/CaptureFileName.h"
 #include "app/ContentKey.h"
 #include "app/FilePanels.h"
@@ -459,6 +460,40 @@ TEST_F(ExportTest, WithoutAFolderAndTheChooserClosedNothingHappens) {
     EXPECT_FALSE(window.editorFile);
     EXPECT_FALSE(exported());
     EXPECT_EQ(0, refreshed);
+}
+
+// A tall picture framed by a background widened to 16:9 asks for more pixels
+// than the editor makes: Copy and Save say so and change nothing; a drag
+// carries nothing, silently.
+TEST_F(ExportTest, APictureTooLargeToMakeIsSaidAndChangesNothing) {
+    struct Alerts : app::AlertPresenter {
+        std::vector<app::Alert> shown;
+        int run(const app::Alert& alert) override {
+            shown.push_back(alert);
+            return 0;
+        }
+    } alerts;
+    const app::ScopedAlertPresenter answering{alerts};
+    EditorDocument& doc = open(makeCapture(picture(10, 8500), 1));
+    EditorState framed = doc.state();
+    framed.background.isEnabled = true;
+    framed.background.padding = 140;
+    framed.background.aspect = annotation::BackgroundAspect::sixteenNine;
+    doc.setState(framed);
+
+    exporter.copy();
+    exporter.save();
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[0].message, annotation::describe(annotation::RenderFailure::tooLarge));
+    EXPECT_TRUE(alerts.shown[0].warning);
+    EXPECT_TRUE(copied.empty());
+    EXPECT_TRUE(filesIn(saveFolder()).isEmpty());
+    EXPECT_FALSE(window.editorFile);
+    EXPECT_FALSE(exported());
+    EXPECT_FALSE(badge.confirmation());
+
+    EXPECT_FALSE(exporter.dragData()->hasUrls());
+    EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
 TEST_F(ExportTest, AnEmptyEditorHasNothingToExport) {
