@@ -118,7 +118,31 @@ void EditorDocument::markExported(const EditorState& state) {
 }
 
 bool EditorDocument::hasUnsavedChanges() const {
-    return state_ != exportedState_ && !undoStack_.empty();
+    // A change still open (a text being typed, a drag under way) is
+    // recorded only when it closes, yet what it altered is as much at stake:
+    // the first text typed into a fresh capture has no undo step while its
+    // field is open. A text still blank is nothing to lose.
+    EditorState settled = state_;
+    if (const std::optional<std::size_t> blank = blankEditingText()) {
+        settled.annotations.erase(settled.annotations.begin() + std::ptrdiff_t(*blank));
+    }
+    const bool changed = !undoStack_.empty() || (changeBase_ && *changeBase_ != settled);
+    return changed && settled != exportedState_;
+}
+
+std::optional<std::size_t> EditorDocument::blankEditingText() const {
+    if (!editingTextID_) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> index = indexOfAnnotation(*editingTextID_);
+    if (!index) {
+        return std::nullopt;
+    }
+    const TextLabel* label = state_.annotations[*index].shape.textLabel();
+    if (label == nullptr || !label->string.trimmed().isEmpty()) {
+        return std::nullopt;
+    }
+    return index;
 }
 
 // ---- tool and style -------------------------------------------------------
@@ -333,15 +357,10 @@ void EditorDocument::step(bool backwards) {
     // A text still being typed that holds nothing is no mark: it goes before
     // the open change is closed, so that the change records nothing and this
     // step undoes what the user did before.
-    if (editingTextID_) {
-        if (const std::optional<std::size_t> index = indexOfAnnotation(*editingTextID_)) {
-            const TextLabel* label = state_.annotations[*index].shape.textLabel();
-            if (label != nullptr && label->string.trimmed().isEmpty()) {
-                EditorState next = state_;
-                next.annotations.erase(next.annotations.begin() + std::ptrdiff_t(*index));
-                setState(next);
-            }
-        }
+    if (const std::optional<std::size_t> blank = blankEditingText()) {
+        EditorState next = state_;
+        next.annotations.erase(next.annotations.begin() + std::ptrdiff_t(*blank));
+        setState(next);
     }
     endChange();
     std::vector<EditorState> source = backwards ? undoStack_ : redoStack_;

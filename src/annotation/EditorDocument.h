@@ -71,7 +71,8 @@ public:
     const std::vector<EditorState>& redoStack() const { return redoStack_; }
     const EditorState& exportedState() const { return exportedState_; }
     void markExported(const EditorState& state);
-    // The state differs from the last export and there is something to undo.
+    // The state differs from the last export and there is something to undo,
+    // or a change still open has altered it.
     bool hasUnsavedChanges() const;
 
     bool isChangeOpen() const { return changeBase_.has_value(); }
@@ -127,6 +128,10 @@ private:
     void setUndoStack(std::vector<EditorState> stack);
     void setRedoStack(std::vector<EditorState> stack);
     void step(bool backwards);
+    // Where the text being typed stands in the annotations when it holds
+    // nothing but white space: such a text is no mark and goes when its
+    // field closes.
+    std::optional<std::size_t> blankEditingText() const;
     // Style copied from a selected mark: stored without applying or offering.
     void loadStyle(const Annotation& annotation);
     CustomColors& colours() const;

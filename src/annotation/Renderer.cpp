@@ -498,11 +498,12 @@ void drawAnnotations(QPainter& painter, const EditorState& state, ImageSources& 
     const RenderCache::Pass pass(cache);
     const Size size = sources.imageSize();
     const QRectF imageRect(0, 0, size.width, size.height);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawImageOver(painter, imageRect, sources.base(), &cache);
-    painter.restore();
 
+    struct Region {
+        QRectF rect;
+        const QImage* copy;
+    };
+    std::vector<Region> regions;
     for (const Annotation& a : state.annotations) {
         const ShapeKind kind = a.shape.kind();
         if (kind != ShapeKind::pixelate && kind != ShapeKind::blur) {
@@ -521,12 +522,43 @@ void drawAnnotations(QPainter& painter, const EditorState& state, ImageSources& 
                 .toAlignedRect();
         const QImage* copy =
             kind == ShapeKind::pixelate ? sources.pixelated(area) : sources.blurred(area);
-        if (!copy) {
-            continue;
+        if (copy) {
+            regions.push_back({toQt(r), copy});
         }
+    }
+
+    if (regions.empty() || sources.isOpaque()) {
+        // A region's copy covers the opaque image under it.
         painter.save();
-        painter.setClipRect(toQt(r), Qt::IntersectClip);
-        drawImageOver(painter, imageRect, *copy);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawImageOver(painter, imageRect, sources.base(), &cache);
+        painter.restore();
+        for (const Region& region : regions) {
+            painter.save();
+            painter.setClipRect(region.rect, Qt::IntersectClip);
+            drawImageOver(painter, imageRect, *region.copy);
+            painter.restore();
+        }
+    } else {
+        // Where the image lets light through, a copy drawn over it would add
+        // its opacity to the image's: each pixel shows one picture, the
+        // copy of the last region over it or else the image.
+        QPainterPath covered;
+        for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
+            QPainterPath own;
+            own.addRect(it->rect);
+            painter.save();
+            painter.setClipPath(own.subtracted(covered), Qt::IntersectClip);
+            drawImageOver(painter, imageRect, *it->copy);
+            painter.restore();
+            covered = covered.united(own);
+        }
+        QPainterPath rest;
+        rest.addRect(imageRect);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setClipPath(rest.subtracted(covered), Qt::IntersectClip);
+        drawImageOver(painter, imageRect, sources.base(), &cache);
         painter.restore();
     }
 

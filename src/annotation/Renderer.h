@@ -25,9 +25,9 @@ enum class RenderFailure {
 // A user-readable description.
 QString describe(RenderFailure failure);
 
-// The largest bitmap the renderer makes (512 MiB of pixels). Nothing the
-// editor can set up comes near it; a damaged record that asks for more fails
-// cleanly instead of exhausting memory.
+// The largest bitmap the renderer makes (512 MiB of pixels): a picture that
+// asks for more (a tall one in a background widened to an aspect ratio, a
+// damaged record) fails cleanly instead of exhausting memory.
 inline constexpr qint64 kMaxRenderPixels = qint64{1} << 27;
 
 namespace renderer {

@@ -515,9 +515,12 @@ bool EditorWindowController::hasUnsavedChanges() const {
 
 void EditorWindowController::watchDocument() {
     if (annotation::EditorDocument* document = model_.document()) {
+        // A text field opening over a blank text, or closing, changes what
+        // counts as unsaved.
         for (auto signal : {&annotation::EditorDocument::stateChanged,
                             &annotation::EditorDocument::exportedStateChanged,
-                            &annotation::EditorDocument::undoStackChanged}) {
+                            &annotation::EditorDocument::undoStackChanged,
+                            &annotation::EditorDocument::editingTextIDChanged}) {
             connect(document, signal, this, &EditorWindowController::updateEdited);
         }
         // What the Edit menu offers follows the document too.

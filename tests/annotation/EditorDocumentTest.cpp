@@ -62,6 +62,27 @@ TEST_F(Document, AddUndoRedo) {
     EXPECT_TRUE(doc.redoStack().empty());
 }
 
+// A change still open (a text being typed) has nothing on the undo stack yet.
+TEST_F(Document, AnOpenChangeThatAltersTheStateIsUnsaved) {
+    doc.beginChange();
+    EXPECT_FALSE(doc.hasUnsavedChanges()) << "nothing altered yet";
+    doc.setTool(Tool::text);
+    const Annotation text = *doc.newAnnotation({10, 10});
+    doc.addAnnotation(text);
+    doc.setEditingTextID(text.id);
+    doc.setText(QStringLiteral(" \n"), text.id);
+    EXPECT_FALSE(doc.hasUnsavedChanges()) << "a blank text goes when its field closes";
+    doc.setText(QStringLiteral("note"), text.id);
+    ASSERT_TRUE(doc.undoStack().empty());
+    EXPECT_TRUE(doc.hasUnsavedChanges());
+    doc.markExported(doc.state());
+    EXPECT_FALSE(doc.hasUnsavedChanges()) << "copied while typing";
+    doc.setText(QStringLiteral("note 2"), text.id);
+    EXPECT_TRUE(doc.hasUnsavedChanges());
+    doc.endChange();
+    EXPECT_TRUE(doc.hasUnsavedChanges());
+}
+
 TEST_F(Document, AChangeGroupsEditsIntoOneStep) {
     const Annotation a = add(Tool::rectangle);
     doc.beginChange();

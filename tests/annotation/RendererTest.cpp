@@ -212,6 +212,25 @@ TEST(Renderer, RegionsLieUnderOtherMarksWhateverTheOrder) {
     expectColour(out, 60, 60, QColor(255, 0, 0));
 }
 
+// A picture that lets light through (a window's shadow, an opened PNG) keeps
+// its opacity in its regions: a region shows its copy in place of the image,
+// and where two overlap, the last one's.
+TEST(Renderer, RegionsOverATranslucentImageKeepItsOpacity) {
+    const QColor halfRed(255, 0, 0, 128);
+    EditorState state;
+    state.annotations.push_back(mark(Shape::area(ShapeKind::pixelate, Rect(10, 10, 60, 60))));
+    state.annotations.push_back(mark(Shape::area(ShapeKind::blur, Rect(50, 40, 60, 40))));
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage out = render(solid(int(120 * scale), int(100 * scale), halfRed), state, scale);
+        const auto at = [scale](double v) { return int(v * scale); };
+        expectColour(out, at(20), at(20), halfRed);  // pixelated
+        expectColour(out, at(60), at(50), halfRed);  // both: the blur's
+        expectColour(out, at(100), at(60), halfRed); // blurred
+        expectColour(out, at(5), at(90), halfRed);   // the image itself
+    }
+}
+
 TEST(Renderer, PixelateMakesCellsAlignedToTheBottomLeft) {
     QImage base(44, 44, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < 44; ++y) {

@@ -2,12 +2,17 @@
 
 #include "editor/views/BackgroundPanel.h"
 #include "editor/views/ConfirmationBadge.h"
+#include "editor/views/Controls.h"
+#include "editor/views/Controls.h"
 #include "editor/views/EditorBottomBar.h"
 #include "editor/views/EditorContentView.h"
 #include "editor/views/EditorEmptyView.h"
+#include "editor/views/StyleControls.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 
 using namespace viewstest;
@@ -152,6 +157,45 @@ TEST_F(Content, TurningTheSettingOffRemovesTheStripButNotTheBar) {
     EXPECT_TRUE(view.bottomBar()->isVisible());
     preferences.setEditorShowsRecent(true);
     EXPECT_TRUE(view.recentStripSlot()->isVisible());
+}
+
+// The canvas keeps the keyboard through clicks on the style controls and the
+// background panel, so that its keys (tool letters, Delete, the arrows) still
+// act on the marks.
+TEST_F(Content, ClicksOnTheControlsLeaveTheKeyboardWithTheCanvas) {
+    view.setDocument(doc.get());
+    doc->setShowsBackgroundPanel(true);
+    doc->setBackgroundEnabled(true);
+    editor::BackgroundPanel* panel = view.backgroundPanel();
+    ASSERT_TRUE(panel);
+    QTRY_COMPARE(panel->width(), editor::BackgroundPanel::panelWidth);
+    QWidget* canvas = view.canvas();
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    const editor::StyleControls* style = view.bottomBar()->styleControls();
+    ASSERT_TRUE(style);
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"the shadow box", style->shadowBox()},
+        {"the size picker", style->sizePicker()},
+        {"the background switch", panel->enabledSwitch()},
+        {"a fill", panel->fillSwatches()[2]},
+        {"the padding slider", panel->slider(editor::BackgroundPanel::Slider::padding)},
+        {"the background's shadow box", panel->shadowBox()},
+        {"the aspect picker", panel->aspectPicker()},
+        {"the panel's empty foot", panel->viewport()},
+    };
+    for (const auto& [what, control] : controls) {
+        canvas->setFocus();
+        ASSERT_EQ(view.focusWidget(), canvas) << what;
+        const QPoint at = control == panel->viewport()
+                              ? QPoint(control->width() / 2, control->height() - 4)
+                              : control->rect().center();
+        QTest::mouseClick(control, Qt::LeftButton, {}, at);
+        EXPECT_EQ(view.focusWidget(), canvas) << what;
+        // Still within reach of Tab.
+        if (control != panel->viewport()) {
+            EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << what;
+        }
+    }
 }
 
 TEST_F(Content, BarRequestsReachTheWindow) {

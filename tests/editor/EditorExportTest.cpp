@@ -1,12 +1,14 @@
 // Copy, save, save as, pin, share and drag of an editor's document, with the
 // window, the panels and the clock played by the test.
 #include "editor/export/EditorExport.h"
+#include "editor/EditorContent.h"
 #include "editor/export/SaveDecision.h"
 
 #include "annotation/CustomColors.h"
 #include "annotation/EditStore.h"
 #include "annotation/EditorDocument.h"
 #include "annotation/Renderer.h"
+#include "app/AlertPresenter.h"
 #include "app/CaptureFileName.h"
 #include "app/ContentKey.h"
 #include "app/FilePanels.h"
@@ -460,6 +462,40 @@ TEST_F(ExportTest, WithoutAFolderAndTheChooserClosedNothingHappens) {
     EXPECT_EQ(0, refreshed);
 }
 
+// A tall picture framed by a background widened to 16:9 asks for more pixels
+// than the editor makes: Copy and Save say so and change nothing; a drag
+// carries nothing, silently.
+TEST_F(ExportTest, APictureTooLargeToMakeIsSaidAndChangesNothing) {
+    struct Alerts : app::AlertPresenter {
+        std::vector<app::Alert> shown;
+        int run(const app::Alert& alert) override {
+            shown.push_back(alert);
+            return 0;
+        }
+    } alerts;
+    const app::ScopedAlertPresenter answering{alerts};
+    EditorDocument& doc = open(makeCapture(picture(10, 8500), 1));
+    EditorState framed = doc.state();
+    framed.background.isEnabled = true;
+    framed.background.padding = 140;
+    framed.background.aspect = annotation::BackgroundAspect::sixteenNine;
+    doc.setState(framed);
+
+    exporter.copy();
+    exporter.save();
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[0].message, annotation::describe(annotation::RenderFailure::tooLarge));
+    EXPECT_TRUE(alerts.shown[0].warning);
+    EXPECT_TRUE(copied.empty());
+    EXPECT_TRUE(filesIn(saveFolder()).isEmpty());
+    EXPECT_FALSE(window.editorFile);
+    EXPECT_FALSE(exported());
+    EXPECT_FALSE(badge.confirmation());
+
+    EXPECT_FALSE(exporter.dragData()->hasUrls());
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
 TEST_F(ExportTest, AnEmptyEditorHasNothingToExport) {
     EXPECT_FALSE(exporter.writeImage());
     exporter.save();
@@ -567,7 +603,8 @@ TEST_F(ExportTest, RecordingASavedFileFollowsThePreviousRecordOrLeavesIt) {
     };
     const Case cases[] = {
         {"save over the file", true, true, false, false, true},
-        {"save over, original at hand", true, true, true, false, true},
+        // The original at hand: the document did not come from that record.
+        {"save over, original at hand", true, true, true, true, true},
         {"save as elsewhere", false, true, false, true, true},
         {"not kept editable", true, false, false, true, false},
     };
@@ -607,6 +644,52 @@ TEST_F(ExportTest, RecordingASavedFileFollowsThePreviousRecordOrLeavesIt) {
         }
         store.removeAll();
     }
+}
+
+// The file's pixels already show a mark; the record under its key holds
+// another picture but cannot be read, so the editor opens the file as it is.
+TEST_F(ExportTest, AFileOpenedPastAnUnreadableRecordKeepsItsOwnPixelsAsTheOriginal) {
+    preferences.setKeepAnnotationsEditable(true);
+    QImage shown = picture();
+    shown.fill(Qt::yellow);
+    const QByteArray fileBytes = *app::encodeImage(shown, app::ImageFormat::png, 2);
+    const QByteArray otherOriginal = *app::encodeImage(picture(), app::ImageFormat::png, 2);
+    const QString path = inSaveFolder(QStringLiteral("marked.png"));
+    const QString key = app::contentKey(fileBytes);
+    struct Case {
+        const char* what;
+        QByteArray (*record)(QByteArray written);
+    };
+    const Case cases[] = {
+        {"damaged", [](QByteArray) { return QByteArray(R"({"version":1,"scale":2,)"); }},
+        {"from a newer version",
+         [](QByteArray written) { return written.replace(R"("version":1)", R"("version":2)"); }},
+    };
+    for (const Case& c : cases) {
+        writeAll(path, fileBytes);
+        EditorState marked;
+        marked.annotations.push_back(redBlock());
+        store.save(EditStore::Save{makeCapture(picture()), otherOriginal, marked, fileBytes, path,
+                                   std::nullopt, captureDate});
+        const QString record = store.recordFolder(key) + "/edit.json";
+        writeAll(record, c.record(readAll(record)));
+
+        const std::optional<EditorContent> opened = EditorContent::fromFile(path, store);
+        ASSERT_TRUE(opened && opened->file) << c.what;
+        window.shown = std::make_unique<EditorDocument>(opened->capture, opened->state, &colours);
+        window.editorFile = opened->file;
+        mark();
+        exporter.save();
+
+        // Reopened, the file shows its first pixels under the new mark.
+        const std::optional<EditorContent> reopened = EditorContent::fromFile(path, store);
+        ASSERT_TRUE(reopened && reopened->file) << c.what;
+        EXPECT_EQ(document().state(), reopened->state) << c.what;
+        EXPECT_TRUE(fileBytes == readAll(store.recordFolder(reopened->file->key) + "/original"))
+            << c.what << ": the record keeps another picture as the original";
+        store.removeAll();
+    }
+    EXPECT_TRUE(panels.alerts.empty());
 }
 
 // ---- save as -------------------------------------------------------------------

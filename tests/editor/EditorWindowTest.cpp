@@ -103,6 +103,31 @@ TEST_F(EditorWindows, AChangedDocumentAsksBeforeItsWindowCloses) {
     EXPECT_EQ(calls.closed, 1);
 }
 
+// The first text typed into a fresh capture is still one open change when
+// the window is closed: it is asked about all the same.
+TEST_F(EditorWindows, AFirstTextStillBeingTypedAsksBeforeItsWindowCloses) {
+    EditorWindowController* editor = openCapture();
+    QMainWindow* window = editor->window();
+    flush();
+    EditorDocument* document = editor->model().document();
+    document->setTool(annotation::Tool::text);
+    CanvasView* canvas = editor->canvas();
+    ASSERT_NE(canvas, nullptr);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());
+    ASSERT_NE(canvas->textField(), nullptr);
+    EXPECT_FALSE(window->isWindowModified()) << "nothing typed yet";
+    QTest::keyClicks(canvas->textField(), QStringLiteral("note"));
+    ASSERT_EQ(document->state().annotations.size(), 1u);
+    EXPECT_TRUE(window->isWindowModified());
+
+    EXPECT_FALSE(window->close());
+    ASSERT_NE(editor->closeQuestion(), nullptr);
+    button(editor->closeQuestion(), QStringLiteral("Cancel"))->click();
+    flush();
+    ASSERT_EQ(editors().size(), 1u);
+    EXPECT_EQ(canvas->textField()->toPlainText(), QStringLiteral("note")) << "still typing";
+}
+
 TEST_F(EditorWindows, DontSaveClosesWithoutWriting) {
     EditorWindowController* editor = openCapture();
     change(editor);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The editor window in the running program: with "open the editor" on, the
 # full-screen hot key opens an editor that shows the picture; Ctrl+W closes an
-# unchanged one at once; after a change Ctrl+W asks first, Escape keeps the
-# window, and "Don't Save" (Alt+D) closes it with nothing written; Ctrl+Q
-# ends the program at once, unsaved changes or not. The capture's road: Ctrl+C
+# unchanged one at once; after a change (an arrow, or a text still being
+# typed) Ctrl+W asks first, Escape keeps the window, and "Don't Save" (Alt+D)
+# closes it with nothing written; Ctrl+Q ends the program at once, unsaved
+# changes or not. The capture's road: Ctrl+C
 # copies it, a rectangle and Ctrl+S write over its file and keep the original,
 # Ctrl+O opens the file again in a second window with the rectangle still a
 # mark to delete. With "close after export" on, Ctrl+C closes the editor.
@@ -199,12 +200,20 @@ unchanged_closes)
     wait_for 20 editor_gone || fail "Ctrl+W did not close the unchanged editor"
     kill -0 "$pid" || fail "the program ended"
     ;;
-changed_asks)
+changed_asks | typing_asks)
     open_capture
     capture=$(files)
     before=$(md5sum <"$capture")
-    # An arrow across the red quarter: one change.
-    drag $((wx + rx + qw / 4)) $((wy + ry + qh / 4)) $((wx + rx + qw * 3 / 4)) $((wy + ry + qh * 3 / 4))
+    if [ "$case_name" = changed_asks ]; then
+        # An arrow across the red quarter: one change.
+        drag $((wx + rx + qw / 4)) $((wy + ry + qh / 4)) $((wx + rx + qw * 3 / 4)) $((wy + ry + qh * 3 / 4))
+    else
+        # A text typed into the red quarter, its field still open: its
+        # change is recorded only when the field closes.
+        xdotool key t
+        xdotool mousemove $((wx + rx + qw / 2)) $((wy + ry + qh / 2)) click 1
+        xdotool type --delay 40 "note"
+    fi
     edited() { [ "$(title)" = "Vexlin Capture*" ]; }
     wait_for 20 edited || fail "the change did not mark the window edited: '$(title)'"
     asked() { [ "$(our_windows | wc -l)" = 2 ]; }

@@ -9,6 +9,12 @@
 #   strip           the recent strip: after a second capture, a click on the
 #                   first one's tile;
 #   open_image      Ctrl+O in the capture's editor, its saved file chosen.
+# And the marks on it:
+#   marks           a rectangle, an arrow, a filled rectangle, a counter, a
+#                   highlighter, a pixelated area and a typed text drawn on
+#                   the capture shown at full size: the canvas, the clipboard
+#                   and the file Ctrl+S writes hold the same pixels, with no
+#                   text field or selection left on the canvas.
 # And the strip's movies:
 #   video_tile      a click on a movie's tile opens the video editor on it,
 #                   and on a movie cut off after its index opens one that
@@ -242,6 +248,77 @@ open_image)
     }
     wait_for 50 second || fail "the open panel opened no second editor"
     copy_gives "$work/area-16.png" "the saved capture, opened with Open Image"
+    ;;
+marks)
+    setting saveToDisk true
+    # The recent strip's tile would show the red quarter a second time.
+    setting editorShowsRecent false
+    start_app
+    "$pattern" quadrants || fail "could not paint the desktop"
+    # 640 × 400 points about the middle of the screen: the four quarters.
+    ax=$(((screen_width / s / 2 - 320) * s)) ay=$(((screen_height / s / 2 - 200) * s))
+    before=$(editors | sort)
+    capture_area
+    wait_for 50 new_editor "$before" || fail "the capture opened no editor"
+    wait_for 30 one_file || fail "the capture was not saved"
+    capture=$(files)
+    cp "$capture" "$work/captured.png"
+    activate "$editor" "the editor"
+    # The canvas at full size: the red quarter at its top left, 320 × 200
+    # points of the screen's pixels.
+    canvas=""
+    find_canvas() {
+        import -window "$editor" "$work/window.png"
+        canvas=$(box_near "$work/window.png" '#ff0000' 1%) || return 1
+        read -r rw rh _ _ <<<"$canvas"
+        [ "$rw" = $((320 * s)) ] && [ "$rh" = $((200 * s)) ]
+    }
+    wait_for 50 find_canvas || fail "the capture is not shown at full size: red at ${canvas:-nowhere}"
+    read -r _ _ cx cy <<<"$canvas"
+    read -r ex ey < <(window_origin "$editor")
+    at() { echo $((ex + cx + s * $1)) $((ey + cy + s * $2)); }
+    mark() { # key x1 y1 x2 y2 (image points)
+        xdotool key "$1"
+        read -r x1 y1 < <(at "$2" "$3")
+        read -r x2 y2 < <(at "$4" "$5")
+        drag "$x1" "$y1" "$x2" "$y2"
+    }
+    mark r 40 40 200 150
+    mark a 380 60 560 170
+    mark f 60 240 160 330
+    mark h 360 250 600 270
+    mark x 280 300 360 380
+    xdotool key n
+    read -r x1 y1 < <(at 230 300)
+    xdotool mousemove "$x1" "$y1" click 1
+    xdotool key t
+    read -r x1 y1 < <(at 420 320)
+    xdotool mousemove "$x1" "$y1" click 1
+    xdotool type --delay 40 "Marks"
+    # Escape ends the text, a second one the selection; the pointer leaves.
+    xdotool key Escape
+    xdotool key Escape
+    xdotool mousemove 0 0
+    printf 'before the copy' | xclip -selection clipboard -i
+    xdotool key ctrl+c
+    copied() { clipboard_png "$work/clip.png"; }
+    wait_for 50 copied || fail "Ctrl+C put no PNG on the clipboard"
+    [ "$(size_of "$work/clip.png")" = "$((640 * s))x$((400 * s))" ] ||
+        fail "the copied picture is $(size_of "$work/clip.png")"
+    [ "$(differing "$work/clip.png" "$work/captured.png")" != 0 ] || fail "the copy holds no marks"
+    shows_the_copy() {
+        import -window "$editor" -crop "$((640 * s))x$((400 * s))+$cx+$cy" +repage "$work/canvas.png"
+        [ "$(differing "$work/canvas.png" "$work/clip.png")" = 0 ]
+    }
+    wait_for 50 shows_the_copy ||
+        fail "the canvas and the copy differ in $(differing "$work/canvas.png" "$work/clip.png") pixels"
+    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/canvas.png" "$VEXLIN_PICTURES/editor-marks-scale$s.png"
+    xdotool key ctrl+s
+    written() { ! cmp -s "$capture" "$work/captured.png"; }
+    wait_for 50 written || fail "Ctrl+S did not write over the capture"
+    [ "$(files)" = "$capture" ] || fail "Ctrl+S did not write over the capture: $(files)"
+    differ=$(differing "$capture" "$work/clip.png")
+    [ "$differ" = 0 ] || fail "the saved file differs from the copy in $differ pixels"
     ;;
 video_tile)
     ffmpeg -hide_banner -loglevel error -y -f lavfi -i "color=c=magenta:s=320x180:r=10:d=2" \

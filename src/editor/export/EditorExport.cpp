@@ -3,15 +3,16 @@
 #include "annotation/EditStore.h"
 #include "annotation/EditorDocument.h"
 #include "annotation/Renderer.h"
+#include "app/AlertPresenter.h"
 #include "app/ContentKey.h"
 #include "app/FilePanels.h"
 #include "app/ImageEncoding.h"
 #include "app/ImageFiles.h"
 #include "app/PasteboardCopy.h"
 #include "app/Preferences.h"
-#include "delivery/RecentCaptures.h"
 #include "app/SaveLocation.h"
 #include "app/SavePanel.h"
+#include "delivery/RecentCaptures.h"
 #include "editor/export/SaveDecision.h"
 #include "platform/MainThread.h"
 
@@ -70,7 +71,7 @@ QString EditorExport::savedText() {
     return QCoreApplication::translate("EditorExport", "Saved");
 }
 
-std::optional<EditorExport::Rendered> EditorExport::render() {
+std::optional<EditorExport::Rendered> EditorExport::render(bool sayWhy) {
     platform::assertMainThread();
     annotation::EditorDocument* document = host_.document();
     if (!document) {
@@ -78,12 +79,36 @@ std::optional<EditorExport::Rendered> EditorExport::render() {
     }
     host_.finishTextEditing();
     Rendered rendered{document, document->state(), {}};
-    std::optional<QImage> image = annotation::renderer::render(rendered.state, document->sources());
+    std::optional<QImage> image = renderState(rendered.state, *document, sayWhy);
     if (!image) {
         return std::nullopt;
     }
     rendered.image = std::move(*image);
     return rendered;
+}
+
+std::optional<QImage> EditorExport::renderState(const annotation::EditorState& state,
+                                                annotation::EditorDocument& document, bool sayWhy) {
+    annotation::RenderFailure failure = annotation::RenderFailure::emptyCanvas;
+    std::optional<QImage> image = annotation::renderer::render(state, document.sources(), &failure);
+    // A background around a tall picture, widened to an aspect ratio, can
+    // ask for more pixels than the editor makes: Copy and Save would do
+    // nothing at all without a word.
+    if (!image && sayWhy) {
+        app::Alert alert;
+        alert.message = annotation::describe(failure);
+        if (failure == annotation::RenderFailure::tooLarge) {
+            //: Advice under the alert that an edited screenshot is too large to export
+            alert.informativeText = QCoreApplication::translate(
+                "EditorExport", "Turn the background off, make its padding smaller or set its "
+                                "aspect ratio to Auto.");
+        }
+        alert.buttons = {QCoreApplication::translate("EditorExport", "OK")};
+        alert.escapeButton = 0;
+        alert.warning = true;
+        app::AlertPresenter::current().show(alert, host_.window());
+    }
+    return image;
 }
 
 std::optional<QImage> EditorExport::renderedImage() {
@@ -148,7 +173,7 @@ bool EditorExport::writeImage() {
         return true;
     }
 
-    const std::optional<QImage> image = annotation::renderer::render(state, document->sources());
+    const std::optional<QImage> image = renderState(state, *document, true);
     if (!image) {
         return false;
     }
@@ -209,8 +234,13 @@ void EditorExport::recordSavedFile(const QString& path, const QByteArray& data,
                 }
             }
         }
+        // The record under the previous key is this document's only when the
+        // document was opened from it. With the original at hand the document
+        // started from the file's own pixels: a record left there (damaged, or
+        // written by a newer version) holds another original, and moving it
+        // along would reopen the file without the marks its pixels show.
         std::optional<QString> previousKey;
-        if (replacing && previous) {
+        if (replacing && previous && !previous->originalData) {
             previousKey = previous->key;
         }
         store.save(annotation::EditStore::Save{
@@ -286,7 +316,7 @@ void EditorExport::share(QWidget* anchor) {
 
 std::unique_ptr<QMimeData> EditorExport::dragData() {
     auto data = std::make_unique<QMimeData>();
-    const std::optional<Rendered> rendered = render();
+    const std::optional<Rendered> rendered = render(false);
     if (!rendered) {
         return data;
     }

@@ -119,7 +119,11 @@ private:
         annotation::EditorState state;
         QImage image;
     };
-    std::optional<Rendered> render();
+    // The document's state rendered; a picture too large to make is said
+    // when `sayWhy` (a drag under way says nothing).
+    std::optional<Rendered> render(bool sayWhy = true);
+    std::optional<QImage> renderState(const annotation::EditorState& state,
+                                      annotation::EditorDocument& document, bool sayWhy);
     void didSave(const QString& path, const QPointer<annotation::EditorDocument>& document,
                  const annotation::EditorState& state);
     void closeIfAsked();

@@ -117,6 +117,10 @@ BackgroundPanel::BackgroundPanel(EditorDocument& document, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // A click on the panel leaves the keyboard with the canvas, whose keys
+    // (tool letters, Delete, the arrows) act on the marks; the panel's
+    // controls are reached with Tab.
+    setFocusPolicy(Qt::NoFocus);
     // The panel's one fill runs under the scroll bar too: a slim bar whose
     // rounded thumb lies on the fill, without a groove or arrows, shown
     // while the panel is taller than its room.
@@ -200,6 +204,7 @@ BackgroundPanel::BackgroundPanel(EditorDocument& document, QWidget* parent)
                            group_));
 
     shadow_ = new QCheckBox(tr("Shadow"), group_);
+    shadow_->setFocusPolicy(Qt::TabFocus);
     items->addWidget(inset(shadow_, group_));
     connect(shadow_, &QCheckBox::clicked, this, [this](bool on) {
         platform::assertMainThread();
@@ -283,6 +288,7 @@ QWidget* BackgroundPanel::makeSliderRow(Slider which, const QString& title, int 
     slider->setRange(0, maximum);
     slider->setTickPosition(QSlider::NoTicks);
     slider->setAccessibleName(title);
+    slider->setFocusPolicy(Qt::TabFocus);
     stack->addWidget(slider);
     connect(slider, &QSlider::valueChanged, this,
             [this, which](int reported) { sliderReported(which, reported); });

@@ -90,6 +90,7 @@ StyleControls::StyleControls(EditorDocument& document, annotation::CustomColors&
     });
 
     shadowBox_ = new QCheckBox(tr("Shadow"), this);
+    shadowBox_->setFocusPolicy(Qt::TabFocus);
     shadowBox_->setToolTip(tr("Drop shadow under annotations"));
     row->addWidget(shadowBox_, 0, Qt::AlignVCenter);
     connect(shadowBox_, &QCheckBox::clicked, this, [this](bool checked) {
