@@ -235,6 +235,38 @@ full_working_folder)
     awk -v d="$duration" 'BEGIN { exit !(d >= 1.0) }' || fail "the kept movie lasts $duration s"
     [ -z "$(find "$recordings" -maxdepth 1 -name '.*')" ] || fail "unfinished files are left: $(ls -A "$recordings")"
     ;;
+countdown_short_region)
+    # A region lower than the countdown's circle: the circle reaches down to
+    # the bar under the region, and the bar stays on top of it, its seconds
+    # and its Cancel in sight.
+    setting recordingCountdown 9
+    start_app
+    record_area 480 40
+    record_key
+    seen_at 20 "recording phase=countdown(9)" >/dev/null
+    bar=$(our_windows_named '^Recording$' | head -n 1)
+    [ -n "$bar" ] || fail "no control bar is shown"
+    bar_geometry=$(window_geometry "$bar")
+    circle=""
+    for w in $(our_windows); do
+        [ "$w" = "$bar" ] && continue
+        g=$(window_geometry "$w")
+        [ "${g%%+*}" = "$((150 * ui_scale))x$((150 * ui_scale))" ] && circle=$w && circle_geometry=$g
+    done
+    [ -n "$circle" ] || fail "no countdown is shown"
+    # They overlap, so their order on the screen decides what shows.
+    bar_top=${bar_geometry##*+}
+    circle_bottom=$((${circle_geometry##*+} + 150 * ui_scale))
+    [ "$circle_bottom" -gt "$bar_top" ] || fail "the countdown ($circle_geometry) misses the bar ($bar_geometry)"
+    # The root's children from the bottom up.
+    stacking=$(xwininfo -root -children | awk '/^ +0x/ { print $1 }' | tac)
+    bar_at=$(grep -n -x "$(printf '0x%x' "$bar")" <<<"$stacking" | cut -d: -f1)
+    circle_at=$(grep -n -x "$(printf '0x%x' "$circle")" <<<"$stacking" | cut -d: -f1)
+    [ -n "$bar_at" ] && [ -n "$circle_at" ] || fail "the windows are not the root's children"
+    [ "$bar_at" -gt "$circle_at" ] || fail "the countdown covers the control bar"
+    xdotool key Escape
+    wait_for 30 traced "recording ended without a recording" || fail "Escape did not discard"
+    ;;
 gif_folder_full)
     # A GIF recording whose working folder holds the movie but has no room
     # for its GIF: the movie is delivered instead of nothing, and the alert
