@@ -478,6 +478,7 @@ void ControlBar::refresh() {
         updateHiddenAppsTile(state);
     }
     const QSize before = size();
+    const QRectF capsuleBefore = capsule();
     bool notesChanged = false;
     if (inputNote_) {
         const bool show = controlBar::noteLayout(true, state.needsInputMonitoring).visible;
@@ -504,8 +505,17 @@ void ControlBar::refresh() {
         soundNote_ = nullptr;
         notesChanged = true;
     }
+    // An item whose size changed in place (the finishing status growing from
+    // "Saving…" to "Creating GIF…") leaves the layouts unaware until events
+    // run: the row and the bar take their sizes now, before the outline that
+    // shapes the panel is read.
+    row_->layout()->invalidate();
+    row_->adjustSize();
+    layout()->invalidate();
     layout()->activate();
-    if (!same || notesChanged || before != size()) {
+    // A note wider than the row keeps the bar's size while the capsule
+    // changes: the outline counts, not the size.
+    if (!same || notesChanged || before != size() || capsule() != capsuleBefore) {
         update();
         Q_EMIT outlineChanged();
     }

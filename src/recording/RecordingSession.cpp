@@ -523,7 +523,10 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
                 return;
             }
             if (error) {
-                finish(error->description());
+                // What was recorded is not lost for want of a GIF: the movie
+                // is delivered instead, and the alert says why and where.
+                gifFailure_ = error->description();
+                deliver(movie, app::Recording::Format::video);
                 return;
             }
             QFile::remove(movie);
@@ -549,6 +552,7 @@ void RecordingSession::deliver(const QString& file, app::Recording::Format forma
             // The completion may drop the session.
             const auto alert = services_.alert;
             const std::optional<QString> failure = failure_;
+            const std::optional<QString> gifFailure = gifFailure_;
             tearDown(recording);
             if (failure && alert) {
                 //: Alert title when a recording ends because of an error
@@ -556,6 +560,14 @@ void RecordingSession::deliver(const QString& file, app::Recording::Format forma
                       //: After why a recording stopped; the argument is the movie's path
                       *failure + QLatin1Char(' ') +
                           tr("What was recorded until then is kept: “%1”.")
+                              .arg(QDir::toNativeSeparators(file)));
+            } else if (gifFailure && alert) {
+                //: Alert title when a GIF recording could not be made into a GIF
+                alert(tr("The GIF could not be made"),
+                      //: After why a recording's GIF could not be made; the argument is the
+                      //: path of the movie that was recorded
+                      *gifFailure + QLatin1Char(' ') +
+                          tr("The recording is kept as a movie: “%1”.")
                               .arg(QDir::toNativeSeparators(file)));
             }
         });

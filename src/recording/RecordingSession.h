@@ -204,6 +204,9 @@ private:
     // Why a running recording stopped by itself: what was recorded until then
     // is still delivered, and the alert follows.
     std::optional<QString> failure_;
+    // Why the GIF asked for could not be made: the movie it was to be made of
+    // is delivered instead, and the alert follows.
+    std::optional<QString> gifFailure_;
     QDateTime date_;
     // Raised by every restart, stop and end: a pending update of an older
     // recorder sees it changed and acts no more.

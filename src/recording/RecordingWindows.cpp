@@ -350,6 +350,11 @@ void RecordingWindows::showCountdown() {
     countdown_->move(QPoint(qRound(centre.x() - CountdownPanel::side / 2.0),
                             qRound(centre.y() - CountdownPanel::side / 2.0)));
     countdown_->show();
+    // Over a short region the circle reaches down to the bar below it: the
+    // bar stays on top, its seconds and its Cancel in sight.
+    if (panel_) {
+        panel_->raise();
+    }
 }
 
 void RecordingWindows::hideCountdown() {

@@ -10,6 +10,7 @@
 
 #include <QFontDatabase>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -306,6 +307,60 @@ TEST(ControlBar, CountingTextsKeepTheirWidth) {
             }
         }
         EXPECT_EQ(widths.size(), 1u);
+    }
+}
+
+// Every row holds its items whole, 12 points in from the capsule's ends,
+// whichever row it follows, and the panel hears of each new capsule to cut
+// itself to: the finishing row's status grows from "Saving…" to "Creating
+// GIF…" without a new row being built, and under a note wider than the row
+// the bar keeps its size all the while.
+TEST(ControlBar, TheCapsuleHoldsEveryRowWholeAndSaysWhenItChanges) {
+    const struct {
+        Row row;
+        const char* status;
+    } rows[] = {
+        {Row::setup, ""},
+        {Row::countdown, ""},
+        {Row::recording, ""},
+        {Row::finishing, "Saving…"},
+        {Row::finishing, "Creating GIF…"},
+        {Row::setup, ""},
+    };
+    for (const char* note :
+         {"", "Recording without the computer’s sound: no sound server is running (PulseAudio or "
+              "PipeWire)."}) {
+        SCOPED_TRACE(std::string("note: ") + note);
+        BarFixture f;
+        f.state.soundNote = QString::fromUtf8(note);
+        ControlBar bar(f.links(), false, false, {});
+        bar.show();
+        QSignalSpy outlines(&bar, &ControlBar::outlineChanged);
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string("row ") + std::to_string(int(r.row)) + " " + r.status);
+            const QRectF before = bar.capsule();
+            const int told = outlines.count();
+            f.state.row = r.row;
+            f.state.secondsLeft = 3;
+            f.state.status = QString::fromUtf8(r.status);
+            bar.refresh();
+            if (bar.capsule() != before) {
+                EXPECT_GT(outlines.count(), told) << "the panel keeps the old capsule's shape";
+            }
+            const QRectF inside = bar.capsule().adjusted(12, 0, -12, 0);
+            std::vector<QWidget*> shown(bar.rowItems().begin(), bar.rowItems().end());
+            if (bar.pillButton()) {
+                shown.push_back(bar.pillButton());
+            }
+            ASSERT_FALSE(shown.empty());
+            for (QWidget* item : shown) {
+                const QRectF at(item->mapTo(&bar, QPoint(0, 0)), QSizeF(item->size()));
+                EXPECT_TRUE(inside.contains(at))
+                    << "an item at " << at.x() << "+" << at.width() << " of a capsule's inside at "
+                    << inside.x() << "+" << inside.width();
+                EXPECT_GE(item->width(), item->sizeHint().width());
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -151,7 +152,10 @@ protected:
             return made;
         };
         s.recordingsFolder = folder();
-        s.exportGif = [](const QString& movie, const QString& gif, int fps, double maxWidth) {
+        s.exportGif = [this](const QString& movie, const QString& gif, int fps,
+                             double maxWidth) -> std::optional<WriterError> {
+            if (gifError)
+                return WriterError::failed(*gifError);
             return exportGif(movie, gif, fps, maxWidth);
         };
         s.maximumFramesPerSecond = [](const desktop::CaptureDisplay&) { return 60; };
@@ -211,6 +215,8 @@ protected:
     std::vector<RecordingOptions> startedWith;
     std::optional<QString> recorderError;
     std::optional<QSize> fittedSize;
+    // Why every GIF export fails, when set.
+    std::optional<QString> gifError;
     QStringList alerts;
     QStringList toasts;
     // The sound devices asked to be opened ahead, in turn.
@@ -403,6 +409,28 @@ TEST_F(RecordingSessionTest, AGifReplacesTheMovieAndClaimsScaleOne) {
     EXPECT_EQ(QDir(folder()).entryList({"*.mp4"}), QStringList());
     EXPECT_EQ(QDir(folder()).entryList({"*.gif"}).size(), 1);
     EXPECT_EQ(delivered->thumbnail.width(), 64) << "fitted within the recorded width";
+}
+
+TEST_F(RecordingSessionTest, AGifThatCannotBeMadeLeavesTheMovieDeliveredAndSaysWhere) {
+    gifError = QStringLiteral("The GIF could not be created: No space left on device.");
+    auto session = make();
+    session->model().setFormat(Recording::Format::gif);
+    session->start();
+    waitForRecorder(*session);
+    session->stop();
+    waitForEnd(*session);
+    EXPECT_EQ(completions, 1);
+    ASSERT_TRUE(delivered) << "the recording is lost";
+    EXPECT_EQ(delivered->format, Recording::Format::video);
+    const QString movie = delivered->url.toLocalFile();
+    EXPECT_TRUE(QFileInfo(movie).isFile()) << movie.toStdString();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(movie).fileName()});
+    EXPECT_NEAR(delivered->duration, 1.0, 0.15);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("The GIF could not be made: The GIF could not be "
+                                                 "created: No space left on device. The "
+                                                 "recording is kept as a movie: “%1”.")
+                                      .arg(movie)});
 }
 
 TEST_F(RecordingSessionTest, FailuresEndOnceWithTheAlert) {

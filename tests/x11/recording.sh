@@ -235,6 +235,75 @@ full_working_folder)
     awk -v d="$duration" 'BEGIN { exit !(d >= 1.0) }' || fail "the kept movie lasts $duration s"
     [ -z "$(find "$recordings" -maxdepth 1 -name '.*')" ] || fail "unfinished files are left: $(ls -A "$recordings")"
     ;;
+countdown_short_region)
+    # A region lower than the countdown's circle: the circle reaches down to
+    # the bar under the region, and the bar stays on top of it, its seconds
+    # and its Cancel in sight.
+    setting recordingCountdown 9
+    start_app
+    record_area 480 40
+    record_key
+    seen_at 20 "recording phase=countdown(9)" >/dev/null
+    bar=$(our_windows_named '^Recording$' | head -n 1)
+    [ -n "$bar" ] || fail "no control bar is shown"
+    bar_geometry=$(window_geometry "$bar")
+    circle=""
+    for w in $(our_windows); do
+        [ "$w" = "$bar" ] && continue
+        g=$(window_geometry "$w")
+        [ "${g%%+*}" = "$((150 * ui_scale))x$((150 * ui_scale))" ] && circle=$w && circle_geometry=$g
+    done
+    [ -n "$circle" ] || fail "no countdown is shown"
+    # They overlap, so their order on the screen decides what shows.
+    bar_top=${bar_geometry##*+}
+    circle_bottom=$((${circle_geometry##*+} + 150 * ui_scale))
+    [ "$circle_bottom" -gt "$bar_top" ] || fail "the countdown ($circle_geometry) misses the bar ($bar_geometry)"
+    # The root's children from the bottom up.
+    stacking=$(xwininfo -root -children | awk '/^ +0x/ { print $1 }' | tac)
+    bar_at=$(grep -n -x "$(printf '0x%x' "$bar")" <<<"$stacking" | cut -d: -f1)
+    circle_at=$(grep -n -x "$(printf '0x%x' "$circle")" <<<"$stacking" | cut -d: -f1)
+    [ -n "$bar_at" ] && [ -n "$circle_at" ] || fail "the windows are not the root's children"
+    [ "$bar_at" -gt "$circle_at" ] || fail "the countdown covers the control bar"
+    xdotool key Escape
+    wait_for 30 traced "recording ended without a recording" || fail "Escape did not discard"
+    ;;
+gif_folder_full)
+    # A GIF recording whose working folder holds the movie but has no room
+    # for its GIF: the movie is delivered instead of nothing, and the alert
+    # says why there is no GIF and where the movie is.
+    in_own_mounts
+    mkdir -p "$recordings"
+    mount -t tmpfs -o size=1m tmpfs "$recordings" || { echo "SKIP: tmpfs cannot be mounted"; exit 0; }
+    setting recordingFormat gif
+    start_app
+    # Pictures that move without noise: a small movie, a GIF far larger.
+    timeout -k 5 120 ffplay -loglevel error -noborder -left 100 -top 100 -an -f lavfi \
+        "testsrc2=s=640x400:r=30" >/dev/null 2>&1 &
+    targets+=($!)
+    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+    wait_for 100 picture_shown || fail "the moving picture is not shown"
+    record_area 640 400
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 60 "recording elapsed=0:02" >/dev/null
+    record_key
+    wait_for 300 traced "recording alert title=" || fail "no alert: $(df -k "$recordings" | tail -n 1)"
+    alert=$(grep -F "recording alert title=" "$log" | head -n 1)
+    grep -qF 'title="The GIF could not be made"' <<<"$alert" || fail "the alert: $alert"
+    grep -qF "No space left on device" <<<"$alert" || fail "the alert names no cause: $alert"
+    kept=$(sed -n 's/.*kept as a movie: “\(.*\)”\..*/\1/p' <<<"$alert")
+    [ -n "$kept" ] && [[ "$kept" == "$recordings"/*.mp4 ]] || fail "the alert names no movie: $alert"
+    plays "$kept" || fail "the movie it names does not play"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    within "$duration" 2.5 1.0 || fail "the saved movie lasts $duration s"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
 sound_server_stops)
     # The sound server goes away while recording: the recording goes on
     # without sound, the bar says so, and the movie keeps its sound track,
