@@ -15,6 +15,10 @@
 #          manager on the session bus to show the card's drag file: a PNG of
 #          the area in a "Drag-<uuid>" folder of the temporary folder. The
 #          card stays.
+#   drag_out the card dragged onto another program drops one file there,
+#          read only once the drop has come: the card's drag file, a PNG of
+#          the area, offered under the capture's name. The card stays and
+#          nothing is written into the save folder.
 #
 #   pin_tooltip a pin's close mark says "Close" on hover, the pin never
 #          having been clicked.
@@ -26,7 +30,7 @@
 #          second shot's card shows the desktop alone where the first card
 #          stood.
 #
-#   quick_access.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [SCALE]
+#   quick_access.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER DROP_TARGET [SCALE]
 #
 # SCALE (QT_SCALE_FACTOR, 1 by default) multiplies every size and place in
 # points below.
@@ -40,7 +44,8 @@ source "$(dirname "$0")/lib.sh"
 case_name=$1
 pattern=${2:?}
 fake_file_manager=${3:?}
-s=${4:-1}
+drop_target=${4:?}
+s=${5:-1}
 export QT_SCALE_FACTOR=$s
 save_to_shots
 setting saveToDisk false
@@ -48,9 +53,11 @@ setting copyToClipboard false
 setting showQuickAccess true
 setting quickAccessCorner bottomLeft
 setting quickAccessAutoClose false
+target_pid=""
 finish() {
     stop_app
     stop_fake_file_manager
+    [ -z "$target_pid" ] || kill "$target_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
@@ -219,6 +226,47 @@ share)
     [ "$(cards)" = "$card" ] || fail "the cards after Share: $(cards | tr '\n' ' ')"
     [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$card" ] || fail "the card took the focus"
     [ -z "$(files)" ] || fail "Share wrote into the save folder: $(files)"
+    ;;
+drag_out)
+    start_app
+    capture_area 7
+    # Another program's window on the right half of the screen, in pixels
+    # whatever the scale.
+    tx=$((1200 * s)) ty=$((200 * s))
+    env -u QT_SCALE_FACTOR "$drop_target" "$tx" "$ty" $((600 * s)) $((400 * s)) \
+        >"$work/target.out" 2>&1 &
+    target_pid=$!
+    target_ready() { grep -q '^ready$' "$work/target.out"; }
+    wait_for 50 target_ready || fail "the drop target did not show: $(cat "$work/target.out")"
+    # Pressed on the tile away from its buttons, carried over in steps as a
+    # hand would, and let go in the middle of the other window.
+    on_card 110 40
+    sleep 0.2
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $(((6 + 18 + 110) * s + (tx + 300 * s - (6 + 18 + 110) * s) * step / 8)) \
+            $((screen_height + (-174 + 18 + 40) * s + (ty + 200 * s - screen_height - (-174 + 18 + 40) * s) * step / 8))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    dropped() { grep -q '^drop over$' "$work/target.out"; }
+    wait_for 50 dropped || fail "nothing was dropped: $(cat "$work/target.out")"
+    [ "$(grep -c '^dropped ' "$work/target.out")" = 1 ] ||
+        fail "the drop carried no single file: $(cat "$work/target.out")"
+    file=$(sed -n 's/^dropped //p' "$work/target.out")
+    [ -f "$file" ] || fail "the dropped file $file does not exist"
+    [ "$(dirname "$(dirname "$file")")" = "$TMPDIR" ] &&
+        [[ "$(basename "$(dirname "$file")")" =~ ^Drag-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$ ]] ||
+        fail "the dropped file $file is not in a drag folder of $TMPDIR"
+    [[ "$(basename "$file")" =~ ^Vexlin\ Capture\ .*\.png$ ]] || fail "the dropped file is named $(basename "$file")"
+    [ "$(size_of "$file")" = 1000x600 ] || fail "the dropped file is $(size_of "$file")"
+    d=$(differing "$file" "$work/area-7.png")
+    [ "$d" = 0 ] || fail "$d pixels of the dropped file differ from the area"
+    [ "$(sed -n 's/^suggested //p' "$work/target.out")" = "$(basename "$file" .png)" ] ||
+        fail "the drop suggests another name: $(cat "$work/target.out")"
+    [ "$(cards)" = "$card" ] || fail "the cards after the drag: $(cards | tr '\n' ' ')"
+    [ -z "$(files)" ] || fail "the drag wrote into the save folder: $(files)"
     ;;
 fullscreen_tile)
     start_app
