@@ -30,6 +30,18 @@ void raiseWindowOf(QWidget* anchor) {
     }
 }
 
+// The window a failed entry's alert stands over. The window manager keeps
+// a dialog above the window it belongs to, but not above a window it does
+// not manage (a Quick Access card), which stays in front of the dialog and
+// would hide it: such an alert stands alone in the middle of the screen.
+QWidget* alertWindow(QWidget* anchor) {
+    QWidget* window = anchor->window();
+    if (window == nullptr || window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        return nullptr;
+    }
+    return window;
+}
+
 } // namespace
 
 QPointer<QMenu>& SharePicker::currentPicker() {
@@ -91,7 +103,7 @@ void SharePicker::show(const QString& file, QWidget* anchor) {
         bool reportDue = false;
     };
     auto progress = std::make_shared<Progress>();
-    for (Entry& entry : entries(file, anchor->window())) {
+    for (Entry& entry : entries(file, alertWindow(anchor))) {
         QAction* action = menu->addAction(entry.text);
         QObject::connect(action, &QAction::triggered, menu,
                          [menu, progress, guard, choose = std::move(entry.choose)] {

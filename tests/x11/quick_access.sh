@@ -15,6 +15,9 @@
 #          manager on the session bus to show the card's drag file: a PNG of
 #          the area in a "Drag-<uuid>" folder of the temporary folder. The
 #          card stays.
+#   share_fails where no program opens files, Share's "Open With" entry
+#          says so in an alert that the card, which stays in front of other
+#          windows, leaves in sight; the alert's OK leaves the card.
 #   drag_out the card dragged onto another program drops one file there,
 #          read only once the drop has come: the card's drag file, a PNG of
 #          the area, offered under the capture's name. The card stays and
@@ -226,6 +229,34 @@ share)
     [ "$(cards)" = "$card" ] || fail "the cards after Share: $(cards | tr '\n' ' ')"
     [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$card" ] || fail "the card took the focus"
     [ -z "$(files)" ] || fail "Share wrote into the save folder: $(files)"
+    ;;
+share_fails)
+    # No launcher (xdg-open and the like) on the program's path.
+    mkdir -p "$work/bin"
+    start_app env PATH="$work/bin"
+    capture_area 7
+    click_on_card "${share_button[@]}"
+    menu_shown() { [ -n "$(our_windows | grep -vxF "$(cards)")" ]; }
+    wait_for 30 menu_shown || fail "Share showed no menu"
+    sleep 0.3
+    # The first entry.
+    xdotool key Down Return
+    alert=""
+    find_alert() {
+        alert=$(our_windows_named '^Vexlin Capture$' | head -n 1)
+        [ -n "$alert" ]
+    }
+    wait_for 50 find_alert || fail "no alert after Open With: $(our_windows | tr '\n' ' ')"
+    sleep 0.3 # placed by the window manager
+    IFS='x+' read -r aw ah ax ay <<<"$(window_geometry "$alert")"
+    IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
+    [ $((ax + aw)) -le "$cx" ] || [ $((cx + cw)) -le "$ax" ] || [ $((ay + ah)) -le "$cy" ] ||
+        [ $((cy + ch)) -le "$ay" ] ||
+        fail "the card covers the alert: the alert at $(window_geometry "$alert"), the card at $(window_geometry "$card")"
+    xdotool key Return
+    alert_gone() { [ -z "$(our_windows_named '^Vexlin Capture$')" ]; }
+    wait_for 30 alert_gone || fail "the alert stayed after its OK"
+    [ "$(cards)" = "$card" ] || fail "the cards after the alert: $(cards | tr '\n' ' ')"
     ;;
 drag_out)
     start_app
