@@ -3,6 +3,7 @@
 #include "app/BrandIcon.h"
 #include "delivery/QuickAccessCardView.h"
 #include "platform/QuietWindowMove.h"
+#include "platform/WindowShape.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -39,14 +40,39 @@ QuickAccessCardWindow::QuickAccessCardWindow(QuickAccessCardView* view,
     view_->move(0, 0);
     setFixedSize(view_->size());
     surface_ = new desktop::PanelSurface(
-        this,
-        [view = view_] {
-            QPainterPath outline;
-            outline.addRoundedRect(QRectF(view->tileRect()), 12, 12);
-            return outline;
-        },
-        kind);
+        this, [this] { return tileOutline(); }, kind);
     view_->installEventFilter(this);
+}
+
+QPainterPath QuickAccessCardWindow::tileOutline() const {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(view_->tileRect()), 12, 12);
+    return outline;
+}
+
+void QuickAccessCardWindow::shapeInput() {
+    // A translucent card shows the padding around its tile (its shadow),
+    // but only the tile takes clicks: the rest reach the windows below, as
+    // the padding looks empty. A card cut to its tile is shaped already.
+    if (surface_->isTranslucent() && testAttribute(Qt::WA_WState_Created)) {
+        platform::setWindowInputShape(winId(),
+                                      desktop::outlineRegion(tileOutline(), devicePixelRatioF()));
+    }
+}
+
+bool QuickAccessCardWindow::event(QEvent* event) {
+    switch (event->type()) {
+    // Show comes before the window is mapped, so it never takes clicks whole.
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::WinIdChange:
+        shapeInput();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void QuickAccessCardWindow::slideFrame(const QPoint& topLeft) {

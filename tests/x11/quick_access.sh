@@ -18,6 +18,10 @@
 #   share_fails where no program opens files, Share's "Open With" entry
 #          says so in an alert that the card, which stays in front of other
 #          windows, leaves in sight; the alert's OK leaves the card.
+#   padding_clicks_through under a compositing manager the card is
+#          translucent, its shadow drawn in the padding around its tile: the
+#          pointer over the padding is over whatever lies below, and only the
+#          tile takes it.
 #   drag_out the card dragged onto another program drops one file there,
 #          read only once the drop has come: the card's drag file, a PNG of
 #          the area, offered under the capture's name. The card stays and
@@ -57,10 +61,12 @@ setting showQuickAccess true
 setting quickAccessCorner bottomLeft
 setting quickAccessAutoClose false
 target_pid=""
+compositor_pid=""
 finish() {
     stop_app
     stop_fake_file_manager
     [ -z "$target_pid" ] || kill "$target_pid" 2>/dev/null || true
+    [ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
@@ -257,6 +263,38 @@ share_fails)
     alert_gone() { [ -z "$(our_windows_named '^Vexlin Capture$')" ]; }
     wait_for 30 alert_gone || fail "the alert stayed after its OK"
     [ "$(cards)" = "$card" ] || fail "the cards after the alert: $(cards | tr '\n' ' ')"
+    ;;
+padding_clicks_through)
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+    wait_for 50 composited || fail "xcompmgr did not start"
+    start_app
+    capture_area 7
+    IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
+    # The window the pointer is over at X, Y (pixels).
+    under() {
+        xdotool mousemove "$1" "$2"
+        sleep 0.1
+        xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'
+    }
+    # Near each corner of the card's window, and half way along each edge,
+    # 4 points in: the padding.
+    edge=$((4 * s))
+    for point in "$((cx + edge)) $((cy + edge))" "$((cx + cw - edge)) $((cy + edge))" \
+        "$((cx + edge)) $((cy + ch - edge))" "$((cx + cw - edge)) $((cy + ch - edge))" \
+        "$((cx + cw / 2)) $((cy + edge))" "$((cx + edge)) $((cy + ch / 2))" \
+        "$((cx + cw / 2)) $((cy + ch - edge))" "$((cx + cw - edge)) $((cy + ch / 2))"; do
+        read -r px py <<<"$point"
+        [ "$(under "$px" "$py")" != "$card" ] || fail "the card's padding at $px,$py takes the pointer"
+    done
+    # The tile, just inside its edges, and its middle.
+    inside=$(((18 + 2) * s))
+    for point in "$((cx + inside)) $((cy + ch / 2))" "$((cx + cw / 2)) $((cy + inside))" \
+        "$((cx + cw / 2)) $((cy + ch - inside))" "$((cx + cw / 2)) $((cy + ch / 2))"; do
+        read -r px py <<<"$point"
+        [ "$(under "$px" "$py")" = "$card" ] || fail "the card's tile at $px,$py does not take the pointer"
+    done
     ;;
 drag_out)
     start_app
