@@ -27,6 +27,11 @@
 #          the area, offered under the capture's name. The card stays and
 #          nothing is written into the save folder.
 #
+#   pin_save_chooses_folder with no save folder chosen yet, a pin's Save
+#          asks for one in a folder chooser that stands above the pin (which
+#          stays above other windows) and writes the capture into the folder
+#          typed there; the pin stays.
+#
 #   pin_tooltip a pin's close mark says "Close" on hover, the pin never
 #          having been clicked.
 #   tooltip the Save As button's tooltip shows within 2 s of hovering it,
@@ -425,6 +430,50 @@ tooltip)
     xdotool mousemove 960 300
     tip_gone() { ! find_tip; }
     wait_for 30 tip_gone || fail "the tooltip stayed after the pointer left"
+    ;;
+pin_save_chooses_folder)
+    sed -i '/^saveFolderBookmark=/d' "$conf"
+    start_app
+    capture_area 7
+    pin=""
+    find_pin() {
+        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+        [ -n "$pin" ]
+    }
+    click_on_card "${pin_button[@]}"
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    sleep 0.5
+    IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
+    xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
+    sleep 0.3
+    xdotool click 3
+    menu_shown() { [ -n "$(our_windows | grep -vxF "$pin")" ]; }
+    wait_for 30 menu_shown || fail "the pin showed no menu"
+    sleep 0.3
+    # Its second entry, "Save".
+    xdotool key Down Down Return
+    chooser=""
+    find_chooser() {
+        chooser=$(our_windows_named '^Choose where' | head -n 1)
+        [ -n "$chooser" ]
+    }
+    wait_for 50 find_chooser || fail "Save asked for no folder: $(our_windows | tr '\n' ' ')"
+    sleep 0.5 # stacked by the window manager
+    # The window manager's stacking, bottom to top.
+    stacked_at() {
+        xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
+            grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
+    }
+    [ "$(stacked_at "$chooser")" -gt "$(stacked_at "$pin")" ] ||
+        fail "the pin covers the folder chooser: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    xdotool type --delay 20 "$shots"
+    xdotool key Return
+    saved_whole() { one_file && identify "$(files)" >/dev/null 2>&1; }
+    wait_for 50 saved_whole || fail "the pin's Save wrote $(files | tr '\n' ' ') into $shots"
+    [ "$(size_of "$(files)")" = 1000x600 ] || fail "the saved file is $(size_of "$(files)")"
+    d=$(differing "$(files)" "$work/area-7.png")
+    [ "$d" = 0 ] || fail "$d pixels of the saved file differ from the area"
+    find_pin || fail "the pin went"
     ;;
 pin_tooltip)
     start_app
