@@ -258,6 +258,9 @@ void QuickAccessCard::showNote(const QString& text) {
 }
 
 void QuickAccessCard::setPointerInside(bool inside) {
+    if (leaving_) {
+        return;
+    }
     model_.setHovering(inside);
     if (inSaveAs_) {
         // The panel's end restarts the timer; nothing to do until then.

@@ -6,6 +6,7 @@
 #include "platform/WindowShape.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -95,12 +96,27 @@ void QuickAccessCardWindow::slideFrame(const QPoint& topLeft) {
 }
 
 void QuickAccessCardWindow::settle(const QPoint& topLeft) {
+    const bool slid = slidTo_.has_value();
     if (slidTo_ && pos() == topLeft && *slidTo_ != topLeft) {
         // Qt believes the window is already there and would not move it.
         slideFrame(topLeft);
     }
     slidTo_.reset();
     move(topLeft);
+    if (slid && isVisible()) {
+        // The tile may have come under a pointer that rests, or gone from
+        // under it, and no motion says so.
+        follow(view_->tileRect().contains(view_->mapFromGlobal(QCursor::pos())));
+    }
+}
+
+QPoint QuickAccessCardWindow::pointerInView(const QPoint& reported) const {
+    if (!slidTo_) {
+        return reported;
+    }
+    // Qt maps the pointer from where it believes the window is, where the
+    // slide began.
+    return QCursor::pos() - *slidTo_ - view_->pos();
 }
 
 void QuickAccessCardWindow::follow(bool inside) {
@@ -115,8 +131,8 @@ bool QuickAccessCardWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_) {
         switch (event->type()) {
         case QEvent::Enter:
-            follow(
-                view_->tileRect().contains(static_cast<QEnterEvent*>(event)->position().toPoint()));
+            follow(view_->tileRect().contains(
+                pointerInView(static_cast<QEnterEvent*>(event)->position().toPoint())));
             break;
         case QEvent::MouseMove:
             follow(

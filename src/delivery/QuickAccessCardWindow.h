@@ -34,7 +34,8 @@ public:
     void slideFrame(const QPoint& topLeft);
     // Where the window stands, during a slide too.
     QPoint shownAt() const { return slidTo_.value_or(pos()); }
-    // Puts the window at `topLeft` through Qt, ending any slide.
+    // Puts the window at `topLeft` through Qt, ending any slide, and learns
+    // afresh whether the pointer is over the tile.
     void settle(const QPoint& topLeft);
 
 Q_SIGNALS:
@@ -46,6 +47,8 @@ protected:
 
 private:
     void follow(bool inside);
+    // The pointer's place in the view, given the place Qt reported.
+    QPoint pointerInView(const QPoint& reported) const;
     // The tile's rounded outline, in the window's points.
     QPainterPath tileOutline() const;
     void shapeInput();

@@ -22,6 +22,10 @@
 #          translucent, its shadow drawn in the padding around its tile: the
 #          pointer over the padding is over whatever lies below, and only the
 #          tile takes it.
+#   under_resting_pointer a full-screen shot's card that slides in under a
+#          pointer that does not move knows it: it shows its buttons over a
+#          darkened tile. So does an older card that slides down under it
+#          when the newer one, closed, goes.
 #   drag_out the card dragged onto another program drops one file there,
 #          read only once the drop has come: the card's drag file, a PNG of
 #          the area, offered under the capture's name. The card stays and
@@ -300,6 +304,43 @@ padding_clicks_through)
         read -r px py <<<"$point"
         [ "$(under "$px" "$py")" = "$card" ] || fail "the card's tile at $px,$py does not take the pointer"
     done
+    ;;
+under_resting_pointer)
+    start_app
+    "$pattern" quadrants || fail "could not paint the desktop"
+    # The pointer rests over the middle of the tile, 220 × 124 points and
+    # 18 in from its window, that a full-screen shot's card slides in to.
+    xdotool mousemove $(((6 + 18 + 110) * s)) $((screen_height - (6 + 18 + 62) * s))
+    full_card_in_place() { # cards before
+        card=$(comm -13 <(echo "$1") <(cards) | head -n 1)
+        [ -n "$card" ] && [ "$(window_geometry "$card")" = "$((256 * s))x$((160 * s))+$((6 * s))+$((screen_height - 166 * s))" ]
+    }
+    shoot() {
+        local before
+        before=$(cards)
+        xdotool key shift+alt+super+3
+        wait_for 50 full_card_in_place "$before" ||
+            fail "the full-screen shot showed no card in its place: ${card:-none}$([ -n "$card" ] && echo " at $(window_geometry "$card")")"
+    }
+    # Hovered, the tile's red top-left quarter is darkened to a dark red
+    # (beside the round Close button, above the Copy and Save buttons).
+    hovered() { # window
+        local colour
+        colour=$(import -window "$1" -format "%[pixel:p{$((73 * s)),$((49 * s))}]" info: 2>/dev/null) || return 1
+        [ "$(compare -metric AE -fuzz 10% xc:"$colour" 'xc:#8c0000' null: 2>&1)" = 0 ]
+    }
+    shoot
+    first=$card
+    wait_for 30 hovered "$first" || fail "the card under the pointer shows no buttons"
+    shoot
+    wait_for 30 hovered "$card" || fail "the second card under the pointer shows no buttons"
+    # Its Close, 28 points across, 6 in from the tile's top-left corner.
+    xdotool mousemove $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 124 - 20) * s))
+    sleep 0.3
+    xdotool click 1
+    only_first() { [ "$(cards)" = "$first" ]; }
+    wait_for 30 only_first || fail "the cards after Close: $(cards | tr '\n' ' ')"
+    wait_for 30 hovered "$first" || fail "the card that slid down under the pointer shows no buttons"
     ;;
 drag_out)
     start_app
