@@ -26,9 +26,18 @@ namespace app {
 
 namespace {
 
+// A dialog that holds the whole program and belongs to none of its windows
+// stands above the windows that stay above others, our pinned screenshots
+// among them: among ordinary windows a pin in the middle of the screen hid
+// it, and nothing answered until it was found.
+void standAboveFloatingWindows(QWidget* dialog) {
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 // The application comes to the front before an application-modal panel, so
 // that the panel is not hidden behind the program the user works in.
 void bringApplicationForward(QWidget* dialog) {
+    standAboveFloatingWindows(dialog);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -241,6 +250,9 @@ void FileDialogPanels::showError(QWidget* window, const FileError& error) {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     error.description(), QMessageBox::Ok, window);
     box.setWindowModality(Qt::ApplicationModal);
+    if (window == nullptr) {
+        standAboveFloatingWindows(&box);
+    }
     box.exec();
 }
 

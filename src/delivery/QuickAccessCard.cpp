@@ -258,6 +258,9 @@ void QuickAccessCard::showNote(const QString& text) {
 }
 
 void QuickAccessCard::setPointerInside(bool inside) {
+    if (leaving_) {
+        return;
+    }
     model_.setHovering(inside);
     if (inSaveAs_) {
         // The panel's end restarts the timer; nothing to do until then.
@@ -466,7 +469,10 @@ QuickAccessActions QuickAccessCard::makeRecordingActions(const app::Recording& r
         }
     };
     actions.dragItem = [recording]() -> std::unique_ptr<QMimeData> {
-        return fileData(recording.url.toLocalFile(), recordingName(recording));
+        // File managers name a dropped file after its URL and pass over the
+        // suggested name: the working file's name is a UUID, so the drag
+        // carries the link under the recording's name that Share hands out.
+        return fileData(recording::shareCopy(recording), recordingName(recording));
     };
     return actions;
 }

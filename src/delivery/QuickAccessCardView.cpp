@@ -384,13 +384,13 @@ void QuickAccessCardView::startDrag() {
     if (!data || data->formats().isEmpty()) {
         return;
     }
-    // Owned by the view, so that it goes with it whatever happens meanwhile.
+    // The program a drop lands in asks for the data only after exec has
+    // returned, and Qt answers from the drag object and deletes it itself
+    // once that exchange is over: deleting it here would drop nothing. As
+    // the view's child it still goes with a card that goes meanwhile.
     QPointer<QDrag> drag = new QDrag(this);
     drag->setMimeData(data.release());
     runBusy([drag] { drag->exec(Qt::CopyAction, Qt::CopyAction); });
-    if (drag) {
-        drag->deleteLater();
-    }
 }
 
 void QuickAccessCardView::prepareThumbnail(qreal ratio) {

@@ -3,8 +3,10 @@
 #include "app/BrandIcon.h"
 #include "delivery/QuickAccessCardView.h"
 #include "platform/QuietWindowMove.h"
+#include "platform/WindowShape.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -39,14 +41,39 @@ QuickAccessCardWindow::QuickAccessCardWindow(QuickAccessCardView* view,
     view_->move(0, 0);
     setFixedSize(view_->size());
     surface_ = new desktop::PanelSurface(
-        this,
-        [view = view_] {
-            QPainterPath outline;
-            outline.addRoundedRect(QRectF(view->tileRect()), 12, 12);
-            return outline;
-        },
-        kind);
+        this, [this] { return tileOutline(); }, kind);
     view_->installEventFilter(this);
+}
+
+QPainterPath QuickAccessCardWindow::tileOutline() const {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(view_->tileRect()), 12, 12);
+    return outline;
+}
+
+void QuickAccessCardWindow::shapeInput() {
+    // A translucent card shows the padding around its tile (its shadow),
+    // but only the tile takes clicks: the rest reach the windows below, as
+    // the padding looks empty. A card cut to its tile is shaped already.
+    if (surface_->isTranslucent() && testAttribute(Qt::WA_WState_Created)) {
+        platform::setWindowInputShape(winId(),
+                                      desktop::outlineRegion(tileOutline(), devicePixelRatioF()));
+    }
+}
+
+bool QuickAccessCardWindow::event(QEvent* event) {
+    switch (event->type()) {
+    // Show comes before the window is mapped, so it never takes clicks whole.
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::WinIdChange:
+        shapeInput();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void QuickAccessCardWindow::slideFrame(const QPoint& topLeft) {
@@ -69,12 +96,27 @@ void QuickAccessCardWindow::slideFrame(const QPoint& topLeft) {
 }
 
 void QuickAccessCardWindow::settle(const QPoint& topLeft) {
+    const bool slid = slidTo_.has_value();
     if (slidTo_ && pos() == topLeft && *slidTo_ != topLeft) {
         // Qt believes the window is already there and would not move it.
         slideFrame(topLeft);
     }
     slidTo_.reset();
     move(topLeft);
+    if (slid && isVisible()) {
+        // The tile may have come under a pointer that rests, or gone from
+        // under it, and no motion says so.
+        follow(view_->tileRect().contains(view_->mapFromGlobal(QCursor::pos())));
+    }
+}
+
+QPoint QuickAccessCardWindow::pointerInView(const QPoint& reported) const {
+    if (!slidTo_) {
+        return reported;
+    }
+    // Qt maps the pointer from where it believes the window is, where the
+    // slide began.
+    return QCursor::pos() - *slidTo_ - view_->pos();
 }
 
 void QuickAccessCardWindow::follow(bool inside) {
@@ -89,8 +131,8 @@ bool QuickAccessCardWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_) {
         switch (event->type()) {
         case QEvent::Enter:
-            follow(
-                view_->tileRect().contains(static_cast<QEnterEvent*>(event)->position().toPoint()));
+            follow(view_->tileRect().contains(
+                pointerInView(static_cast<QEnterEvent*>(event)->position().toPoint())));
             break;
         case QEvent::MouseMove:
             follow(

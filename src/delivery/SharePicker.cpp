@@ -30,6 +30,18 @@ void raiseWindowOf(QWidget* anchor) {
     }
 }
 
+// The window a failed entry's alert stands over. The window manager keeps
+// a dialog above the window it belongs to, but not above a window it does
+// not manage (a Quick Access card), which stays in front of the dialog and
+// would hide it: such an alert stands alone in the middle of the screen.
+QWidget* alertWindow(QWidget* anchor) {
+    QWidget* window = anchor->window();
+    if (window == nullptr || window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint)) {
+        return nullptr;
+    }
+    return window;
+}
+
 } // namespace
 
 QPointer<QMenu>& SharePicker::currentPicker() {
@@ -81,20 +93,40 @@ void SharePicker::show(const QString& file, QWidget* anchor) {
     }
     auto* menu = new QMenu;
     const ShareAnchor guard(anchor);
-    // Set once an entry is chosen; the menu hides before its entry runs.
-    auto chosen = std::make_shared<bool>(false);
-    for (Entry& entry : entries(file, anchor->window())) {
+    // The menu hides before its entry runs, and reports once both are over.
+    // An entry may wait in a loop of its own (the alert of a file no program
+    // opens), where the report, which deletes the menu, would come while the
+    // menu is still triggering the entry: it waits for the entry's end.
+    struct Progress {
+        bool chosen = false;
+        bool running = false;
+        bool reportDue = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    for (Entry& entry : entries(file, alertWindow(anchor))) {
         QAction* action = menu->addAction(entry.text);
         QObject::connect(action, &QAction::triggered, menu,
-                         [chosen, choose = std::move(entry.choose)] {
-                             *chosen = true;
+                         [menu, progress, guard, choose = std::move(entry.choose)] {
+                             progress->chosen = true;
+                             progress->running = true;
                              choose();
+                             progress->running = false;
+                             if (progress->reportDue) {
+                                 report(menu, true, guard);
+                             }
                          });
     }
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, chosen, guard] {
-        // After the entry, which Qt triggers once the menu is hidden.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, progress, guard] {
         QMetaObject::invokeMethod(
-            menu, [menu, chosen, guard] { report(menu, *chosen, guard); }, Qt::QueuedConnection);
+            menu,
+            [menu, progress, guard] {
+                if (progress->running) {
+                    progress->reportDue = true;
+                    return;
+                }
+                report(menu, progress->chosen, guard);
+            },
+            Qt::QueuedConnection);
     });
     current = menu;
     // Below the button; above it where the screen ends first (a button at

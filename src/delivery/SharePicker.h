@@ -32,7 +32,7 @@ public:
     // What the menu offers for `file`, in order: opening it with the default
     // application of its type, e-mailing it where xdg-email is installed,
     // showing it in the file manager. Failures are told in alerts over
-    // `window`.
+    // `window`, or in the middle of the screen without one.
     static std::vector<Entry> entries(const QString& file, QWidget* window);
 
 private:

@@ -492,19 +492,25 @@ TEST_F(RecordingCard, CopyShareDragAndPlayUseTheRecordingsFile) {
     EXPECT_TRUE(stacked(card));
     EXPECT_TRUE(card->autoCloseRunning());
 
+    // Shared and dragged out, it is a link under the recording's name to the
+    // same data: whoever takes the file names it after its path.
+    const auto isNamedLinkToTheRecording = [&](const QString& path) {
+        struct stat handed {};
+        struct stat original {};
+        return QFileInfo(path).fileName() ==
+                   QStringLiteral("Vexlin Capture Recording 2026-03-04 at 09.15.02.mp4") &&
+               ::stat(QFile::encodeName(path).constData(), &handed) == 0 &&
+               ::stat(QFile::encodeName(video.url.toLocalFile()).constData(), &original) == 0 &&
+               handed.st_dev == original.st_dev && handed.st_ino == original.st_ino;
+    };
     card->actions().share(card->view()->shareAnchor());
     ASSERT_EQ(1u, sharedFiles.size());
-    // A link under the recording's name, to the same data.
-    EXPECT_EQ(QStringLiteral("Vexlin Capture Recording 2026-03-04 at 09.15.02.mp4"),
-              QFileInfo(sharedFiles[0]).fileName());
-    struct stat shared {};
-    struct stat original {};
-    ASSERT_EQ(0, ::stat(QFile::encodeName(sharedFiles[0]).constData(), &shared));
-    ASSERT_EQ(0, ::stat(QFile::encodeName(video.url.toLocalFile()).constData(), &original));
-    EXPECT_EQ(original.st_ino, shared.st_ino);
+    EXPECT_TRUE(isNamedLinkToTheRecording(sharedFiles[0])) << sharedFiles[0].toStdString();
 
     const auto dragged = card->actions().dragItem();
-    EXPECT_EQ(QList<QUrl>{video.url}, dragged->urls());
+    ASSERT_EQ(1, dragged->urls().size());
+    EXPECT_TRUE(isNamedLinkToTheRecording(dragged->urls()[0].toLocalFile()))
+        << dragged->urls()[0].toString().toStdString();
     EXPECT_EQ(QByteArray("Vexlin Capture Recording 2026-03-04 at 09.15.02"),
               dragged->data("application/x-kde-suggestedfilename"));
 

@@ -10,9 +10,12 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -177,6 +180,35 @@ TEST_F(SharePickerTest, AChoiceDoesItsWorkAndRaisesTheAnchorsWindow) {
         EXPECT_TRUE(
             testsupport::waitFor(1000, [&] { return QApplication::activeWindow() == &window; }));
     }
+}
+
+// An entry that waits in a loop of its own, as the alert of a file no
+// program opens does: the menu that triggered it is still there when the
+// entry ends, and only then reports and goes.
+TEST_F(SharePickerTest, AnEntryWaitingInALoopOfItsOwnKeepsTheMenuUntilItEnds) {
+    QPointer<QMenu> menu;
+    bool menuOutlivedTheLoop = false;
+    app::Workspace::ScopedServices waiting{{[&](const QUrl& url) {
+                                                opened.push_back(url);
+                                                QEventLoop loop;
+                                                QTimer::singleShot(100, &loop, &QEventLoop::quit);
+                                                loop.exec();
+                                                menuOutlivedTheLoop = !menu.isNull();
+                                                return true;
+                                            },
+                                            {}}};
+    other.activateWindow();
+    testsupport::pump(20);
+    SharePicker::show(file, button);
+    menu = SharePicker::current();
+    ASSERT_FALSE(menu.isNull());
+    choose(menu, QStringLiteral("Open With Picture Viewer"));
+    EXPECT_EQ(std::vector<QUrl>{QUrl::fromLocalFile(file)}, opened);
+    EXPECT_TRUE(menuOutlivedTheLoop);
+    EXPECT_TRUE(testsupport::waitFor(1000, [&] { return menu.isNull(); }));
+    EXPECT_EQ(nullptr, SharePicker::current());
+    EXPECT_TRUE(
+        testsupport::waitFor(1000, [&] { return QApplication::activeWindow() == &window; }));
 }
 
 TEST_F(SharePickerTest, ADismissedMenuDoesNothing) {

@@ -19,6 +19,12 @@
 #   video_tile      a click on a movie's tile opens the video editor on it,
 #                   and on a movie cut off after its index opens one that
 #                   says the recording is damaged.
+# And the strip while files change in the save folder outside the program:
+#   strip_follows_folder  a picture copied in gets its tile; renamed to a
+#                   name no capture has, its tile goes, and renamed back, it
+#                   comes again; beside a file that is no PNG but named like
+#                   one, the pictures keep their tiles and a new one gets
+#                   its own; a deleted picture's tile goes.
 #
 #   editor_roads.sh CASE ROOT_PATTERN
 #
@@ -319,6 +325,48 @@ marks)
     [ "$(files)" = "$capture" ] || fail "Ctrl+S did not write over the capture: $(files)"
     differ=$(differing "$capture" "$work/clip.png")
     [ "$differ" = 0 ] || fail "the saved file differs from the copy in $differ pixels"
+    ;;
+strip_follows_folder)
+    # A picture of one colour saved before, so the strip has a tile from
+    # the start.
+    convert -size 400x300 'xc:#00ffff' "$shots/cyan.png"
+    touch -d '-1 minute' "$shots/cyan.png"
+    start_app
+    "$pattern" quadrants
+    xdotool mousemove 20 20
+    xdotool key shift+alt+super+3
+    wait_for 50 new_editor "" || fail "the capture opened no editor"
+    tiles_show() { # colour…: each has a tile
+        import -window "$editor" "$work/window.png"
+        local colour
+        for colour in "$@"; do
+            box_near "$work/window.png" "$colour" 6% >/dev/null || return 1
+        done
+    }
+    no_tile() { # colour
+        import -window "$editor" "$work/window.png"
+        ! box_near "$work/window.png" "$1" 6% >/dev/null
+    }
+    wait_for 50 tiles_show '#00ffff' || fail "no tile of the picture saved before"
+    # Written elsewhere and moved in whole, as programs save files.
+    convert -size 400x300 'xc:#ff00ff' "$work/magenta.png"
+    mv "$work/magenta.png" "$shots/magenta.png"
+    wait_for 50 tiles_show '#00ffff' '#ff00ff' || fail "the picture moved in got no tile"
+    mv "$shots/cyan.png" "$shots/cyan.txt"
+    wait_for 50 no_tile '#00ffff' || fail "the picture renamed away kept its tile"
+    mv "$shots/cyan.txt" "$shots/cyan.png"
+    wait_for 50 tiles_show '#00ffff' '#ff00ff' || fail "the picture renamed back got no tile"
+    head -c 4096 /dev/urandom >"$shots/broken.png"
+    # A picture after it: a listing that shows this one has the broken file.
+    convert -size 400x300 'xc:#ff8000' "$work/orange.png"
+    mv "$work/orange.png" "$shots/orange.png"
+    wait_for 50 tiles_show '#00ffff' '#ff00ff' '#ff8000' ||
+        fail "beside a broken file, the pictures have no tiles"
+    rm "$shots/magenta.png"
+    wait_for 50 no_tile '#ff00ff' || fail "the deleted picture kept its tile"
+    tiles_show '#00ffff' || fail "the deletion took the other tile away"
+    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/window.png" "$VEXLIN_PICTURES/strip-folder-scale$s.png"
+    no_failure_traced
     ;;
 video_tile)
     ffmpeg -hide_banner -loglevel error -y -f lavfi -i "color=c=magenta:s=320x180:r=10:d=2" \

@@ -15,6 +15,26 @@
 #          manager on the session bus to show the card's drag file: a PNG of
 #          the area in a "Drag-<uuid>" folder of the temporary folder. The
 #          card stays.
+#   share_fails where no program opens files, Share's "Open With" entry
+#          says so in an alert that the card, which stays in front of other
+#          windows, leaves in sight; the alert's OK leaves the card.
+#   padding_clicks_through under a compositing manager the card is
+#          translucent, its shadow drawn in the padding around its tile: the
+#          pointer over the padding is over whatever lies below, and only the
+#          tile takes it.
+#   under_resting_pointer a full-screen shot's card that slides in under a
+#          pointer that does not move knows it: it shows its buttons over a
+#          darkened tile. So does an older card that slides down under it
+#          when the newer one, closed, goes.
+#   drag_out the card dragged onto another program drops one file there,
+#          read only once the drop has come: the card's drag file, a PNG of
+#          the area, offered under the capture's name. The card stays and
+#          nothing is written into the save folder.
+#
+#   pin_save_chooses_folder with no save folder chosen yet, a pin's Save
+#          asks for one in a folder chooser that stands above the pin (which
+#          stays above other windows) and writes the capture into the folder
+#          typed there; the pin stays.
 #
 #   pin_tooltip a pin's close mark says "Close" on hover, the pin never
 #          having been clicked.
@@ -26,7 +46,7 @@
 #          second shot's card shows the desktop alone where the first card
 #          stood.
 #
-#   quick_access.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [SCALE]
+#   quick_access.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER DROP_TARGET [SCALE]
 #
 # SCALE (QT_SCALE_FACTOR, 1 by default) multiplies every size and place in
 # points below.
@@ -40,7 +60,8 @@ source "$(dirname "$0")/lib.sh"
 case_name=$1
 pattern=${2:?}
 fake_file_manager=${3:?}
-s=${4:-1}
+drop_target=${4:?}
+s=${5:-1}
 export QT_SCALE_FACTOR=$s
 save_to_shots
 setting saveToDisk false
@@ -48,9 +69,13 @@ setting copyToClipboard false
 setting showQuickAccess true
 setting quickAccessCorner bottomLeft
 setting quickAccessAutoClose false
+target_pid=""
+compositor_pid=""
 finish() {
     stop_app
     stop_fake_file_manager
+    [ -z "$target_pid" ] || kill "$target_pid" 2>/dev/null || true
+    [ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
@@ -220,6 +245,144 @@ share)
     [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$card" ] || fail "the card took the focus"
     [ -z "$(files)" ] || fail "Share wrote into the save folder: $(files)"
     ;;
+share_fails)
+    # No launcher (xdg-open and the like) on the program's path.
+    mkdir -p "$work/bin"
+    start_app env PATH="$work/bin"
+    capture_area 7
+    click_on_card "${share_button[@]}"
+    menu_shown() { [ -n "$(our_windows | grep -vxF "$(cards)")" ]; }
+    wait_for 30 menu_shown || fail "Share showed no menu"
+    sleep 0.3
+    # The first entry.
+    xdotool key Down Return
+    alert=""
+    find_alert() {
+        alert=$(our_windows_named '^Vexlin Capture$' | head -n 1)
+        [ -n "$alert" ]
+    }
+    wait_for 50 find_alert || fail "no alert after Open With: $(our_windows | tr '\n' ' ')"
+    sleep 0.3 # placed by the window manager
+    IFS='x+' read -r aw ah ax ay <<<"$(window_geometry "$alert")"
+    IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
+    [ $((ax + aw)) -le "$cx" ] || [ $((cx + cw)) -le "$ax" ] || [ $((ay + ah)) -le "$cy" ] ||
+        [ $((cy + ch)) -le "$ay" ] ||
+        fail "the card covers the alert: the alert at $(window_geometry "$alert"), the card at $(window_geometry "$card")"
+    xdotool key Return
+    alert_gone() { [ -z "$(our_windows_named '^Vexlin Capture$')" ]; }
+    wait_for 30 alert_gone || fail "the alert stayed after its OK"
+    [ "$(cards)" = "$card" ] || fail "the cards after the alert: $(cards | tr '\n' ' ')"
+    ;;
+padding_clicks_through)
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+    wait_for 50 composited || fail "xcompmgr did not start"
+    start_app
+    capture_area 7
+    IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
+    # The window the pointer is over at X, Y (pixels).
+    under() {
+        xdotool mousemove "$1" "$2"
+        sleep 0.1
+        xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'
+    }
+    # Near each corner of the card's window, and half way along each edge,
+    # 4 points in: the padding.
+    edge=$((4 * s))
+    for point in "$((cx + edge)) $((cy + edge))" "$((cx + cw - edge)) $((cy + edge))" \
+        "$((cx + edge)) $((cy + ch - edge))" "$((cx + cw - edge)) $((cy + ch - edge))" \
+        "$((cx + cw / 2)) $((cy + edge))" "$((cx + edge)) $((cy + ch / 2))" \
+        "$((cx + cw / 2)) $((cy + ch - edge))" "$((cx + cw - edge)) $((cy + ch / 2))"; do
+        read -r px py <<<"$point"
+        [ "$(under "$px" "$py")" != "$card" ] || fail "the card's padding at $px,$py takes the pointer"
+    done
+    # The tile, just inside its edges, and its middle.
+    inside=$(((18 + 2) * s))
+    for point in "$((cx + inside)) $((cy + ch / 2))" "$((cx + cw / 2)) $((cy + inside))" \
+        "$((cx + cw / 2)) $((cy + ch - inside))" "$((cx + cw / 2)) $((cy + ch / 2))"; do
+        read -r px py <<<"$point"
+        [ "$(under "$px" "$py")" = "$card" ] || fail "the card's tile at $px,$py does not take the pointer"
+    done
+    ;;
+under_resting_pointer)
+    start_app
+    "$pattern" quadrants || fail "could not paint the desktop"
+    # The pointer rests over the middle of the tile, 220 × 124 points and
+    # 18 in from its window, that a full-screen shot's card slides in to.
+    xdotool mousemove $(((6 + 18 + 110) * s)) $((screen_height - (6 + 18 + 62) * s))
+    full_card_in_place() { # cards before
+        card=$(comm -13 <(echo "$1") <(cards) | head -n 1)
+        [ -n "$card" ] && [ "$(window_geometry "$card")" = "$((256 * s))x$((160 * s))+$((6 * s))+$((screen_height - 166 * s))" ]
+    }
+    shoot() {
+        local before
+        before=$(cards)
+        xdotool key shift+alt+super+3
+        wait_for 50 full_card_in_place "$before" ||
+            fail "the full-screen shot showed no card in its place: ${card:-none}$([ -n "$card" ] && echo " at $(window_geometry "$card")")"
+    }
+    # Hovered, the tile's red top-left quarter is darkened to a dark red
+    # (beside the round Close button, above the Copy and Save buttons).
+    hovered() { # window
+        local colour
+        colour=$(import -window "$1" -format "%[pixel:p{$((73 * s)),$((49 * s))}]" info: 2>/dev/null) || return 1
+        [ "$(compare -metric AE -fuzz 10% xc:"$colour" 'xc:#8c0000' null: 2>&1)" = 0 ]
+    }
+    shoot
+    first=$card
+    wait_for 30 hovered "$first" || fail "the card under the pointer shows no buttons"
+    shoot
+    wait_for 30 hovered "$card" || fail "the second card under the pointer shows no buttons"
+    # Its Close, 28 points across, 6 in from the tile's top-left corner.
+    xdotool mousemove $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 124 - 20) * s))
+    sleep 0.3
+    xdotool click 1
+    only_first() { [ "$(cards)" = "$first" ]; }
+    wait_for 30 only_first || fail "the cards after Close: $(cards | tr '\n' ' ')"
+    wait_for 30 hovered "$first" || fail "the card that slid down under the pointer shows no buttons"
+    ;;
+drag_out)
+    start_app
+    capture_area 7
+    # Another program's window on the right half of the screen, in pixels
+    # whatever the scale.
+    tx=$((1200 * s)) ty=$((200 * s))
+    env -u QT_SCALE_FACTOR "$drop_target" "$tx" "$ty" $((600 * s)) $((400 * s)) \
+        >"$work/target.out" 2>&1 &
+    target_pid=$!
+    target_ready() { grep -q '^ready$' "$work/target.out"; }
+    wait_for 50 target_ready || fail "the drop target did not show: $(cat "$work/target.out")"
+    # Pressed on the tile away from its buttons, carried over in steps as a
+    # hand would, and let go in the middle of the other window.
+    on_card 110 40
+    sleep 0.2
+    xdotool mousedown 1
+    for step in 1 2 3 4 5 6 7 8; do
+        xdotool mousemove $(((6 + 18 + 110) * s + (tx + 300 * s - (6 + 18 + 110) * s) * step / 8)) \
+            $((screen_height + (-174 + 18 + 40) * s + (ty + 200 * s - screen_height - (-174 + 18 + 40) * s) * step / 8))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    dropped() { grep -q '^drop over$' "$work/target.out"; }
+    wait_for 50 dropped || fail "nothing was dropped: $(cat "$work/target.out")"
+    [ "$(grep -c '^dropped ' "$work/target.out")" = 1 ] ||
+        fail "the drop carried no single file: $(cat "$work/target.out")"
+    file=$(sed -n 's/^dropped //p' "$work/target.out")
+    [ -f "$file" ] || fail "the dropped file $file does not exist"
+    [ "$(dirname "$(dirname "$file")")" = "$TMPDIR" ] &&
+        [[ "$(basename "$(dirname "$file")")" =~ ^Drag-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$ ]] ||
+        fail "the dropped file $file is not in a drag folder of $TMPDIR"
+    [[ "$(basename "$file")" =~ ^Vexlin\ Capture\ .*\.png$ ]] || fail "the dropped file is named $(basename "$file")"
+    [ "$(size_of "$file")" = 1000x600 ] || fail "the dropped file is $(size_of "$file")"
+    d=$(differing "$file" "$work/area-7.png")
+    [ "$d" = 0 ] || fail "$d pixels of the dropped file differ from the area"
+    [ "$(sed -n 's/^suggested //p' "$work/target.out")" = "$(basename "$file" .png)" ] ||
+        fail "the drop suggests another name: $(cat "$work/target.out")"
+    [ "$(cards)" = "$card" ] || fail "the cards after the drag: $(cards | tr '\n' ' ')"
+    [ -z "$(files)" ] || fail "the drag wrote into the save folder: $(files)"
+    ;;
 fullscreen_tile)
     start_app
     "$pattern" quadrants || fail "could not paint the desktop"
@@ -308,6 +471,50 @@ tooltip)
     xdotool mousemove 960 300
     tip_gone() { ! find_tip; }
     wait_for 30 tip_gone || fail "the tooltip stayed after the pointer left"
+    ;;
+pin_save_chooses_folder)
+    sed -i '/^saveFolderBookmark=/d' "$conf"
+    start_app
+    capture_area 7
+    pin=""
+    find_pin() {
+        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+        [ -n "$pin" ]
+    }
+    click_on_card "${pin_button[@]}"
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    sleep 0.5
+    IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
+    xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
+    sleep 0.3
+    xdotool click 3
+    menu_shown() { [ -n "$(our_windows | grep -vxF "$pin")" ]; }
+    wait_for 30 menu_shown || fail "the pin showed no menu"
+    sleep 0.3
+    # Its second entry, "Save".
+    xdotool key Down Down Return
+    chooser=""
+    find_chooser() {
+        chooser=$(our_windows_named '^Choose where' | head -n 1)
+        [ -n "$chooser" ]
+    }
+    wait_for 50 find_chooser || fail "Save asked for no folder: $(our_windows | tr '\n' ' ')"
+    sleep 0.5 # stacked by the window manager
+    # The window manager's stacking, bottom to top.
+    stacked_at() {
+        xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
+            grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
+    }
+    [ "$(stacked_at "$chooser")" -gt "$(stacked_at "$pin")" ] ||
+        fail "the pin covers the folder chooser: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    xdotool type --delay 20 "$shots"
+    xdotool key Return
+    saved_whole() { one_file && identify "$(files)" >/dev/null 2>&1; }
+    wait_for 50 saved_whole || fail "the pin's Save wrote $(files | tr '\n' ' ') into $shots"
+    [ "$(size_of "$(files)")" = 1000x600 ] || fail "the saved file is $(size_of "$(files)")"
+    d=$(differing "$(files)" "$work/area-7.png")
+    [ "$d" = 0 ] || fail "$d pixels of the saved file differ from the area"
+    find_pin || fail "the pin went"
     ;;
 pin_tooltip)
     start_app
