@@ -13,12 +13,19 @@
 
 namespace desktop {
 
-void leaveBeforePicture(QWidget& panel, std::chrono::milliseconds limit) {
-    QWindow* window = panel.windowHandle();
+void leaveBeforePicture(const QList<QWidget*>& panels, std::chrono::milliseconds limit) {
+    std::vector<std::uint32_t> leaving;
+    for (QWidget* panel : panels) {
+        const QWindow* window = panel->windowHandle();
+        if (panel->isVisible() && window != nullptr && window->handle() != nullptr) {
+            leaving.push_back(static_cast<std::uint32_t>(window->winId()));
+        }
+    }
     // Off X11 (the offscreen platform of the tests) nothing shows on a screen.
-    if (!panel.isVisible() || window == nullptr || window->handle() == nullptr ||
-        QGuiApplication::platformName() != QLatin1String("xcb")) {
-        panel.hide();
+    if (leaving.empty() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        for (QWidget* panel : panels) {
+            panel->hide();
+        }
         return;
     }
     QSet<std::uint32_t> ours;
@@ -27,11 +34,17 @@ void leaveBeforePicture(QWidget& panel, std::chrono::milliseconds limit) {
             ours.insert(static_cast<std::uint32_t>(top->winId()));
         }
     }
-    // Made while the panel still covers its place, so that the place is read.
-    platform::UncoveredRepaint repaint({static_cast<std::uint32_t>(window->winId())}, ours);
-    panel.hide();
+    // Made while the panels still cover their places, so that those are read.
+    platform::UncoveredRepaint repaint(leaving, ours);
+    for (QWidget* panel : panels) {
+        panel->hide();
+    }
     platform::syncQtWindowSystem();
     repaint.wait(limit);
+}
+
+void leaveBeforePicture(QWidget& panel, std::chrono::milliseconds limit) {
+    leaveBeforePicture(QList<QWidget*>{&panel}, limit);
 }
 
 } // namespace desktop

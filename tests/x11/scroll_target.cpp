@@ -1,5 +1,5 @@
 // A page that scrolls, for the scrolling-capture tests:
-//   x11_scroll_target X Y STEP PAGE_PPM [LATE_MS]
+//   x11_scroll_target X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS]]
 // Shows a 600 × 400 viewport (an override-redirect window at exactly X,Y)
 // onto a 600 × 6000 page of deterministic noise. Each wheel click (buttons 4
 // and 5) moves the page by STEP pixels, kept between the top and the bottom of
@@ -9,7 +9,10 @@
 // one; unless LATE_MS is given: then a click first moves what the viewport
 // shows within the window and draws the rows that scrolled in LATE_MS later,
 // as a program does that scrolls its window by copying it and paints the
-// uncovered part afterwards (Tk, xterm, Xt).
+// uncovered part afterwards (Tk, xterm, Xt). With EXPOSE_MS, once it has been
+// drawn it repaints what another window uncovered that late, as a busy
+// program does; the window has no background, so until then the screen keeps
+// what covered it.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -62,12 +65,13 @@ bool writePpm(const char* path, const std::vector<std::uint32_t>& pixels) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s X Y STEP PAGE_PPM [LATE_MS]\n", argv[0]);
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: %s X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS]]\n", argv[0]);
         return 2;
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]), step = std::atoi(argv[3]);
-    const int lateMs = argc == 6 ? std::atoi(argv[5]) : 0;
+    const int lateMs = argc >= 6 ? std::atoi(argv[5]) : 0;
+    const int exposeMs = argc == 7 ? std::atoi(argv[6]) : 0;
     const std::vector<std::uint32_t> pixels = pagePixels();
     if (!writePpm(argv[4], pixels)) {
         return 1;
@@ -117,6 +121,9 @@ int main(int argc, char** argv) {
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         switch (event->response_type & 0x7f) {
         case XCB_EXPOSE:
+            if (ready && exposeMs > 0) {
+                usleep(static_cast<useconds_t>(exposeMs) * 1000);
+            }
             draw();
             if (!ready) {
                 // Drawn once the server answers.
