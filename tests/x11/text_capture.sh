@@ -4,12 +4,15 @@
 # exactly what it shows on the clipboard, with the matching toast; white
 # alone leaves the clipboard as it was.
 #
-#   text_capture.sh CASE TEXT_TARGET
+#   text_capture.sh CASE TEXT_TARGET [SCALE]
 #   CASE: text | text_on_desktop | qr_link | blank
+# SCALE is the program's QT_SCALE_FACTOR (1 by default); the target's window
+# keeps its place and size in pixels.
 set -euo pipefail
 app=${VEXLIN_APP:?}
 case_name=$1
 target_program=${2:?}
+scale=${3:-1}
 scratch=${VEXLIN_RIG_HOME:?}
 log="$scratch/app.log"
 
@@ -71,7 +74,7 @@ esac
 target=$!
 wait_for 100 grep -q ready "$scratch/target.out" || fail "the target window did not come up"
 
-VEXLIN_TRACE_COORDINATOR=1 "$app" >"$log" 2>&1 &
+QT_SCALE_FACTOR=$scale VEXLIN_TRACE_COORDINATOR=1 "$app" >"$log" 2>&1 &
 pid=$!
 wait_for 100 grep -q "hotkeys conflicts=" "$log" || fail "the program did not register its hot keys"
 
