@@ -2,6 +2,7 @@
 
 #include "capture/SelfTimerPanel.h"
 #include "desktop/EscapeKey.h"
+#include "desktop/PanelLeaves.h"
 #include "desktop/PointerScreen.h"
 #include "platform/MainThread.h"
 
@@ -104,8 +105,14 @@ void SelfTimerCountdown::end(bool fired) {
         escape_.reset();
     }
     if (panel_) {
+        if (fired) {
+            // The capture reads the screen next: where the countdown stood,
+            // the windows beneath must have painted themselves again.
+            desktop::leaveBeforePicture(*panel_);
+        } else {
+            panel_->hide();
+        }
         // The click that cancels arrives inside the panel's own event handler.
-        panel_->hide();
         panel_->deleteLater();
         panel_ = nullptr;
     }

@@ -103,6 +103,12 @@ std::optional<std::vector<TextLine>> TesseractEngine::readLines(const QImage& gr
             while (text.endsWith(QLatin1Char('\n'))) {
                 text.chop(1);
             }
+            // A shape the layout took for a line (a window's page on a dark
+            // desktop, a frame) in which nothing was read: no text, and a
+            // blank fragment would put spaces before the words on its row.
+            if (text.trimmed().isEmpty()) {
+                continue;
+            }
             int left = 0, top = 0, right = 0, bottom = 0;
             it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
             lines.push_back({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))});

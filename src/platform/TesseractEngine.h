@@ -35,8 +35,9 @@ public:
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
     // Reads the text lines of an 8-bit grey image (Format_Grayscale8) in the
-    // engine's reading order, each line's text without its line break. None,
-    // with a reason in `error`, when the engine fails.
+    // engine's reading order, each line's text without its line break; lines
+    // in which nothing but blanks was read are left out. None, with a reason
+    // in `error`, when the engine fails.
     std::optional<std::vector<TextLine>> readLines(const QImage& grey, QString* error);
 
     // The languages whose data the engine found next to its own.

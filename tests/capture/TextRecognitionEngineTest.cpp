@@ -60,6 +60,24 @@ TEST_F(TextRecognitionEngineTest, ReadsScreenTextAtOneAndTwoPixelsPerPoint) {
     }
 }
 
+TEST_F(TextRecognitionEngineTest, AWindowsPageOnADarkDesktopAddsNoBlanksToItsText) {
+    // An area dragged over a window and the desktop around it: the engine
+    // takes the page for a line of its own, in which it reads nothing.
+    const QStringList lines{"Vexlin 2026 OCR"};
+    for (qreal scale : {1.0, 2.0}) {
+        const QImage page = textfixtures::renderLines(lines, scale, 26);
+        const int margin = qRound(50 * scale);
+        QImage picture(page.width() + 2 * margin, page.height() + 2 * margin, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        painter.drawImage(margin, margin, page);
+        painter.end();
+        const Recognition recognition = performed(picture, engines);
+        EXPECT_EQ(str(TextRecognizer::lines(recognition.fragments, true)), str(lines.join('\n')))
+            << "scale " << scale;
+    }
+}
+
 TEST_F(TextRecognitionEngineTest, LineBreaksAreKeptOrJoinedOnTheMainThread) {
     const QStringList lines{"First line here", "Second line there"};
     const QImage picture = textfixtures::renderLines(lines, 2);

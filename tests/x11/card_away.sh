@@ -8,6 +8,9 @@
 #                 the picture holds the window's colour.
 #   slow_framed_window  the same window in the window manager's frame, whose
 #                 decorations repaint at once: still the window's colour.
+#   self_timer_slow_window  no card: the self-timer's countdown stands in the
+#                 middle of the screen over the slow window until the shot;
+#                 where it stood the picture holds the window's colour.
 #
 #   card_away.sh CASE ROOT_PATTERN SLOW_PAINTER [SCALE]
 #
@@ -21,6 +24,7 @@ painter=${3:?}
 s=${4:-1}
 export QT_SCALE_FACTOR=$s
 save_to_shots
+pictures() { find "$shots" -maxdepth 1 -name '*.png' | wc -l; }
 setting showQuickAccess true
 setting quickAccessCorner bottomLeft
 setting quickAccessAutoClose false
@@ -33,6 +37,49 @@ trap finish EXIT
 
 screen_height=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
 colour=3366cc
+
+if [ "$case_name" = self_timer_slow_window ]; then
+    setting captureTimer 3
+    setting showQuickAccess false
+    screen_width=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1]}')
+    # 400 x 300 points about the middle of the screen, where the countdown's
+    # 96-point square stands.
+    mkfifo "$work/painter.in"
+    "$painter" "$colour" "$((screen_width / 2 - 200 * s))" "$((screen_height / 2 - 150 * s))" \
+        "$((400 * s))" "$((300 * s))" 50 <"$work/painter.in" >"$work/painter.txt" &
+    painter_pid=$!
+    exec 3>"$work/painter.in"
+    painted() { grep -q painted "$work/painter.txt"; }
+    wait_for 30 painted || fail "the slow window never painted"
+    start_app
+    xdotool key shift+alt+super+3
+    countdown=""
+    countdown_shown() {
+        local w
+        for w in $(our_windows); do
+            [ "$(window_geometry "$w" | cut -d+ -f1)" = "$((96 * s))x$((96 * s))" ] || continue
+            countdown=$(window_geometry "$w")
+            return 0
+        done
+        return 1
+    }
+    wait_for 20 countdown_shown || fail "no countdown after the full-screen hot key"
+    echo slow >&3
+    turned_slow() { grep -q '^slow$' "$work/painter.txt"; }
+    wait_for 30 turned_slow || fail "the slow window did not turn slow"
+    one() { [ "$(pictures)" = 1 ]; }
+    wait_for 100 one || fail "the countdown left no file"
+    picture=$(find "$shots" -maxdepth 1 -name '*.png')
+    size=${countdown%%+*}
+    convert -size "$size" "xc:#$colour" "$work/colour.png"
+    convert "$picture" -crop "$countdown" +repage "$work/place.png"
+    d=$(differing "$work/place.png" "$work/colour.png")
+    [ "$d" = 0 ] || fail "$d pixels of the countdown's place ($countdown) are not the window's"
+    [ -z "$(our_windows)" ] || fail "a window of ours stays: $(our_windows)"
+    no_failure_traced
+    echo "PASS card_away $case_name at scale $s"
+    exit 0
+fi
 
 "$pattern" paint 7 || fail "could not paint the desktop"
 if [ "$case_name" != bare_desktop ]; then
@@ -51,7 +98,6 @@ if [ "$case_name" != bare_desktop ]; then
 fi
 start_app
 
-pictures() { find "$shots" -maxdepth 1 -name '*.png' | wc -l; }
 card=""
 place=""
 # The card in its corner once it has slid in: 6 points from the left and the

@@ -1,12 +1,18 @@
 // A page that scrolls, for the scrolling-capture tests:
-//   x11_scroll_target X Y STEP PAGE_PPM
+//   x11_scroll_target X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS]]
 // Shows a 600 × 400 viewport (an override-redirect window at exactly X,Y)
 // onto a 600 × 6000 page of deterministic noise. Each wheel click (buttons 4
 // and 5) moves the page by STEP pixels, kept between the top and the bottom of
 // the page. Writes the whole page to PAGE_PPM, prints "ready" once the
 // viewport is mapped and drawn, and stays until killed. Every redraw is one
 // copy from the page's pixmap, so a reader of the screen never sees half of
-// one.
+// one; unless LATE_MS is given: then a click first moves what the viewport
+// shows within the window and draws the rows that scrolled in LATE_MS later,
+// as a program does that scrolls its window by copying it and paints the
+// uncovered part afterwards (Tk, xterm, Xt). With EXPOSE_MS, once it has been
+// drawn it repaints what another window uncovered that late, as a busy
+// program does; the window has no background, so until then the screen keeps
+// what covered it.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -14,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,11 +65,13 @@ bool writePpm(const char* path, const std::vector<std::uint32_t>& pixels) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s X Y STEP PAGE_PPM\n", argv[0]);
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: %s X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS]]\n", argv[0]);
         return 2;
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]), step = std::atoi(argv[3]);
+    const int lateMs = argc >= 6 ? std::atoi(argv[5]) : 0;
+    const int exposeMs = argc == 7 ? std::atoi(argv[6]) : 0;
     const std::vector<std::uint32_t> pixels = pagePixels();
     if (!writePpm(argv[4], pixels)) {
         return 1;
@@ -111,6 +121,9 @@ int main(int argc, char** argv) {
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         switch (event->response_type & 0x7f) {
         case XCB_EXPOSE:
+            if (ready && exposeMs > 0) {
+                usleep(static_cast<useconds_t>(exposeMs) * 1000);
+            }
             draw();
             if (!ready) {
                 // Drawn once the server answers.
@@ -123,8 +136,21 @@ int main(int argc, char** argv) {
         case XCB_BUTTON_PRESS: {
             const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
             if (press->detail == 4 || press->detail == 5) {
+                const int before = offset;
                 offset += press->detail == 5 ? step : -step;
                 offset = std::clamp(offset, 0, kPageHeight - kViewHeight);
+                const int moved = offset - before;
+                if (lateMs > 0 && moved != 0 && std::abs(moved) < kViewHeight) {
+                    // What stays in view moves at once; the uncovered rows
+                    // still show what was there until the late paint.
+                    const int kept = kViewHeight - std::abs(moved);
+                    xcb_copy_area(c, window, window, gc, 0,
+                                  static_cast<std::int16_t>(std::max(moved, 0)), 0,
+                                  static_cast<std::int16_t>(std::max(-moved, 0)), kWidth,
+                                  static_cast<std::uint16_t>(kept));
+                    xcb_flush(c);
+                    usleep(static_cast<useconds_t>(lateMs) * 1000);
+                }
                 draw();
                 // Where the page stands, for tests that wait for the capture
                 // to have scrolled.

@@ -4,7 +4,7 @@
 # with xdotool; auto-scroll turns the target's wheel and the tall picture is
 # checked in the save folder against the page itself.
 #
-#   scrolling.sh CASE SCROLL_TARGET HOTKEY_PROBE
+#   scrolling.sh CASE SCROLL_TARGET HOTKEY_PROBE [SCALE]
 #
 # The rig is seeded with scrolling.conf (onboarding complete, saving on,
 # auto-scroll at once, no clipboard, no Quick Access).
@@ -14,6 +14,7 @@ source "$(dirname "$0")/lib.sh"
 case_name=$1
 target_program=${2:?}
 probe=${3:?}
+export QT_SCALE_FACTOR=${4:-1}
 page="$work/page.ppm"
 save_to_shots
 
@@ -24,9 +25,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The viewport at 100,100 (600 × 400), 40 pixels a wheel click (or $1).
+# The viewport at 100,100 (600 × 400), 40 pixels a wheel click (or $1),
+# painting what scrolled in $2 ms after moving the rest (or at once) and what
+# another window uncovered $3 ms late (or at once).
 start_target() {
-    "$target_program" 100 100 "${1:-40}" "$page" >"$work/target.out" &
+    "$target_program" 100 100 "${1:-40}" "$page" ${2:+"$2"} ${3:+"$3"} >"$work/target.out" &
     target=$!
     wait_for 100 grep -q ready "$work/target.out" || fail "the target page did not appear"
 }
@@ -64,6 +67,41 @@ auto_scroll)
     wait_for 20 no_capture_thread || fail "the capture thread is still there"
     hud_shown && fail "the HUD is still shown"
     "$probe" none Escape >/dev/null || fail "Escape is still held"
+    no_failure_traced
+    ;;
+late_painter)
+    # The page moves what stays in view at once and paints the rows that
+    # scrolled in a moment later, as many programs do: a frame read in that
+    # moment shows old rows where new ones belong, and none of them may reach
+    # the picture.
+    start_target 40 10
+    start_app
+    start_capture
+    wait_for 300 one_file || fail "no single file within 30 s: $(files)"
+    file=$(files)
+    [ "$(size_of "$file")" = 600x6000 ] || fail "the picture is $(size_of "$file"), not 600x6000"
+    d=$(differing "$file" "$page")
+    [ "$d" = 0 ] || fail "$d pixels differ from the page"
+    no_failure_traced
+    ;;
+late_expose)
+    # The page repaints what the selection overlay covered 300 ms after the
+    # overlay has gone; until then the screen shows what the overlay showed
+    # there, the magnifier included (dragged up and left, the drag ends with
+    # the magnifier inside the area), which the capture must not take for the
+    # page's top.
+    start_target 40 0 300
+    start_app
+    xdotool mousemove 960 700
+    xdotool key shift+alt+super+6
+    wait_for_overlay
+    drag 700 500 100 100
+    wait_for 30 hud_shown || fail "no HUD after the drag"
+    wait_for 300 one_file || fail "no single file within 30 s: $(files)"
+    file=$(files)
+    [ "$(size_of "$file")" = 600x6000 ] || fail "the picture is $(size_of "$file"), not 600x6000"
+    d=$(differing "$file" "$page")
+    [ "$d" = 0 ] || fail "$d pixels differ from the page"
     no_failure_traced
     ;;
 escape)

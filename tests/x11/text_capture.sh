@@ -4,11 +4,15 @@
 # exactly what it shows on the clipboard, with the matching toast; white
 # alone leaves the clipboard as it was.
 #
-#   text_capture.sh CASE TEXT_TARGET      CASE: text | qr_link | blank
+#   text_capture.sh CASE TEXT_TARGET [SCALE]
+#   CASE: text | text_on_desktop | qr_link | blank
+# SCALE is the program's QT_SCALE_FACTOR (1 by default); the target's window
+# keeps its place and size in pixels.
 set -euo pipefail
 app=${VEXLIN_APP:?}
 case_name=$1
 target_program=${2:?}
+scale=${3:-1}
 scratch=${VEXLIN_RIG_HOME:?}
 log="$scratch/app.log"
 
@@ -35,9 +39,20 @@ wait_for() { # tenths of a second, command…
     return 1
 }
 
+# The target's window lies at (200,200) and is 900 × 400: the drag stays
+# within it, unless a case takes the dark desktop around it as well.
+from=(230 230) to=(1070 570)
 case "$case_name" in
 text)
     shows=(--text "Vexlin 2026 OCR")
+    want_clipboard="Vexlin 2026 OCR"
+    want_toast='text toast title="Text copied" detail="Vexlin 2026 OCR" symbol=checkmark.circle.fill'
+    ;;
+text_on_desktop)
+    # The window's white page on the dark desktop is a shape, not text: the
+    # copy holds the words alone, nothing before or after them.
+    shows=(--text "Vexlin 2026 OCR")
+    from=(150 150) to=(1150 650)
     want_clipboard="Vexlin 2026 OCR"
     want_toast='text toast title="Text copied" detail="Vexlin 2026 OCR" symbol=checkmark.circle.fill'
     ;;
@@ -59,7 +74,7 @@ esac
 target=$!
 wait_for 100 grep -q ready "$scratch/target.out" || fail "the target window did not come up"
 
-VEXLIN_TRACE_COORDINATOR=1 "$app" >"$log" 2>&1 &
+QT_SCALE_FACTOR=$scale VEXLIN_TRACE_COORDINATOR=1 "$app" >"$log" 2>&1 &
 pid=$!
 wait_for 100 grep -q "hotkeys conflicts=" "$log" || fail "the program did not register its hot keys"
 
@@ -72,14 +87,13 @@ wait_for 50 grep -q "coordinator: text step select area text" "$log" ||
 wait_for 50 overlay_open || fail "no selection overlay opened"
 sleep 0.3
 
-# The target's window lies at (200,200) and is 900 × 400; drag within it.
-xdotool mousemove 230 230
+xdotool mousemove "${from[0]}" "${from[1]}"
 sleep 0.1
 xdotool mousedown 1
 sleep 0.1
 xdotool mousemove 600 400
 sleep 0.1
-xdotool mousemove 1070 570
+xdotool mousemove "${to[0]}" "${to[1]}"
 sleep 0.1
 xdotool mouseup 1
 

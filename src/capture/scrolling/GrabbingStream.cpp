@@ -1,5 +1,7 @@
 #include "capture/scrolling/GrabbingStream.h"
 
+#include "capture/scrolling/SettledFrames.h"
+
 #include "desktop/CaptureError.h"
 
 #include "platform/RegionGrabber.h"
@@ -11,6 +13,7 @@ namespace capture {
 
 struct GrabbingStream::Worker {
     std::unique_ptr<platform::RegionGrabber> grabber;
+    SettledFrames settled;
     QTimer* timer = nullptr;
     int failures = 0;
     bool stopped = false;
@@ -74,7 +77,10 @@ void GrabbingStream::startCapture(Started started) {
                              const QImage frame = w->grabber->grab(pixels);
                              if (!frame.isNull() && frame.size() == pixels.size()) {
                                  w->failures = 0;
-                                 receiver->handle(frame);
+                                 const QImage settled = w->settled.next(frame);
+                                 if (!settled.isNull()) {
+                                     receiver->handle(settled);
+                                 }
                                  return;
                              }
                              if (++w->failures >= failuresToStop || w->grabber->isBroken()) {

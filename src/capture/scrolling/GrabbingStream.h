@@ -12,9 +12,9 @@ namespace capture {
 // The frames of a scrolling capture on X11: the region's root-window pixels
 // read through MIT-SHM at up to 20 frames a second on the receiver's own
 // thread, over a connection of that thread. Only whole frames of the region's
-// size are handed on. When the region can no longer be read (a display got
-// smaller or went away, the server is gone) the frames stop and the receiver
-// hears it once.
+// size are handed on, and only once the region holds still (SettledFrames).
+// When the region can no longer be read (a display got smaller or went away,
+// the server is gone) the frames stop and the receiver hears it once.
 class GrabbingStream final : public ScrollingStream {
 public:
     static constexpr std::chrono::milliseconds frameInterval{50};

@@ -1,6 +1,7 @@
 #include "capture/selection/SelectionSession.h"
 
 #include "capture/selection/SelectionView.h"
+#include "desktop/PanelLeaves.h"
 #include "desktop/ScreenGeometry.h"
 
 #include "app/HotKeyCenter.h"
@@ -29,6 +30,10 @@ displaysOf(const std::vector<desktop::DisplaySnapshot>& snapshots) {
 // Window refresh while window mode is on, so that windows that open, close or
 // move are found.
 constexpr int windowRefreshMs = 120;
+
+// The longest wait, once a pick whose screen is read afterwards has taken the
+// overlay down, for the windows beneath to paint over what it showed.
+constexpr std::chrono::milliseconds screenReadRepaintLimit{500};
 
 } // namespace
 
@@ -217,6 +222,17 @@ void SelectionSession::choose(const Pick& pick) {
         }
     }
     if (!options_.takesPictures) {
+        // What the pick leads to reads the screen itself (a scrolling
+        // capture's frames): where the overlay stood, the windows beneath
+        // must have painted themselves again, or its first frame would show
+        // the overlay's picture, the magnifier and all.
+        QList<QWidget*> views;
+        for (const QPointer<SelectionView>& view : overlays_) {
+            if (view) {
+                views.append(view.data());
+            }
+        }
+        desktop::leaveBeforePicture(views, screenReadRepaintLimit);
         close();
         finish(Outcome::of(pick));
         return;
