@@ -278,6 +278,13 @@ void WelcomeWindow::showAndRaise() {
         counted_ = true;
         app::appWindowDidOpen();
     }
+    // Centred when it first shows, at the height it shows with, not where the
+    // window manager finds room beside other windows.
+    if (!placed_) {
+        placed_ = true;
+        fitHeight();
+        app::centreOnScreen(this);
+    }
     show();
     app::bringWindowToFront(this);
 }
@@ -343,6 +350,15 @@ void WelcomeWindow::refreshScreenStep() {
 }
 
 void WelcomeWindow::fitHeight() {
+    // A label given new text before the window was first shown leaves the
+    // step around it with its old size: the step's layout passes the change
+    // on only once it shows. Settled now, the height before the first show is
+    // the one the window shows with.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->layout() != nullptr) {
+            child->layout()->activate();
+        }
+    }
     QWidget* body = scroll_->widget();
     const int guide = body->layout()->totalHeightForWidth(kWidth);
     // The closing row below the guide.
