@@ -75,6 +75,9 @@ public:
 
     // One sentence for an alert, naming the file and the reason.
     QString description() const;
+    // The description without its advice on what to do about it, for an
+    // alert that offers that itself (a button that chooses another folder).
+    QString descriptionWithoutAdvice() const;
 
 private:
     explicit FileError(Code code, QString path = QString(), std::error_code system = {})
