@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-names.h>
@@ -13,9 +14,11 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -138,6 +141,15 @@ public:
         return keymap_ != nullptr;
     }
 
+    void watch(QObject* context, std::function<void()> changed) {
+        assertMainThread();
+        // The filter that notices a new keymap is set up with the X side.
+        if (xcb_connection_t* connection = x11Connection()) {
+            x11Ready(connection);
+        }
+        watchers_.push_back({context, std::move(changed)});
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (fixed_ || !xkbBaseEvent_ || eventType != "xcb_generic_event_t") {
             return false;
@@ -147,6 +159,7 @@ public:
             const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
             if (xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) {
                 keymap_.reset(); // fetched again when next needed
+                tellWatchers();
             }
         }
         return false;
@@ -154,6 +167,20 @@ public:
 
 private:
     Layouts() : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+
+    // After the event that brought the change has been handled, so that the
+    // keymap read then is the new one.
+    void tellWatchers() {
+        std::erase_if(watchers_, [](const Watcher& watcher) { return watcher.context.isNull(); });
+        for (const Watcher& watcher : watchers_) {
+            QMetaObject::invokeMethod(watcher.context, watcher.changed, Qt::QueuedConnection);
+        }
+    }
 
     xcb_connection_t* x11Connection() {
         if (!qGuiApp) {
@@ -220,12 +247,17 @@ private:
     bool x11Checked_ = false;
     std::int32_t deviceId_ = -1;
     std::optional<std::uint8_t> xkbBaseEvent_;
+    std::vector<Watcher> watchers_;
 };
 
 } // namespace
 
 QString KeyboardLayout::character(std::uint8_t xKeyCode) {
     return Layouts::instance().character(xKeyCode);
+}
+
+void KeyboardLayout::watch(QObject* context, std::function<void()> changed) {
+    Layouts::instance().watch(context, std::move(changed));
 }
 
 bool KeyboardLayout::useLayoutForTesting(const QString& layout, const QString& variant) {

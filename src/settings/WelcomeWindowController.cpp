@@ -7,6 +7,7 @@
 #include "app/Preferences.h"
 #include "app/WindowFit.h"
 #include "desktop/ScreenPermission.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MainThread.h"
 #include "settings/SettingsWindowController.h"
 
@@ -259,6 +260,9 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     connect(&preferences_, &app::Preferences::shortcutsChanged, this,
             [this](const app::ShortcutMap& map) { shortcuts_->setText(shortcutSummary(map)); });
     shortcuts_->setText(shortcutSummary(preferences_.shortcuts()));
+    // Each shortcut names its key as the keyboard layout prints it.
+    platform::KeyboardLayout::watch(
+        this, [this] { shortcuts_->setText(shortcutSummary(preferences_.shortcuts())); });
 
     poll_->setInterval(1000);
     connect(poll_, &QTimer::timeout, this, [this] {
