@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,6 +41,18 @@ using StatePtr = std::unique_ptr<xkb_state, StateDeleter>;
 // Event subtypes of the XKB extension (second byte of its events).
 constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
 constexpr std::uint8_t kXkbMapNotify = 1;
+constexpr std::uint8_t kXkbStateNotify = 2;
+// The bit of a StateNotify's "changed" field for the effective group.
+constexpr std::uint16_t kGroupState = 0x10;
+
+// The "changed" field of an XKB StateNotify event (xcb_xkb_state_notify_event_t,
+// whose header C++ cannot include).
+std::uint16_t stateChanges(const xcb_generic_event_t* event) {
+    constexpr std::size_t offset = 26;
+    std::uint16_t changed = 0;
+    std::memcpy(&changed, reinterpret_cast<const std::uint8_t*>(event) + offset, sizeof changed);
+    return changed;
+}
 
 // A dead key prints its accent on the key cap; show that instead of nothing.
 QString deadKeyAccent(xkb_keysym_t keysym) {
@@ -159,6 +172,9 @@ public:
             const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
             if (xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) {
                 keymap_.reset(); // fetched again when next needed
+                tellWatchers();
+            } else if (xkbType == kXkbStateNotify && (stateChanges(event) & kGroupState) != 0) {
+                // The user switched to another layout of the keymap (its group).
                 tellWatchers();
             }
         }

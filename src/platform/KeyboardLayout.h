@@ -21,8 +21,9 @@ public:
     static QString character(std::uint8_t xKeyCode);
 
     // Calls `changed` each time the X server's keymap changes (setxkbmap, a
-    // keyboard plugged in), once the change is in effect: a key's text may
-    // read differently now. Ends with `context`, which runs the calls.
+    // keyboard plugged in) or the user switches to another of its layouts,
+    // once the change is in effect: a key's text may read differently now.
+    // Ends with `context`, which runs the calls.
     static void watch(QObject* context, std::function<void()> changed);
 
     // Replaces the live layout by a fixed one, named as XKB names layouts

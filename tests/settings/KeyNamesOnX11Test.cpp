@@ -1,7 +1,8 @@
 // On an X server whose keymap changes while the program runs (setxkbmap, as a
 // user who switches layouts does), the shortcuts the settings show name their
 // keys as the new layout prints them, at once: a recorder's field and the
-// welcome guide's list.
+// welcome guide's list. The same when the user switches between two layouts
+// of one keymap.
 #include "settings/ShortcutRecorder.h"
 #include "settings/WelcomeWindowController.h"
 
@@ -9,6 +10,7 @@
 #include "app/HotKeyCenter.h"
 #include "app/Preferences.h"
 #include "support/EventLoop.h"
+#include "support/KeyboardGroup.h"
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
@@ -62,6 +64,17 @@ TEST(KeyNamesOnX11, FollowTheServersLayout) {
     ASSERT_TRUE(useServerLayout(QStringLiteral("us")));
     waitFor(5000, [&] { return shown() == american; });
     EXPECT_EQ(shown(), american);
+
+    // Two layouts in one keymap, the user switching between them.
+    ASSERT_TRUE(useServerLayout(QStringLiteral("us,fr")));
+    waitFor(5000, [&] { return shown() == american; });
+    EXPECT_EQ(shown(), american);
+    for (const auto& [group, expected] : {std::pair{1, french}, std::pair{0, american}}) {
+        ASSERT_TRUE(testsupport::lockKeyboardGroup(std::uint8_t(group)));
+        waitFor(5000, [&] { return shown() == expected; });
+        EXPECT_EQ(shown(), expected) << "group " << group;
+    }
+    EXPECT_TRUE(useServerLayout(QStringLiteral("us")));
 }
 
 } // namespace
