@@ -45,8 +45,8 @@ constexpr std::uint8_t kXkbStateNotify = 2;
 // The bit of a StateNotify's "changed" field for the effective group.
 constexpr std::uint16_t kGroupState = 0x10;
 
-// The "changed" field of an XKB StateNotify event (xcb_xkb_state_notify_event_t,
-// whose header C++ cannot include).
+// The "changed" field of an XKB StateNotify event, read at its place in
+// xcb_xkb_state_notify_event_t (whose header names a field "explicit").
 std::uint16_t stateChanges(const xcb_generic_event_t* event) {
     constexpr std::size_t offset = 26;
     std::uint16_t changed = 0;
@@ -160,6 +160,7 @@ public:
         if (xcb_connection_t* connection = x11Connection()) {
             x11Ready(connection);
         }
+        dropGoneWatchers();
         watchers_.push_back({context, std::move(changed)});
     }
 
@@ -189,10 +190,16 @@ private:
         std::function<void()> changed;
     };
 
+    // Windows come and go (a settings pane is made afresh each time it is
+    // shown): their watchers go with them.
+    void dropGoneWatchers() {
+        std::erase_if(watchers_, [](const Watcher& watcher) { return watcher.context.isNull(); });
+    }
+
     // After the event that brought the change has been handled, so that the
     // keymap read then is the new one.
     void tellWatchers() {
-        std::erase_if(watchers_, [](const Watcher& watcher) { return watcher.context.isNull(); });
+        dropGoneWatchers();
         for (const Watcher& watcher : watchers_) {
             QMetaObject::invokeMethod(watcher.context, watcher.changed, Qt::QueuedConnection);
         }
