@@ -112,6 +112,12 @@ QString FileError::description() const {
         return QCoreApplication::translate(
                    "FileError", "“%1” couldn’t be opened because no program is set up to open it.")
             .arg(QDir::toNativeSeparators(path_));
+    case Code::cannotOpenWebPage:
+        //: Alert text when no web browser could be started to open a page. %1 is the page's
+        //: address, which the user can copy into a browser.
+        return QCoreApplication::translate(
+                   "FileError", "“%1” couldn’t be opened because no web browser is set up.")
+            .arg(path_);
     case Code::notAFolder:
         //: Ends the alert text when the chosen save folder is a file, a device or a broken
         //: link
