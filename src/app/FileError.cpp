@@ -112,12 +112,17 @@ QString FileError::description() const {
         return QCoreApplication::translate(
                    "FileError", "“%1” couldn’t be opened because no program is set up to open it.")
             .arg(QDir::toNativeSeparators(path_));
-    case Code::notAFolder:
-        //: Alert text when the chosen save folder is a file, a device or a broken link. %1 is
-        //: its full path.
+    case Code::cannotOpenWebPage:
+        //: Alert text when no web browser could be started to open a page. %1 is the page's
+        //: address, which the user can copy into a browser.
         return QCoreApplication::translate(
-                   "FileError", "The save folder “%1” isn’t a folder. Choose another save folder.")
-            .arg(QDir::toNativeSeparators(path_));
+                   "FileError", "“%1” couldn’t be opened because no web browser is set up.")
+            .arg(path_);
+    case Code::notAFolder:
+        //: Ends the alert text when the chosen save folder is a file, a device or a broken
+        //: link
+        return descriptionWithoutAdvice() + QLatin1Char(' ') +
+               QCoreApplication::translate("FileError", "Choose another save folder.");
     case Code::folderNotWritable:
         //: Alert text when nothing can be saved into the chosen save folder. %1 is its full
         //: path, %2 the system's explanation.
@@ -133,6 +138,16 @@ QString FileError::description() const {
             .arg(QDir::toNativeSeparators(path_), QString::fromStdString(system_.message()));
     }
     return {};
+}
+
+QString FileError::descriptionWithoutAdvice() const {
+    if (code_ == Code::notAFolder) {
+        //: Alert text when the chosen save folder is a file, a device or a broken link. %1 is
+        //: its full path.
+        return QCoreApplication::translate("FileError", "The save folder “%1” isn’t a folder.")
+            .arg(QDir::toNativeSeparators(path_));
+    }
+    return description();
 }
 
 } // namespace app

@@ -31,6 +31,8 @@ public:
         cannotOpenFolder,
         // No program could be started to open the file at path.
         cannotOpenFile,
+        // No web browser could be started for the page at path (a URL).
+        cannotOpenWebPage,
         // The chosen save folder at path is something other than a folder (a
         // file, a device, a link to nothing).
         notAFolder,
@@ -60,6 +62,9 @@ public:
     static FileError cannotOpenFile(const QString& path) {
         return FileError(Code::cannotOpenFile, path);
     }
+    static FileError cannotOpenWebPage(const QString& url) {
+        return FileError(Code::cannotOpenWebPage, url);
+    }
     static FileError notAFolder(const QString& path) { return FileError(Code::notAFolder, path); }
     static FileError folderNotWritable(const QString& path, std::error_code system) {
         return FileError(Code::folderNotWritable, path, system);
@@ -75,6 +80,9 @@ public:
 
     // One sentence for an alert, naming the file and the reason.
     QString description() const;
+    // The description without its advice on what to do about it, for an
+    // alert that offers that itself (a button that chooses another folder).
+    QString descriptionWithoutAdvice() const;
 
 private:
     explicit FileError(Code code, QString path = QString(), std::error_code system = {})

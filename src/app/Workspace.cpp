@@ -42,6 +42,15 @@ bool Workspace::openFile(const QString& file, QWidget* window) {
     return false;
 }
 
+bool Workspace::openWebPage(const QUrl& url, QWidget* window) {
+    if (openUrl(url)) {
+        return true;
+    }
+    FilePanels::current().showError(window,
+                                    FileError::cannotOpenWebPage(url.toString(QUrl::FullyEncoded)));
+    return false;
+}
+
 void Workspace::reveal(const QString& file, QWidget* window, std::function<void(bool)> done) {
     Q_ASSERT(platform::onMainThread());
     // The window may have closed by the time the file manager answered; the

@@ -31,6 +31,10 @@ public:
     // alert, when none could be started.
     static bool openFile(const QString& file, QWidget* window = nullptr);
 
+    // Opens a web page in the web browser; false, after the alert that gives
+    // its address, when none could be started.
+    static bool openWebPage(const QUrl& url, QWidget* window = nullptr);
+
     // Shows the file selected in the file manager. Where no file manager takes
     // the request, its folder is opened instead, and where that fails too the
     // alert names the folder. done, when given, learns whether anything was

@@ -91,6 +91,9 @@ CaptureFailure ScreenshotDelivery::unsavedFailure(const app::FileError& error, b
                 alert(delivery.unsavedFailure(saved.error(), copied, bytes, date, format, alert));
             }
         };
+        // The alert offers another folder itself; the reason alone comes
+        // before that offer, not advice that says it again.
+        failure.description = error.descriptionWithoutAdvice();
     }
     failure.unsaved = std::make_shared<const CaptureFailure::Unsaved>(std::move(unsaved));
     return failure;

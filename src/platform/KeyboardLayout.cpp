@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-names.h>
@@ -13,9 +14,12 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +41,18 @@ using StatePtr = std::unique_ptr<xkb_state, StateDeleter>;
 // Event subtypes of the XKB extension (second byte of its events).
 constexpr std::uint8_t kXkbNewKeyboardNotify = 0;
 constexpr std::uint8_t kXkbMapNotify = 1;
+constexpr std::uint8_t kXkbStateNotify = 2;
+// The bit of a StateNotify's "changed" field for the effective group.
+constexpr std::uint16_t kGroupState = 0x10;
+
+// The "changed" field of an XKB StateNotify event, read at its place in
+// xcb_xkb_state_notify_event_t (whose header names a field "explicit").
+std::uint16_t stateChanges(const xcb_generic_event_t* event) {
+    constexpr std::size_t offset = 26;
+    std::uint16_t changed = 0;
+    std::memcpy(&changed, reinterpret_cast<const std::uint8_t*>(event) + offset, sizeof changed);
+    return changed;
+}
 
 // A dead key prints its accent on the key cap; show that instead of nothing.
 QString deadKeyAccent(xkb_keysym_t keysym) {
@@ -138,6 +154,16 @@ public:
         return keymap_ != nullptr;
     }
 
+    void watch(QObject* context, std::function<void()> changed) {
+        assertMainThread();
+        // The filter that notices a new keymap is set up with the X side.
+        if (xcb_connection_t* connection = x11Connection()) {
+            x11Ready(connection);
+        }
+        dropGoneWatchers();
+        watchers_.push_back({context, std::move(changed)});
+    }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (fixed_ || !xkbBaseEvent_ || eventType != "xcb_generic_event_t") {
             return false;
@@ -147,6 +173,10 @@ public:
             const std::uint8_t xkbType = reinterpret_cast<const std::uint8_t*>(event)[1];
             if (xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify) {
                 keymap_.reset(); // fetched again when next needed
+                tellWatchers();
+            } else if (xkbType == kXkbStateNotify && (stateChanges(event) & kGroupState) != 0) {
+                // The user switched to another layout of the keymap (its group).
+                tellWatchers();
             }
         }
         return false;
@@ -154,6 +184,26 @@ public:
 
 private:
     Layouts() : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+
+    // Windows come and go (a settings pane is made afresh each time it is
+    // shown): their watchers go with them.
+    void dropGoneWatchers() {
+        std::erase_if(watchers_, [](const Watcher& watcher) { return watcher.context.isNull(); });
+    }
+
+    // After the event that brought the change has been handled, so that the
+    // keymap read then is the new one.
+    void tellWatchers() {
+        dropGoneWatchers();
+        for (const Watcher& watcher : watchers_) {
+            QMetaObject::invokeMethod(watcher.context, watcher.changed, Qt::QueuedConnection);
+        }
+    }
 
     xcb_connection_t* x11Connection() {
         if (!qGuiApp) {
@@ -220,12 +270,17 @@ private:
     bool x11Checked_ = false;
     std::int32_t deviceId_ = -1;
     std::optional<std::uint8_t> xkbBaseEvent_;
+    std::vector<Watcher> watchers_;
 };
 
 } // namespace
 
 QString KeyboardLayout::character(std::uint8_t xKeyCode) {
     return Layouts::instance().character(xKeyCode);
+}
+
+void KeyboardLayout::watch(QObject* context, std::function<void()> changed) {
+    Layouts::instance().watch(context, std::move(changed));
 }
 
 bool KeyboardLayout::useLayoutForTesting(const QString& layout, const QString& variant) {

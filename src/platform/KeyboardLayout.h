@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+
+class QObject;
 
 namespace platform {
 
@@ -16,6 +19,12 @@ public:
     // accent as a spacing character. Empty when the key prints nothing that
     // can be shown (no symbol, a control character, no layout at all).
     static QString character(std::uint8_t xKeyCode);
+
+    // Calls `changed` each time the X server's keymap changes (setxkbmap, a
+    // keyboard plugged in) or the user switches to another of its layouts,
+    // once the change is in effect: a key's text may read differently now.
+    // Ends with `context`, which runs the calls.
+    static void watch(QObject* context, std::function<void()> changed);
 
     // Replaces the live layout by a fixed one, named as XKB names layouts
     // ("us", "fr", or "de" with variant "nodeadkeys"), so results do not

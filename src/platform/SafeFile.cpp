@@ -30,6 +30,33 @@ QByteArray encodedPath(const QString& path) {
     return pathBytes(path);
 }
 
+// The file a path names, its symbolic links followed: a link's own name stays
+// a link to the file it names. A path that is no link, or a link to nothing
+// yet, gives the path to write. Links that go round in a circle give ELOOP.
+std::error_code followLinks(QByteArray& path) {
+    // As many links as the kernel follows in one path.
+    constexpr int maximumLinks = 40;
+    for (int link = 0; link < maximumLinks; ++link) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return {};
+        }
+        std::vector<char> target(static_cast<size_t>(std::max<off_t>(info.st_size, 255)) + 1);
+        const ssize_t length = ::readlink(path.constData(), target.data(), target.size());
+        if (length < 0) {
+            return lastError();
+        }
+        const QByteArray named(target.data(), length);
+        if (named.startsWith('/')) {
+            path = named;
+        } else {
+            const qsizetype slash = path.lastIndexOf('/');
+            path = (slash < 0 ? QByteArray() : path.left(slash + 1)) + named;
+        }
+    }
+    return {ELOOP, std::generic_category()};
+}
+
 // Publishes a finished file under a new name, refusing names that exist.
 // renameat2 does it in one step; file systems without it get link + unlink,
 // which refuses taken names just the same.
@@ -521,7 +548,13 @@ std::error_code SafeFile::replace(const QString& path, QByteArrayView bytes) con
 }
 
 std::error_code SafeFile::replaceWith(const QString& path, const Writer& write) const {
-    const QByteArray target = encodedPath(path);
+    // A file kept elsewhere and linked here (a settings file in a folder of
+    // dotfiles) gets the new bytes; the link stays. Replaced by the new file,
+    // the link would cut the kept file off from every later change.
+    QByteArray target = encodedPath(path);
+    if (const std::error_code error = followLinks(target)) {
+        return error;
+    }
     std::optional<mode_t> mode;
     struct stat existing {};
     if (::stat(target.constData(), &existing) == 0) {

@@ -66,7 +66,8 @@ public:
                              const std::function<QString(int attempt)>& nameFor) const;
 
     // Replaces (or creates) path atomically; the old file keeps its
-    // permissions. On failure the old file is untouched.
+    // permissions. On failure the old file is untouched. A symbolic link is
+    // followed: the file it names is replaced, and the link stays.
     std::error_code replace(const QString& path, QByteArrayView bytes) const;
     std::error_code replaceWith(const QString& path, const Writer& write) const;
 

@@ -9,13 +9,13 @@
 #include "app/MainMenu.h"
 #include "app/WarningSymbol.h"
 #include "app/WindowFit.h"
+#include "app/Workspace.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -415,11 +415,11 @@ QWidget* ReviewView::buildForm() {
     link->setObjectName(QStringLiteral("helpLink"));
     link->setFont(scaledFont(form, 0.85));
     link->setTextFormat(Qt::RichText);
-    connect(link, &QLabel::linkActivated, this, [] {
+    connect(link, &QLabel::linkActivated, this, [this] {
         if (std::optional<QUrl> url =
                 serviceEndpoint(configuredServiceBase(), QLatin1String(ReviewPost::helpPath))) {
             url->setFragment(QLatin1String(ReviewPost::helpFragment));
-            QDesktopServices::openUrl(*url);
+            app::Workspace::openWebPage(*url, window());
         }
     });
     note->addWidget(link);

@@ -3,12 +3,12 @@
 #include "app/AlertPresenter.h"
 #include "app/AppPresence.h"
 #include "app/BrandIcon.h"
+#include "app/Workspace.h"
 #include "platform/MemoryRelease.h"
 #include "service/ReleaseUnpacker.h"
 #include "service/ServiceAddress.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -228,7 +228,7 @@ SelfUpdate& SelfUpdate::shared() {
             .startDetached = {},
             .canQuit = {},
             .quit = [] { app::terminateApplication(); },
-            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .openUrl = [](const QUrl& url) { app::Workspace::openWebPage(url); },
             .hostName = configuredServiceBase().host(),
         });
     }();

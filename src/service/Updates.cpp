@@ -3,10 +3,10 @@
 #include "app/AlertPresenter.h"
 #include "app/Bundle.h"
 #include "app/Preferences.h"
+#include "app/Workspace.h"
 #include "service/SelfUpdate.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -51,7 +51,7 @@ Updates& Updates::shared() {
         .os = currentOsVersion(),
         .arguments = QCoreApplication::arguments(),
         .install = [](const UpdateManifest& manifest) { SelfUpdate::shared().install(manifest); },
-        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .openUrl = [](const QUrl& url) { app::Workspace::openWebPage(url); },
     });
     return *instance;
 }

@@ -7,11 +7,11 @@
 #include "app/BrandIcon.h"
 #include "app/Bundle.h"
 #include "app/Preferences.h"
+#include "app/Workspace.h"
 #include "service/ReviewWindow.h"
 #include "service/Reviews.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -228,7 +228,7 @@ AboutView::AboutView(bool compact, QWidget* parent, service::Reviews* reviews)
                 service::ReviewWindowController::show();
             }
         } else {
-            QDesktopServices::openUrl(QUrl(link));
+            app::Workspace::openWebPage(QUrl(link), window());
         }
     });
     showLinks();

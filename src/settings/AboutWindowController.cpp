@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace settings {
@@ -32,6 +33,15 @@ public:
             counted_ = true;
             app::appWindowDidOpen();
         }
+        // Centred when first shown, not where the window manager finds room
+        // beside other windows; later it opens where the user left it.
+        if (!placed_) {
+            placed_ = true;
+            // The layout fixes the window's size: settled now, it is the size
+            // that is centred.
+            layout()->activate();
+            app::centreOnScreen(this);
+        }
         if (isMinimized()) {
             showNormal();
         } else {
@@ -51,6 +61,7 @@ protected:
 
 private:
     bool counted_ = false;
+    bool placed_ = false;
 };
 
 AboutWindow* shared = nullptr;

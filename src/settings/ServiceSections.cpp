@@ -1,6 +1,7 @@
 #include "settings/ServiceSections.h"
 
 #include "app/Bundle.h"
+#include "app/Workspace.h"
 #include "service/InstallCount.h"
 #include "service/ReviewWindow.h"
 #include "service/Reviews.h"
@@ -12,7 +13,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -287,7 +287,7 @@ ServiceSectionModels sharedServiceSectionModels() {
         service::SelfUpdate::shared().install(manifest);
     };
     models.openReviewWindow = [] { service::ReviewWindowController::show(); };
-    models.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    models.openUrl = [](const QUrl& url) { app::Workspace::openWebPage(url); };
     return models;
 }
 

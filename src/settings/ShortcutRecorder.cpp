@@ -3,6 +3,7 @@
 #include "app/HotKeyCenter.h"
 #include "app/Preferences.h"
 #include "platform/KeyCodeMap.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
@@ -335,6 +336,9 @@ ShortcutRecorder::ShortcutRecorder(app::Preferences& preferences, app::HotKeyCen
         refusalTimer_->start();
         refresh();
     });
+    // The field names the key as the keyboard layout prints it: another
+    // layout renames it.
+    platform::KeyboardLayout::watch(this, [this] { refresh(); });
     refresh();
 }
 

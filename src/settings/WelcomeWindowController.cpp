@@ -7,6 +7,7 @@
 #include "app/Preferences.h"
 #include "app/WindowFit.h"
 #include "desktop/ScreenPermission.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/MainThread.h"
 #include "settings/SettingsWindowController.h"
 
@@ -259,6 +260,9 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     connect(&preferences_, &app::Preferences::shortcutsChanged, this,
             [this](const app::ShortcutMap& map) { shortcuts_->setText(shortcutSummary(map)); });
     shortcuts_->setText(shortcutSummary(preferences_.shortcuts()));
+    // Each shortcut names its key as the keyboard layout prints it.
+    platform::KeyboardLayout::watch(
+        this, [this] { shortcuts_->setText(shortcutSummary(preferences_.shortcuts())); });
 
     poll_->setInterval(1000);
     connect(poll_, &QTimer::timeout, this, [this] {
@@ -277,6 +281,13 @@ void WelcomeWindow::showAndRaise() {
     if (!isVisible() && !counted_) {
         counted_ = true;
         app::appWindowDidOpen();
+    }
+    // Centred when it first shows, at the height it shows with, not where the
+    // window manager finds room beside other windows.
+    if (!placed_) {
+        placed_ = true;
+        fitHeight();
+        app::centreOnScreen(this);
     }
     show();
     app::bringWindowToFront(this);
@@ -343,6 +354,15 @@ void WelcomeWindow::refreshScreenStep() {
 }
 
 void WelcomeWindow::fitHeight() {
+    // A label given new text before the window was first shown leaves the
+    // step around it with its old size: the step's layout passes the change
+    // on only once it shows. Settled now, the height before the first show is
+    // the one the window shows with.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->layout() != nullptr) {
+            child->layout()->activate();
+        }
+    }
     QWidget* body = scroll_->widget();
     const int guide = body->layout()->totalHeightForWidth(kWidth);
     // The closing row below the guide.

@@ -62,6 +62,7 @@ private:
     bool granted_ = false;
     bool requested_ = false;
     bool counted_ = false;
+    bool placed_ = false;
     QLabel* screenDetail_;
     QLabel* screenDone_;
     QPushButton* continue_;

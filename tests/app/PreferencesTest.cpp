@@ -895,6 +895,30 @@ TEST_F(PreferencesTest, AChangeLeavesEveryOtherByteOfTheFile) {
 
 // Found by fuzzing: a new key after an entry whose quote never closes was
 // read as part of that entry, so the change was lost on reading.
+// A settings file kept among the user's dotfiles and linked into the config
+// folder takes every change, and the link stays: the dotfiles keep the
+// settings, across a restart too.
+TEST_F(PreferencesTest, ALinkedSettingsFileIsWrittenWhereItIsKept) {
+    const QString kept = dir_.file(QStringLiteral("dotfiles/vexlin.conf"));
+    QDir().mkpath(QFileInfo(kept).path());
+    testsupport::writeAll(kept, "[General]\nplaySounds=true\n");
+    QDir().mkpath(QFileInfo(path()).path());
+    ASSERT_EQ(0, ::symlink("../dotfiles/vexlin.conf", QFile::encodeName(path()).constData()));
+    {
+        Preferences store(path());
+        EXPECT_TRUE(store.playSounds());
+        store.setPlaySounds(false);
+        store.setCaptureTimer(5);
+    }
+    EXPECT_EQ(kept, QFileInfo(path()).symLinkTarget());
+    const QSettings onFile(kept, QSettings::IniFormat);
+    EXPECT_EQ(onFile.value(QStringLiteral("playSounds")).toString(), QStringLiteral("false"));
+    EXPECT_EQ(onFile.value(QStringLiteral("captureTimer")).toString(), QStringLiteral("5"));
+    const Preferences again(path());
+    EXPECT_FALSE(again.playSounds());
+    EXPECT_EQ(again.captureTimer(), 5);
+}
+
 TEST_F(PreferencesTest, ANewKeyAfterAnUnclosedQuoteIsStillRead) {
     for (const QByteArray& file :
          {QByteArray("[General]\nlist=\"a,\nb\n"), QByteArray("[General]\r\nz=\"never closed")}) {

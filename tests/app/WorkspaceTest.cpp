@@ -1,5 +1,6 @@
 // Opening and revealing with the desktop's programs, with the programs
-// replaced: every failure ends in an alert that names the folder or file.
+// replaced: every failure ends in an alert that names the folder, file or
+// web page.
 #include "app/Workspace.h"
 #include "app/FilePanels.h"
 
@@ -33,7 +34,7 @@ class WorkspaceTest : public testing::Test {
 protected:
     WorkspaceTest()
         : services_({[this](const QUrl& url) {
-                         opened.push_back(url.toLocalFile());
+                         opened.push_back(url.isLocalFile() ? url.toLocalFile() : url.toString());
                          return launcherWorks;
                      },
                      [this](const QString& file, std::function<void(bool)> done) {
@@ -91,21 +92,28 @@ TEST_F(WorkspaceTest, RevealFallsBackToTheFolderAndAlertsWhenThatFailsToo) {
 }
 
 TEST_F(WorkspaceTest, OpeningAFolderOrFileWithoutAProgramAlertsWithItsPath) {
+    const QUrl page("https://vexlin.app/support?q=a b");
     EXPECT_TRUE(Workspace::openFolder("/home/ann/Shots"));
     EXPECT_TRUE(Workspace::openFile("/home/ann/Shots/a.png"));
+    EXPECT_TRUE(Workspace::openWebPage(page));
     EXPECT_TRUE(panels.alerts.empty());
 
     launcherWorks = false;
     EXPECT_FALSE(Workspace::openFolder("/home/ann/Shots"));
     EXPECT_FALSE(Workspace::openFile("/home/ann/Shots/a b.png"));
-    ASSERT_EQ(panels.alerts.size(), 2u);
+    EXPECT_FALSE(Workspace::openWebPage(page));
+    ASSERT_EQ(panels.alerts.size(), 3u);
     EXPECT_EQ(panels.alerts[0],
               "The folder “/home/ann/Shots” couldn’t be opened because no file manager is set up.");
     EXPECT_EQ(panels.alerts[1],
               "“/home/ann/Shots/a b.png” couldn’t be opened because no program is set up to open "
               "it.");
+    // The address as a browser takes it, to be copied into one.
+    EXPECT_EQ(panels.alerts[2], "“https://vexlin.app/support?q=a%20b” couldn’t be opened because "
+                                "no web browser is set up.");
     EXPECT_EQ(opened, (std::vector<QString>{"/home/ann/Shots", "/home/ann/Shots/a.png",
-                                            "/home/ann/Shots", "/home/ann/Shots/a b.png"}));
+                                            page.toString(), "/home/ann/Shots",
+                                            "/home/ann/Shots/a b.png", page.toString()}));
 }
 
 } // namespace

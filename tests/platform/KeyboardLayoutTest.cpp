@@ -6,20 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-// xkb.h names a field "explicit"; rename it while the header is read.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wkeyword-macro"
-#endif
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-
-#include <cstdlib>
+#include "support/KeyboardGroup.h"
 
 namespace {
 
@@ -116,32 +103,16 @@ TEST(KeyboardLayoutOnX11, FollowsTheServerLayout) {
     EXPECT_EQ(waitForKeyA("a"), "a");
 }
 
-// Locks the core keyboard to a group, as a layout switcher would.
-bool lockGroup(std::uint8_t group) {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    free(xcb_xkb_use_extension_reply(connection, xcb_xkb_use_extension(connection, 1, 0), nullptr));
-    const xcb_void_cookie_t cookie = xcb_xkb_latch_lock_state_checked(
-        connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, true, group, 0, false, 0);
-    xcb_generic_error_t* error = xcb_request_check(connection, cookie);
-    free(error);
-    xcb_disconnect(connection);
-    return error == nullptr;
-}
-
 TEST(KeyboardLayoutOnX11, FollowsTheActiveGroup) {
     if (QGuiApplication::platformName() != "xcb") {
         GTEST_SKIP() << "needs an X server";
     }
     ASSERT_EQ(QProcess::execute("setxkbmap", {"-layout", "fr,us"}), 0);
     EXPECT_EQ(waitForKeyA("q"), "q");
-    ASSERT_TRUE(lockGroup(1));
+    ASSERT_TRUE(testsupport::lockKeyboardGroup(1));
     EXPECT_EQ(KeyboardLayout::character(kKeyA), "a");
     EXPECT_EQ(KeyboardLayout::character(kKey2), "2");
-    ASSERT_TRUE(lockGroup(0));
+    ASSERT_TRUE(testsupport::lockKeyboardGroup(0));
     EXPECT_EQ(KeyboardLayout::character(kKeyA), "q");
     QProcess::execute("setxkbmap", {"-layout", "us"});
 }

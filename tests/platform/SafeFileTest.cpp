@@ -355,6 +355,75 @@ TEST(SafeFile, ReplaceKeepsThePermissionsOfTheOldFile) {
     EXPECT_EQ(QStringList({"edited.png"}), entries(dir.path()));
 }
 
+// A file kept in another folder and linked into place (a settings file among
+// the user's dotfiles) gets the new bytes, and the link stays the link it was:
+// nothing is left in either folder.
+TEST(SafeFile, ReplaceThroughALinkWritesTheFileItNames) {
+    struct Case {
+        const char* name;
+        // The links from the written path on, each naming the next; the last
+        // names "kept/settings.conf".
+        QStringList links;
+        bool keptExists;
+    };
+    const Case cases[] = {
+        {"absolute link", {"absolute"}, true},
+        {"relative link", {"relative"}, true},
+        {"a link to a link", {"relative", "absolute"}, true},
+        {"a link to a file not made yet", {"relative"}, false},
+    };
+    for (const Way& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+            TempDir dir;
+            ASSERT_TRUE(QDir(dir.path()).mkpath("kept"));
+            ASSERT_TRUE(QDir(dir.path()).mkpath("config"));
+            const QString kept = dir.file("kept/settings.conf");
+            if (c.keptExists) {
+                writeAll(kept, oldBytes);
+                ASSERT_EQ(0, ::chmod(QFile::encodeName(kept).constData(), 0600));
+            }
+            // From the last link back to the first, each naming the one after.
+            QString next = kept;
+            QString path;
+            for (qsizetype i = c.links.size() - 1; i >= 0; --i) {
+                path = dir.file(QStringLiteral("config/link%1").arg(i));
+                const QString named = c.links[i] == "absolute"
+                                          ? next
+                                          : QDir(dir.file("config")).relativeFilePath(next);
+                ASSERT_EQ(0, ::symlink(QFile::encodeName(named).constData(),
+                                       QFile::encodeName(path).constData()));
+                next = path;
+            }
+            const QString named = QFile::symLinkTarget(path);
+
+            ASSERT_FALSE(SafeFile(way.calls(FileCalls::system())).replace(path, newBytes));
+            EXPECT_EQ(newBytes, readAll(kept));
+            EXPECT_EQ(named, QFile::symLinkTarget(path)) << "the link was replaced";
+            EXPECT_EQ(QStringList({"settings.conf"}), entries(dir.file("kept")));
+            EXPECT_EQ(c.links.size(), entries(dir.file("config")).size());
+            struct stat info {};
+            ASSERT_EQ(0, ::stat(QFile::encodeName(kept).constData(), &info));
+            if (c.keptExists) {
+                EXPECT_EQ(0600u, info.st_mode & 0777);
+            }
+        }
+    }
+}
+
+// Links that go round in a circle are refused, and stay as they were.
+TEST(SafeFile, ReplaceRefusesLinksInACircle) {
+    TempDir dir;
+    const QByteArray a = QFile::encodeName(dir.file("a"));
+    const QByteArray b = QFile::encodeName(dir.file("b"));
+    ASSERT_EQ(0, ::symlink(b.constData(), a.constData()));
+    ASSERT_EQ(0, ::symlink(a.constData(), b.constData()));
+    EXPECT_EQ(std::error_code(ELOOP, std::generic_category()),
+              SafeFile().replace(dir.file("a"), newBytes));
+    EXPECT_EQ(dir.file("b"), QFile::symLinkTarget(dir.file("a")));
+    EXPECT_EQ(dir.file("a"), QFile::symLinkTarget(dir.file("b")));
+}
+
 TEST(SafeFile, OverwriteInPlaceIsAllNewOrAllOld) {
     TempDir dir;
     const QString path = dir.file("edited.png");

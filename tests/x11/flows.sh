@@ -148,6 +148,20 @@ unsaved_folder)
     d=$(differing "$file" "$work/clip.png")
     [ "$d" = 0 ] || fail "$d pixels of the file differ from the copy"
     ;;
+not_a_folder)
+    # The save folder is a plain file: the alert says so once and offers
+    # another folder once, and the file is left as it was.
+    rmdir "$shots"
+    echo "not a folder" >"$shots"
+    start_app
+    xdotool key shift+alt+super+3
+    find_alert() { [ -n "$(our_windows_named '^Vexlin Capture$')" ]; }
+    wait_for 50 find_alert || fail "no alert after the capture"
+    traced=$(grep '^coordinator: alert ' "$log") || fail "no alert traced"
+    [ "$traced" = "coordinator: alert The screenshot was taken but couldn’t be saved | The save folder “$shots” isn’t a folder. It is on the clipboard. Choose another folder to save it there." ] ||
+        fail "the alert says: $traced"
+    [ "$(cat "$shots")" = "not a folder" ] || fail "the file in the folder's place changed"
+    ;;
 fullscreen_png)
     check_full_screen png
     screen_part 1920x1080+0+0 "$work/screen.png"

@@ -7,7 +7,10 @@
 # peak), the installed program is byte for byte what it was, and nothing is
 # left beside it.
 #
-#   update.sh signature|archive UPDATE_SERVER
+# The case download_without_browser runs from the build tree instead, whose
+# update fails at once, and presses the failure alert's Download.
+#
+#   update.sh signature|archive|download_without_browser UPDATE_SERVER
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -21,11 +24,56 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$server" "$case_name" >"$scratch/port" 2>"$scratch/server.log" &
+# The download case needs only a newer release on offer, which either mode
+# serves.
+mode=$case_name
+[ "$case_name" != download_without_browser ] || mode=signature
+"$server" "$mode" >"$scratch/port" 2>"$scratch/server.log" &
 served=$!
 port_known() { [ -s "$scratch/port" ]; }
 wait_for 50 port_known || fail "the server did not start: $(cat "$scratch/server.log")"
 setting serviceBaseURL "http://127.0.0.1:$(cat "$scratch/port")"
+
+# The failure alert's Download on a desktop without a web browser: the address
+# the program could not open is told in an alert of its own, not dropped.
+if [ "$case_name" = download_without_browser ]; then
+    unset BROWSER DEFAULT_BROWSER
+    for browser in xdg-open firefox mozilla netscape opera; do
+        if command -v "$browser" >/dev/null; then
+            echo "skipped: $browser can open web pages here"
+            exit 0
+        fi
+    done
+    # Started from the build tree, which the updater never replaces: asked
+    # to install at once, it fails and offers the download.
+    printf '#!/bin/sh\nexec "%s" -VexlinInstallUpdateNow\n' "$app" >"$scratch/run"
+    chmod +x "$scratch/run"
+    app="$scratch/run"
+    start_app
+    dialogs() {
+        local w
+        for w in $(our_windows); do
+            xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG &&
+                echo "$w"
+        done
+        return 0
+    }
+    offer=""
+    offered() {
+        offer=$(dialogs | head -n 1)
+        [ -n "$offer" ]
+    }
+    wait_for 300 offered || fail "no failure alert"
+    offer_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$offer" ]; }
+    wait_for 50 offer_active || fail "the failure alert is not the active window"
+    # Return presses its first button, Download.
+    xdotool key Return
+    told() { [ -n "$(dialogs)" ] && [ "$(dialogs)" != "$offer" ]; }
+    wait_for 50 told || fail "Download without a web browser told nothing"
+    kill -0 "$pid" || fail "the program ended"
+    echo "passed"
+    exit 0
+fi
 
 # An installed release: the program and the marker, in a folder of its own.
 apps="$scratch/apps"

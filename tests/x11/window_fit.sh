@@ -4,7 +4,8 @@
 # a first start with its closing button, the settings a second start opens,
 # the editor a full-screen capture opens, and the About and review windows
 # its application menu opens (typing goes into the review's name field and
-# Escape closes it), and the settings open centred again from the editor.
+# Escape closes it), each centred on the screen when it opens, and the
+# settings open centred again from the editor.
 # A 1920×1080 screen at scale 2
 # has 960×540 points, less than the welcome guide and the settings are tall.
 #
@@ -37,6 +38,19 @@ whole_on_screen() { # window what
     echo "$2: ${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}"
 }
 
+# The window in the middle of the screen: across, its middle is the screen's;
+# down, its title bar may count or not, and a window taller than the screen
+# stands at its top.
+centred() { # window what
+    local w h x y top off_x off_y
+    read -r w h x y <<<"$(window_geometry "$1" | tr 'x+' '  ')"
+    read -r _ _ top _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+    off_x=$((x + w / 2 - screen_w / 2))
+    off_y=$((y + h / 2 - screen_h / 2))
+    [ "${off_x#-}" -le 2 ] && { [ "${off_y#-}" -le $((top + 2)) ] || [ $((y - top)) -eq 0 ]; } ||
+        fail "$2 stands at ${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}"
+}
+
 # The settled place of a window: the same twice in a row.
 settled() { # window
     local a b
@@ -55,6 +69,7 @@ find_welcome() {
 wait_for 50 find_welcome || fail "a first start showed no welcome guide"
 wait_for 30 settled "$welcome" || fail "the welcome guide does not settle"
 whole_on_screen "$welcome" "the welcome guide"
+centred "$welcome" "the welcome guide"
 import -window "$welcome" "$work/welcome.png"
 [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/welcome.png" "$VEXLIN_PICTURES/welcome-scale${QT_SCALE_FACTOR:-1}.png"
 # Its closing button ends the guide: Return presses it.
@@ -110,6 +125,8 @@ from_menu() { # points-down window-title what
     wait_for 50 find_it || fail "the application menu opened no $3"
     wait_for 30 settled "$found" || fail "the $3 does not settle"
     whole_on_screen "$found" "the $3"
+    # It opens in the middle of the screen, not beside the editor.
+    centred "$found" "the $3"
     [ -z "${VEXLIN_PICTURES:-}" ] ||
         import -window "$found" "$VEXLIN_PICTURES/${3// /-}-scale${QT_SCALE_FACTOR:-1}.png"
     closed() { [ -z "$(our_windows_named "^$title\$")" ]; }
@@ -137,13 +154,6 @@ xdotool windowactivate --sync "$editor" 2>/dev/null || true
 xdotool key ctrl+comma
 wait_for 50 find_settings || fail "Ctrl+, opened no settings"
 wait_for 30 settled "$settings" || fail "the settings do not settle"
-read -r w h x y <<<"$(window_geometry "$settings" | tr 'x+' '  ')"
-read -r _ _ top _ < <(xprop -id "$settings" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
-# Across, its middle is the screen's; down, its title bar may count or not,
-# and a window taller than the screen stands at its top.
-off_x=$((x + w / 2 - screen_w / 2))
-off_y=$((y + h / 2 - screen_h / 2))
-[ "${off_x#-}" -le 2 ] && { [ "${off_y#-}" -le $((top + 2)) ] || [ $((y - top)) -eq 0 ]; } ||
-    fail "the settings stand at ${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}"
+centred "$settings" "the settings"
 no_failure_traced
 echo "passed"
