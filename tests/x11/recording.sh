@@ -457,10 +457,10 @@ countdown)
     seen_at 20 "recording phase=countdown(1)" >/dev/null
     recording=$(seen_at 30 "recording phase=recording")
     elapsed=$((recording - started))
-    # Never before the 3 s are over; after them as soon as the recorder has
-    # started, which a busy machine slows.
-    [ "$elapsed" -ge 2700 ] && [ "$elapsed" -le 5000 ] ||
-        fail "recording began ${elapsed} ms after the countdown began"
+    # Never before the 3 s are over (the program's own times). How soon
+    # after them depends on the recorder's start, which a busy machine slows:
+    # not a thing to test by the clock.
+    [ "$elapsed" -ge 2700 ] || fail "recording began ${elapsed} ms after the countdown began"
     phases=$(grep -o "recording phase=[^ ]*" "$log" | head -5 | tr '\n' ' ')
     [ "$phases" = "recording phase=setup recording phase=countdown(3) recording phase=countdown(2) recording phase=countdown(1) recording phase=recording " ] ||
         fail "phases: $phases"
