@@ -46,6 +46,7 @@ class MessageBoxPresenter : public AlertPresenter {
 public:
     int run(const Alert& alert) override {
         std::unique_ptr<QMessageBox> box(makeAlertBox(alert));
+        standAboveFloatingWindows(box.get());
         QApplication::setActiveWindow(box.get());
         box->exec();
         const QList<QAbstractButton*> buttons =
@@ -67,6 +68,10 @@ public:
 };
 
 } // namespace
+
+void standAboveFloatingWindows(QWidget* dialog) {
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+}
 
 QMessageBox* makeAlertBox(const Alert& alert, QWidget* parent) {
     auto* box =

@@ -56,6 +56,12 @@ private:
 // it opens, so that Return presses it.
 QMessageBox* makeAlertBox(const Alert& alert, QWidget* parent = nullptr);
 
+// A dialog that holds the whole program and belongs to none of its windows
+// stands above the windows that stay above others, our pinned screenshots
+// among them: among ordinary windows a pin in the middle of the screen hid
+// it, and nothing answered until it was found. Before the dialog is shown.
+void standAboveFloatingWindows(QWidget* dialog);
+
 // Gives the box's default button the keyboard focus each time the box is
 // shown, so that Return presses it: left to itself the box focuses the first
 // button of its focus chain, which the desktop's button order may make

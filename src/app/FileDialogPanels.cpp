@@ -1,5 +1,6 @@
 #include "app/FileDialogPanels.h"
 
+#include "app/AlertPresenter.h"
 #include "app/CaptureFileName.h"
 #include "app/SaveLocation.h"
 
@@ -25,14 +26,6 @@
 namespace app {
 
 namespace {
-
-// A dialog that holds the whole program and belongs to none of its windows
-// stands above the windows that stay above others, our pinned screenshots
-// among them: among ordinary windows a pin in the middle of the screen hid
-// it, and nothing answered until it was found.
-void standAboveFloatingWindows(QWidget* dialog) {
-    dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
-}
 
 // The application comes to the front before an application-modal panel, so
 // that the panel is not hidden behind the program the user works in.

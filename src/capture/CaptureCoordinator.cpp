@@ -86,6 +86,7 @@ void showFailureAlert(const QString& message, const QString& detail) {
     box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    app::standAboveFloatingWindows(box);
     box->show();
     box->raise();
     box->activateWindow();
@@ -115,6 +116,7 @@ void showUnsavedAlert(const QString& message, const QString& detail,
                          }
                      });
     app::keepDefaultButtonFocused(box);
+    app::standAboveFloatingWindows(box);
     box->show();
     box->raise();
     box->activateWindow();

@@ -1,5 +1,6 @@
 #include "desktop/ScreenPermission.h"
 
+#include "app/AlertPresenter.h"
 #include "app/Bundle.h"
 #include "platform/DisplayServer.h"
 #include "platform/X11Server.h"
@@ -28,6 +29,7 @@ void showAlert(const QString& message, const QString& detail) {
     box->setInformativeText(detail);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    app::standAboveFloatingWindows(box);
     shown = box;
     box->show();
     box->raise();

@@ -35,6 +35,9 @@
 #          asks for one in a folder chooser that stands above the pin (which
 #          stays above other windows) and writes the capture into the folder
 #          typed there; the pin stays.
+#   alert_above_pin with a save folder that is a file, each capture says it
+#          was not saved in an alert that stands above a pin (which stays
+#          above other windows); the first alert's card gives the pin.
 #
 #   pin_tooltip a pin's close mark says "Close" on hover, the pin never
 #          having been clicked.
@@ -515,6 +518,47 @@ pin_save_chooses_folder)
     d=$(differing "$(files)" "$work/area-7.png")
     [ "$d" = 0 ] || fail "$d pixels of the saved file differ from the area"
     find_pin || fail "the pin went"
+    ;;
+alert_above_pin)
+    touch "$work/not-a-folder"
+    setting saveFolderBookmark "$work/not-a-folder"
+    setting saveToDisk true
+    start_app
+    unsaved_alert() {
+        alert=$(our_windows | grep -vxF -f <(cards; [ -z "${pin:-}" ] || echo "$pin") | head -n 1)
+        [ -n "$alert" ]
+    }
+    capture_area 7
+    alert=""
+    wait_for 30 unsaved_alert || fail "the capture said nothing of the file it could not save"
+    xdotool windowactivate --sync "$alert" key Escape
+    alert_gone() { ! unsaved_alert; }
+    wait_for 30 alert_gone || fail "Escape left the alert"
+    pin=""
+    find_pin() {
+        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+        [ -n "$pin" ]
+    }
+    click_on_card "${pin_button[@]}"
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    "$pattern" paint 8 || fail "could not paint the desktop"
+    xdotool mousemove 50 50
+    xdotool key shift+alt+super+4
+    wait_for_overlay
+    drag 150 150 450 350
+    wait_for 30 unsaved_alert || fail "the second capture said nothing of the file it could not save"
+    # The window manager's stacking, bottom to top.
+    stacked_at() {
+        xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
+            grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
+    }
+    above_pin() {
+        local a p
+        a=$(stacked_at "$alert") p=$(stacked_at "$pin")
+        [ -n "$a" ] && [ -n "$p" ] && [ "$a" -gt "$p" ]
+    }
+    wait_for 30 above_pin || fail "the pin covers the alert: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    [ "$(tr -d '\n' <"$work/not-a-folder")" = "" ] || fail "the file in the save folder's place was written"
     ;;
 pin_tooltip)
     start_app
