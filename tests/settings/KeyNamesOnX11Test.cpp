@@ -69,8 +69,10 @@ TEST(KeyNamesOnX11, FollowTheServersLayout) {
     ASSERT_TRUE(useServerLayout(QStringLiteral("us,fr")));
     waitFor(5000, [&] { return shown() == american; });
     EXPECT_EQ(shown(), american);
-    for (const auto& [group, expected] : {std::pair{1, french}, std::pair{0, american}}) {
+    for (const auto& [group, text] : {std::pair{1, french}, std::pair{0, american}}) {
         ASSERT_TRUE(testsupport::lockKeyboardGroup(std::uint8_t(group)));
+        // Clang 14 lets no lambda capture a structured binding.
+        const auto& expected = text;
         waitFor(5000, [&] { return shown() == expected; });
         EXPECT_EQ(shown(), expected) << "group " << group;
     }
