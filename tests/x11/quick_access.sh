@@ -133,6 +133,28 @@ pin_button=(20 112)
 share_button=(166 112)
 save_as_button=(200 112)
 
+# The newest card's "Pin to Screen": $pin is the pin's window.
+pin=""
+find_pin() {
+    pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+    [ -n "$pin" ]
+}
+pin_from_card() {
+    click_on_card "${pin_button[@]}"
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+}
+
+# A window's place in the window manager's stacking, counted from the bottom.
+stacked_at() {
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
+        grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+stacked_above() { # upper lower
+    local upper lower
+    upper=$(stacked_at "$1") lower=$(stacked_at "$2")
+    [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
+}
+
 case "$case_name" in
 copy)
     clipboard_png() { # → file; true once the clipboard holds a PNG
@@ -159,13 +181,7 @@ pin)
     capture_area 7
     older=$card
     capture_area 8
-    pin=""
-    find_pin() {
-        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
-        [ -n "$pin" ]
-    }
-    click_on_card "${pin_button[@]}"
-    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    pin_from_card
     only_older_card() { [ "$(cards)" = "$older" ]; }
     wait_for 15 only_older_card || fail "the cards after Pin to Screen: $(cards | tr '\n' ' ')"
     # The older card takes the newest one's place.
@@ -479,13 +495,7 @@ pin_save_chooses_folder)
     sed -i '/^saveFolderBookmark=/d' "$conf"
     start_app
     capture_area 7
-    pin=""
-    find_pin() {
-        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
-        [ -n "$pin" ]
-    }
-    click_on_card "${pin_button[@]}"
-    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    pin_from_card
     sleep 0.5
     IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
     xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
@@ -502,13 +512,7 @@ pin_save_chooses_folder)
         [ -n "$chooser" ]
     }
     wait_for 50 find_chooser || fail "Save asked for no folder: $(our_windows | tr '\n' ' ')"
-    sleep 0.5 # stacked by the window manager
-    # The window manager's stacking, bottom to top.
-    stacked_at() {
-        xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
-            grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
-    }
-    [ "$(stacked_at "$chooser")" -gt "$(stacked_at "$pin")" ] ||
+    wait_for 30 stacked_above "$chooser" "$pin" ||
         fail "the pin covers the folder chooser: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     xdotool type --delay 20 "$shots"
     xdotool key Return
@@ -534,42 +538,20 @@ alert_above_pin)
     xdotool windowactivate --sync "$alert" key Escape
     alert_gone() { ! unsaved_alert; }
     wait_for 30 alert_gone || fail "Escape left the alert"
-    pin=""
-    find_pin() {
-        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
-        [ -n "$pin" ]
-    }
-    click_on_card "${pin_button[@]}"
-    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    pin_from_card
     "$pattern" paint 8 || fail "could not paint the desktop"
     xdotool mousemove 50 50
     xdotool key shift+alt+super+4
     wait_for_overlay
     drag 150 150 450 350
     wait_for 30 unsaved_alert || fail "the second capture said nothing of the file it could not save"
-    # The window manager's stacking, bottom to top.
-    stacked_at() {
-        xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
-            grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
-    }
-    above_pin() {
-        local a p
-        a=$(stacked_at "$alert") p=$(stacked_at "$pin")
-        [ -n "$a" ] && [ -n "$p" ] && [ "$a" -gt "$p" ]
-    }
-    wait_for 30 above_pin || fail "the pin covers the alert: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    wait_for 30 stacked_above "$alert" "$pin" || fail "the pin covers the alert: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     [ "$(tr -d '\n' <"$work/not-a-folder")" = "" ] || fail "the file in the save folder's place was written"
     ;;
 pin_tooltip)
     start_app
     capture_area 7
-    pin=""
-    find_pin() {
-        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
-        [ -n "$pin" ]
-    }
-    click_on_card "${pin_button[@]}"
-    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    pin_from_card
     card_gone() { [ -z "$(cards)" ]; }
     wait_for 30 card_gone || fail "the card stayed"
     # Onto the pin, then onto its close mark (24 points at 6, 6).
