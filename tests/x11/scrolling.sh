@@ -52,18 +52,23 @@ start_capture() {
     wait_for 30 hud_shown || fail "no HUD after the drag"
 }
 
+# The capture's one file, within 30 s: the whole page, pixel for pixel.
+delivers_the_page() {
+    wait_for 300 one_file || fail "no single file within 30 s: $(files)"
+    file=$(files)
+    [ "$(size_of "$file")" = 600x6000 ] || fail "the picture is $(size_of "$file"), not 600x6000"
+    d=$(differing "$file" "$page")
+    [ "$d" = 0 ] || fail "$d pixels differ from the page"
+}
+
 case "$case_name" in
 auto_scroll)
     start_target
     start_app
     start=$(date +%s)
     start_capture
-    wait_for 300 one_file || fail "no single file within 30 s: $(files)"
+    delivers_the_page
     echo "delivered after $(($(date +%s) - start)) s"
-    file=$(files)
-    [ "$(size_of "$file")" = 600x6000 ] || fail "the picture is $(size_of "$file"), not 600x6000"
-    d=$(differing "$file" "$page")
-    [ "$d" = 0 ] || fail "$d pixels differ from the page"
     wait_for 20 no_capture_thread || fail "the capture thread is still there"
     hud_shown && fail "the HUD is still shown"
     "$probe" none Escape >/dev/null || fail "Escape is still held"
@@ -77,11 +82,7 @@ late_painter)
     start_target 40 10
     start_app
     start_capture
-    wait_for 300 one_file || fail "no single file within 30 s: $(files)"
-    file=$(files)
-    [ "$(size_of "$file")" = 600x6000 ] || fail "the picture is $(size_of "$file"), not 600x6000"
-    d=$(differing "$file" "$page")
-    [ "$d" = 0 ] || fail "$d pixels differ from the page"
+    delivers_the_page
     no_failure_traced
     ;;
 late_expose)
@@ -97,11 +98,7 @@ late_expose)
     wait_for_overlay
     drag 700 500 100 100
     wait_for 30 hud_shown || fail "no HUD after the drag"
-    wait_for 300 one_file || fail "no single file within 30 s: $(files)"
-    file=$(files)
-    [ "$(size_of "$file")" = 600x6000 ] || fail "the picture is $(size_of "$file"), not 600x6000"
-    d=$(differing "$file" "$page")
-    [ "$d" = 0 ] || fail "$d pixels differ from the page"
+    delivers_the_page
     no_failure_traced
     ;;
 escape)
