@@ -1,5 +1,6 @@
 #include "desktop/PanelSurface.h"
 
+#include "platform/CompositingWatch.h"
 #include "platform/WindowShape.h"
 
 #include <QEvent>
@@ -65,19 +66,44 @@ PanelSurface::Kind PanelSurface::kindNow() {
 
 PanelSurface::PanelSurface(QWidget* panel, std::function<QPainterPath()> outline, Kind kind)
     : QObject(panel), panel_(panel), outline_(std::move(outline)), kind_(kind) {
+    panel_->installEventFilter(this);
     if (kind_ == Kind::translucent) {
         panel_->setAttribute(Qt::WA_TranslucentBackground);
+        // The window keeps its alpha channel once made, whatever happens to
+        // the compositing manager afterwards.
+        if (platform::CompositingWatch* watch = platform::CompositingWatch::shared()) {
+            connect(watch, &platform::CompositingWatch::changed, this,
+                    &PanelSurface::followCompositing);
+        }
     } else {
         panel_->setAttribute(Qt::WA_TranslucentBackground, false);
-        panel_->installEventFilter(this);
         if (panel_->isVisible()) {
             reshape();
         }
     }
 }
 
+void PanelSurface::followCompositing() {
+    const bool cut = !windowsBlend();
+    if (cut == cutTranslucent_) {
+        return;
+    }
+    cutTranslucent_ = cut;
+    if (!panel_->testAttribute(Qt::WA_WState_Created)) {
+        return; // shaped when shown
+    }
+    if (cut) {
+        reshape();
+    } else {
+        deviceMask_ = QRegion();
+        if (!platform::clearWindowShape(panel_->winId())) {
+            panel_->clearMask();
+        }
+    }
+}
+
 void PanelSurface::reshape() {
-    if (kind_ != Kind::masked || !outline_) {
+    if (!isCut() || !outline_) {
         return;
     }
     const QPainterPath outline = outline_();

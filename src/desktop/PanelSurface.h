@@ -31,6 +31,9 @@ QRegion outlineRegion(const QPainterPath& outline, qreal scale);
 //
 // Made once per panel, before the panel is shown, as the panel's child; it
 // keeps the mask in step with the panel's size, screen and native window.
+// A translucent panel whose windows stop blending while it is up (the
+// compositing manager quits) is cut to its outline as well, so that its
+// shadow's padding does not turn black, until they blend again.
 class PanelSurface final : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +50,10 @@ public:
 
     // Redoes the mask now, for an outline that changed while the size stayed.
     void reshape();
-    // The mask last set, in device pixels; empty while translucent or before
-    // the first shaping.
+    // Whether the panel is cut to its outline now: always when masked.
+    bool isCut() const { return kind_ == Kind::masked || cutTranslucent_; }
+    // The mask last set, in device pixels; empty while not cut or before the
+    // first shaping.
     const QRegion& deviceMask() const { return deviceMask_; }
 
     // Before the panel is first shown: a translucent panel that will fade in
@@ -63,10 +68,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followCompositing();
+
     QWidget* panel_;
     std::function<QPainterPath()> outline_;
     Kind kind_;
     QRegion deviceMask_;
+    bool cutTranslucent_ = false;
 };
 
 } // namespace desktop

@@ -2,6 +2,7 @@
 
 #include "desktop/DropShadow.h"
 #include "desktop/PanelSurface.h"
+#include "platform/CompositingWatch.h"
 #include "platform/WindowShape.h"
 
 #include <QEasingCurve>
@@ -179,11 +180,16 @@ RecordingOverlayWindow::RecordingOverlayWindow(const QRectF& displayFrame, const
                            Qt::WindowDoesNotAcceptFocus)
     , region_(region)
     , position_(position)
+    , alpha_(translucent)
     , translucent_(translucent) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (translucent_) {
         setAttribute(Qt::WA_TranslucentBackground);
+        if (platform::CompositingWatch* watch = platform::CompositingWatch::shared()) {
+            connect(watch, &platform::CompositingWatch::changed, this,
+                    &RecordingOverlayWindow::followCompositing);
+        }
     } else {
         // Only the shaped pixels show, and each of them is painted.
         setAttribute(Qt::WA_NoSystemBackground);
@@ -326,6 +332,30 @@ QRegion RecordingOverlayWindow::pulsePixels(const Pulse& p, qreal scale) {
         pixels += ringPixels(centre, pulse::dotDiameter / 2 * scale, 0);
     }
     return pixels;
+}
+
+void RecordingOverlayWindow::followCompositing() {
+    const bool blend = alpha_ && desktop::windowsBlend();
+    if (blend == translucent_) {
+        return;
+    }
+    translucent_ = blend;
+    labelShadow_.reset();
+    if (translucent_) {
+        shaped_ = false;
+        shape_ = QRegion();
+        if (testAttribute(Qt::WA_WState_Created) && !platform::clearWindowShape(winId())) {
+            clearMask();
+        }
+    } else {
+        // A fade under way ends where it was going.
+        if (fade_.isValid()) {
+            fade_.invalidate();
+            fadingText_.clear();
+        }
+        reshape();
+    }
+    update();
 }
 
 void RecordingOverlayWindow::reshape() {

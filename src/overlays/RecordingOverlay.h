@@ -50,7 +50,9 @@ QRectF keystrokeLabelRect(const QRectF& region, const QSizeF& size,
 // click pulses and the keystroke label. Never takes a click or the focus.
 // Where windows blend it is translucent and fades; where they do not it is
 // cut by a shape mask to the label and the pulses that show, painted opaque,
-// and nothing fades (the timing stays).
+// and nothing fades (the timing stays). A translucent one is cut the same way
+// while the compositing manager is gone, as its clear pixels would cover the
+// display in black.
 class RecordingOverlayWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -91,9 +93,13 @@ private:
     double labelOpacity() const;
     void reshape();
     void tick();
+    void followCompositing();
 
     QRectF region_;
     app::KeystrokePosition position_;
+    // Whether the window was made with an alpha channel, which it keeps.
+    bool alpha_;
+    // Whether it is painted translucent and uncut now.
     bool translucent_;
     std::vector<Pulse> pulses_;
     std::optional<QString> text_;

@@ -13,6 +13,9 @@ namespace platform {
 // (one round trip); false without an X server.
 bool compositingManagerRunning();
 
+// The atom of that selection; XCB_ATOM_NONE (0) without an X server.
+std::uint32_t compositingSelection();
+
 // Sets the bounding shape of one of Qt's own native windows to `pixels`
 // (device pixels, relative to the window's top-left corner): only those
 // pixels show, and clicks elsewhere reach the window below. Sent on Qt's own
@@ -23,5 +26,9 @@ bool setWindowShape(std::uint64_t window, const QRegion& pixels);
 // Sets the input shape alone: the window shows whole, but only `pixels` take
 // clicks; elsewhere they reach the window below. As setWindowShape().
 bool setWindowInputShape(std::uint64_t window, const QRegion& pixels);
+
+// Takes the bounding shape away again: the whole window shows. As
+// setWindowShape().
+bool clearWindowShape(std::uint64_t window);
 
 } // namespace platform

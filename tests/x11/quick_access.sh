@@ -22,6 +22,9 @@
 #          translucent, its shadow drawn in the padding around its tile: the
 #          pointer over the padding is over whatever lies below, and only the
 #          tile takes it.
+#   compositor_comes_and_goes the compositing manager quits while a card is
+#          up: the padding around its tile shows the desktop, not black; it
+#          starts again: the tile casts its shadow into the padding again.
 #   under_resting_pointer a full-screen shot's card that slides in under a
 #          pointer that does not move knows it: it shows its buttons over a
 #          darkened tile. So does an older card that slides down under it
@@ -323,6 +326,52 @@ padding_clicks_through)
         read -r px py <<<"$point"
         [ "$(under "$px" "$py")" = "$card" ] || fail "the card's tile at $px,$py does not take the pointer"
     done
+    ;;
+compositor_comes_and_goes)
+    "$pattern" paint 7 || fail "could not paint the desktop"
+    import -window root "$work/desktop.png"
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+    wait_for 50 composited || fail "xcompmgr did not start"
+    start_app
+    capture_area 7
+    IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
+    kill "$compositor_pid"
+    wait "$compositor_pid" 2>/dev/null || true
+    compositor_pid=""
+    # The padding, 12 points of it above and below the tile.
+    band=$((12 * s))
+    bands_show() { # picture → pixels of the bands that differ from it
+        local top bottom
+        import -window root "$work/now.png"
+        convert "$work/now.png" -crop "${cw}x${band}+$cx+$cy" +repage "$work/top-now.png"
+        convert "$1" -crop "${cw}x${band}+$cx+$cy" +repage "$work/top-then.png"
+        convert "$work/now.png" -crop "${cw}x${band}+$cx+$((cy + ch - band))" +repage "$work/bottom-now.png"
+        convert "$1" -crop "${cw}x${band}+$cx+$((cy + ch - band))" +repage "$work/bottom-then.png"
+        top=$(differing "$work/top-now.png" "$work/top-then.png")
+        bottom=$(differing "$work/bottom-now.png" "$work/bottom-then.png")
+        echo $((top + bottom))
+    }
+    padding_shows_desktop() { [ "$(bands_show "$work/desktop.png")" = 0 ]; }
+    wait_for 30 padding_shows_desktop ||
+        fail "without the compositing manager $(bands_show "$work/desktop.png") pixels of the card's padding are not the desktop's"
+    [ "$(cards)" = "$card" ] || fail "the card went with the compositing manager"
+    # Its tile is still shown.
+    tile_middle=$(convert "$work/now.png" -format "%[pixel:p{$((cx + cw / 2)),$((cy + ch / 2))}]" info:)
+    desktop_middle=$(convert "$work/desktop.png" -format "%[pixel:p{$((cx + cw / 2)),$((cy + ch / 2))}]" info:)
+    [ "$tile_middle" != "$desktop_middle" ] || fail "the card's tile is not shown"
+    # Back again, the compositing manager shows its own backdrop (not the
+    # painted desktop) and the shadow below the tile darkens it.
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+    wait_for 50 composited || fail "xcompmgr did not start again"
+    luma() { convert "$work/now.png" -colorspace Gray -format "%[fx:int(255*p{$1,$2})]" info:; }
+    shadow_cast() {
+        import -window root "$work/now.png"
+        [ "$(luma $((cx + cw / 2)) $((cy + ch - 14 * s)))" -lt "$(luma $((cx + 2)) $((cy + 2)))" ]
+    }
+    wait_for 30 shadow_cast || fail "no shadow below the tile once the compositing manager is back"
     ;;
 under_resting_pointer)
     start_app

@@ -632,6 +632,58 @@ print(most)' "$size" "$dr" "$dg" "$db"
     wait_for 20 no_window_shown || fail "a window of ours is still shown"
     no_failure_traced
     ;;
+compositor_quits)
+    # The compositing manager quits during a recording that shows clicks and
+    # keys over a desktop coloured by xsetroot: the screen away from the
+    # region and the movie's frames go on showing the desktop, not black, and
+    # a click's pulse still shows.
+    xsetroot -solid '#806040'
+    setting recordHighlightClicks true
+    setting recordShowKeystrokes true
+    setting recordShowCursor false
+    xcompmgr >/dev/null 2>&1 &
+    tray=$!
+    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+    wait_for 50 composited || fail "xcompmgr did not start"
+    start_app
+    record_area 640 400
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    kill "$tray"
+    wait "$tray" 2>/dev/null || true
+    tray=""
+    read -r sw sh <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')"
+    colour_at() { # x y → "r g b" on the screen
+        import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- |
+            sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1
+    }
+    desktop_shows() { [ "$(colour_at $((sw - 100)) $((sh - 100)))" = "128 96 64" ]; }
+    wait_for 30 desktop_shows ||
+        fail "without the compositing manager the screen shows $(colour_at $((sw - 100)) $((sh - 100))), not the desktop"
+    xdotool mousemove 420 300 click 1
+    pulse_shows() { # pixels of the accent around the click
+        import -window root -crop 90x90+375+255 +repage -depth 8 rgb:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(data) - 2, 3) if data[i + 2] > 120 and data[i + 2] > data[i] + 60))'
+    }
+    shows_pulse() { [ "$(pulse_shows)" -gt 20 ]; }
+    wait_for 10 shows_pulse || fail "no pulse on the screen after the click"
+    desktop_shows || fail "the screen shows $(colour_at $((sw - 100)) $((sh - 100))) after the click"
+    sleep 1
+    record_key
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    # The movie's last frame, at a corner of the region far from the click.
+    ffmpeg -v error -sseof -0.3 -i "$saved" -frames:v 1 "$work/last.png"
+    read -r r g b <<<"$(convert "$work/last.png" -crop 1x1+8+8 +repage -depth 8 txt:- |
+        sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1)"
+    [ $((r - 128)) -le 24 ] && [ $((128 - r)) -le 24 ] && [ $((g - 96)) -le 24 ] &&
+        [ $((96 - g)) -le 24 ] && [ $((b - 64)) -le 24 ] && [ $((64 - b)) -le 24 ] ||
+        fail "the movie's last frame shows $r $g $b, not the desktop"
+    wait_for 20 no_window_shown || fail "a window of ours is still shown"
+    no_failure_traced
+    ;;
 camera_without_device)
     # The rig has no video device: the camera option shows no bubble, and the
     # recording goes on.
