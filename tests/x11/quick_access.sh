@@ -577,8 +577,10 @@ alert_above_pin)
     setting saveFolderBookmark "$work/not-a-folder"
     setting saveToDisk true
     start_app
+    # Titled with the program's name; the overlay, the cards, the pin and
+    # tooltips are not.
     unsaved_alert() {
-        alert=$(our_windows | grep -vxF -f <(cards; [ -z "${pin:-}" ] || echo "$pin") | head -n 1)
+        alert=$(our_windows_named '^Vexlin Capture$' | head -n 1)
         [ -n "$alert" ]
     }
     capture_area 7
@@ -594,7 +596,8 @@ alert_above_pin)
     wait_for_overlay
     drag 150 150 450 350
     wait_for 30 unsaved_alert || fail "the second capture said nothing of the file it could not save"
-    wait_for 30 stacked_above "$alert" "$pin" || fail "the pin covers the alert: $(xprop -root _NET_CLIENT_LIST_STACKING)"
+    alert_above_pin() { unsaved_alert && stacked_above "$alert" "$pin"; }
+    wait_for 30 alert_above_pin || fail "the pin covers the alert: $(xprop -root _NET_CLIENT_LIST_STACKING)"
     [ "$(tr -d '\n' <"$work/not-a-folder")" = "" ] || fail "the file in the save folder's place was written"
     ;;
 pin_tooltip)
