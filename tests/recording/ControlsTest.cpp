@@ -1,6 +1,7 @@
 #include "recording/ControlBar.h"
 #include "recording/ControlBarItems.h"
 #include "recording/ControlPanelPlacement.h"
+#include "recording/CountdownPlacement.h"
 #include "recording/RecordingSessionModel.h"
 #include "recording/RecordingWindows.h"
 
@@ -63,6 +64,39 @@ TEST(ControlPanelOrigin, PlacesBelowAboveOrInsideTheRegion) {
     };
     for (const PlacementCase& c : cases) {
         EXPECT_EQ(controlPanelOrigin(c.panel, c.region, c.visible), c.origin) << c.name;
+    }
+}
+
+TEST(CountdownPanelOrigin, CentresOnTheRegionAndStaysWholeOnTheScreen) {
+    const QSizeF panel(150, 150);
+    // A 1920 × 1080 display with a 28 point bar at the top.
+    const QRectF visible(0, 28, 1920, 1052);
+    const PlacementCase cases[] = {
+        {"room all round: centred", panel, {400, 300, 640, 400}, visible, {645, 425}},
+        {"top-left corner: against both edges", panel, {0, 0, 40, 40}, visible, {0, 28}},
+        {"bottom-right corner: against both edges",
+         panel,
+         {1880, 1040, 40, 40},
+         visible,
+         {1920 - 150, 1080 - 150}},
+        {"short region along the top: against the top only",
+         panel,
+         {400, 28, 640, 20},
+         visible,
+         {645, 28}},
+        {"second screen, at its left edge",
+         panel,
+         {1920, 400, 30, 200},
+         {1920, 0, 1280, 1024},
+         {1920, 425}},
+        {"frame smaller than the panel: its top-left",
+         panel,
+         {0, 0, 100, 100},
+         {0, 0, 100, 100},
+         {0, 0}},
+    };
+    for (const PlacementCase& c : cases) {
+        EXPECT_EQ(countdownPanelOrigin(c.panel, c.region, c.visible), c.origin) << c.name;
     }
 }
 

@@ -267,6 +267,44 @@ countdown_short_region)
     xdotool key Escape
     wait_for 30 traced "recording ended without a recording" || fail "Escape did not discard"
     ;;
+countdown_at_corners)
+    # A region in a corner of the screen: the countdown, centred on the region
+    # as far as it can be, stands whole on the screen, its number in sight,
+    # in the top-left corner and in the bottom-right one.
+    setting recordingCountdown 9
+    start_app
+    read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+    side=$((150 * ui_scale))
+    circle_geometry=""
+    circle_shown() {
+        local w g
+        for w in $(our_windows); do
+            g=$(window_geometry "$w")
+            [ "${g%%+*}" = "${side}x${side}" ] && circle_geometry=$g && return 0
+        done
+        return 1
+    }
+    n=0
+    for corner in "0 0 80 80" "$((screen_w - 81)) $((screen_h - 81)) $((screen_w - 1)) $((screen_h - 1))"; do
+        n=$((n + 1))
+        record_key
+        wait_for_overlay
+        # shellcheck disable=SC2086 # the corner is four numbers
+        drag $corner
+        wait_for 30 traced_times "recording phase=setup" "$n" || fail "no session in setup for $corner"
+        record_key
+        wait_for 20 traced_times "recording phase=countdown(9)" "$n" || fail "no countdown for $corner"
+        wait_for 30 circle_shown || fail "no countdown is shown for the region $corner"
+        read -r _ x y <<<"$(tr 'x+' '  ' <<<"$circle_geometry" | awk '{print $1, $3, $4}')"
+        [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + side)) -le "$screen_w" ] &&
+            [ $((y + side)) -le "$screen_h" ] ||
+            fail "the countdown of the region $corner runs off the ${screen_w}x${screen_h} screen: $circle_geometry"
+        xdotool key Escape
+        wait_for 30 traced_times "recording ended without a recording" "$n" || fail "Escape did not discard"
+        gone() { ! circle_shown; }
+        wait_for 30 gone || fail "the countdown stays after Escape"
+    done
+    ;;
 gif_folder_full)
     # A GIF recording whose working folder holds the movie but has no room
     # for its GIF: the movie is delivered instead of nothing, and the alert
