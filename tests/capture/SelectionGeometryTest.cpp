@@ -115,13 +115,44 @@ TEST(SelectionGeometryTest, MagnifierMovesAwayFromTheRightAndBottomEdges) {
 }
 
 TEST(SelectionGeometryTest, SizeLabelGoesInsideNearTheBottom) {
-    EXPECT_EQ(sizeLabelCenter(QRectF(100, 100, 200, 150), 1080), QPointF(200, 268));
+    const QSizeF display(1920, 1080);
+    EXPECT_EQ(sizeLabelCenter(QRectF(100, 100, 200, 150), display), QPointF(200, 268));
     // Bottom edge at 1080: 1080 + 18 > 1080 − 16.
-    EXPECT_EQ(sizeLabelCenter(QRectF(100, 900, 200, 180), 1080), QPointF(200, 1062));
-    const QRectF frame = sizeLabelFrame(QRectF(100, 100, 200, 150), 1080);
+    EXPECT_EQ(sizeLabelCenter(QRectF(100, 900, 200, 180), display), QPointF(200, 1062));
+    const QRectF frame = sizeLabelFrame(QRectF(100, 100, 200, 150), display);
     EXPECT_NEAR(frame.center().x(), 200, 1e-9);
     EXPECT_NEAR(frame.center().y(), 268, 1e-9);
     EXPECT_EQ(frame.size(), textSize(QStringLiteral("200 × 150"), false) + QSizeF(16, 8));
+}
+
+// A selection narrower than its label along a side of the display: the label
+// moves in until it stands 8 pt inside that side; elsewhere it stays centred.
+TEST(SelectionGeometryTest, SizeLabelStaysOnTheDisplayBesideItsSides) {
+    const QSizeF display(1920, 1080);
+    struct Case {
+        const char* name;
+        QRectF selection;
+        QSizeF bounds;
+    };
+    const Case cases[] = {
+        {"along the left side", {0, 300, 20, 780}, display},
+        {"along the left side, below it", {0, 100, 12, 200}, display},
+        {"along the right side", {1900, 100, 20, 200}, display},
+        {"a 4K display's right side, in points at scale 2", {1910, 0, 10, 1080}, {1920, 1080}},
+        {"a narrow display", {0, 0, 60, 40}, {120, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF frame = sizeLabelFrame(c.selection, c.bounds);
+        EXPECT_GE(frame.left(), sizeLabelInset - 1e-9);
+        EXPECT_LE(frame.right(), c.bounds.width() - sizeLabelInset + 1e-9);
+        // Moved no further than that: one side touches its inset.
+        EXPECT_TRUE(std::abs(frame.left() - sizeLabelInset) < 1e-9 ||
+                    std::abs(frame.right() - (c.bounds.width() - sizeLabelInset)) < 1e-9);
+        EXPECT_EQ(frame.center().y(), sizeLabelCenter(c.selection, c.bounds).y());
+    }
+    // Room enough on both sides: centred on the selection.
+    EXPECT_NEAR(sizeLabelFrame(QRectF(60, 100, 20, 200), display).center().x(), 70, 1e-9);
 }
 
 TEST(SelectionGeometryTest, WindowLabelNamesTheProgramAndCutsTheSize) {

@@ -115,16 +115,22 @@ QRectF labelPill(QSizeF textSize, QPointF center, bool large) {
             size.height()};
 }
 
-QPointF sizeLabelCenter(const QRectF& selection, qreal boundsHeight) {
+QPointF sizeLabelCenter(const QRectF& selection, QSizeF bounds) {
     qreal y = selection.bottom() + 18;
-    if (boundsHeight - 16 < y) {
+    if (bounds.height() - 16 < y) {
         y = selection.bottom() - 18;
     }
-    return {selection.center().x(), y};
+    // A narrow selection along the left or right edge would leave part of its
+    // label off the display.
+    const qreal half = labelPill(textSize(sizeText(selection), false), {}, false).width() / 2;
+    const qreal x =
+        std::max(sizeLabelInset + half,
+                 std::min(selection.center().x(), bounds.width() - sizeLabelInset - half));
+    return {x, y};
 }
 
-QRectF sizeLabelFrame(const QRectF& selection, qreal boundsHeight) {
-    return labelPill(textSize(sizeText(selection), false), sizeLabelCenter(selection, boundsHeight),
+QRectF sizeLabelFrame(const QRectF& selection, QSizeF bounds) {
+    return labelPill(textSize(sizeText(selection), false), sizeLabelCenter(selection, bounds),
                      false);
 }
 

@@ -75,9 +75,11 @@ QSizeF textSize(const QString& text, bool large);
 QRectF labelPill(QSizeF textSize, QPointF center, bool large);
 
 // Where the size label of a selection goes: 18 pt below it, or 18 pt inside its
-// bottom edge when that would come within 16 pt of the display's bottom.
-QPointF sizeLabelCenter(const QRectF& selection, qreal boundsHeight);
-QRectF sizeLabelFrame(const QRectF& selection, qreal boundsHeight);
+// bottom edge when that would come within 16 pt of the display's bottom;
+// across, centred on it, but kept 8 pt inside the display's sides.
+constexpr qreal sizeLabelInset = 8;
+QPointF sizeLabelCenter(const QRectF& selection, QSizeF bounds);
+QRectF sizeLabelFrame(const QRectF& selection, QSizeF bounds);
 
 // The hint's pill, centred near the top of the display.
 constexpr qreal hintCenterY = 64;

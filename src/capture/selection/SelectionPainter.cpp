@@ -162,7 +162,7 @@ void paintAreaMode(QPainter& painter, const SelectionPaintState& state,
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(selection.adjusted(-0.5, -0.5, 0.5, 0.5));
         drawLabel(painter, sel::sizeText(selection), false,
-                  sel::sizeLabelCenter(selection, view.bounds().height()));
+                  sel::sizeLabelCenter(selection, view.bounds().size()));
     }
     if (machine.isMagnifierShown(state.view)) {
         paintMagnifier(painter, state, view);
