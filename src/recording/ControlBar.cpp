@@ -4,6 +4,7 @@
 #include "desktop/PillButtonStyle.h"
 #include "recording/EvenDigits.h"
 #include "recording/HiddenApps.h"
+#include "recording/PopupPlacement.h"
 #include "recording/RecordingSymbols.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -608,8 +610,12 @@ void ControlBar::openHiddenApps(ControlBarItem* anchor) {
         previousApp_.restore();
         refresh();
     });
-    popup_->move(anchor->mapToGlobal(
-        QPoint(anchor->width() / 2 - popup_->width() / 2, anchor->height() + 4)));
+    const QRect button(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    if (const QScreen* screen = anchor->screen()) {
+        popup_->move(popupOrigin(popup_->size(), button, screen->availableGeometry(), 4));
+    } else {
+        popup_->move(button.left(), button.top() + button.height() + 4);
+    }
     popup_->show();
 }
 

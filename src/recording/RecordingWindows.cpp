@@ -1,6 +1,7 @@
 #include "recording/RecordingWindows.h"
 
 #include "recording/ControlPanelPlacement.h"
+#include "recording/CountdownPlacement.h"
 #include "recording/EvenDigits.h"
 #include "recording/RecordingSessionModel.h"
 
@@ -29,6 +30,13 @@ namespace {
 constexpr Qt::WindowFlags kPanelFlags = Qt::Tool | Qt::FramelessWindowHint |
                                         Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                                         Qt::X11BypassWindowManagerHint;
+
+// The recorded screen's work area, global; its whole frame when the screen is
+// not known.
+QRectF visibleFrame(const SessionWindowsSetup& setup) {
+    return setup.display.screen ? QRectF(setup.display.screen->availableGeometry())
+                                : QRectF(setup.display.frame);
+}
 
 controlBar::Row rowOf(SessionPhase::Kind kind) {
     switch (kind) {
@@ -329,11 +337,8 @@ void RecordingWindows::present(const SessionWindowsSetup& setup) {
     bar->refresh();
     panel_->adjustSize();
 
-    QRectF visible = setup_.display.frame;
-    if (setup_.display.screen) {
-        visible = setup_.display.screen->availableGeometry();
-    }
-    const QPointF origin = controlPanelOrigin(QSizeF(panel_->size()), globalRegion(), visible);
+    const QPointF origin =
+        controlPanelOrigin(QSizeF(panel_->size()), globalRegion(), visibleFrame(setup_));
     panel_->move(origin.toPoint());
     panel_->show();
     if (overlays_) {
@@ -346,9 +351,9 @@ void RecordingWindows::showCountdown() {
         return;
     }
     countdown_ = new CountdownPanel(setup_.model);
-    const QPointF centre = globalRegion().center();
-    countdown_->move(QPoint(qRound(centre.x() - CountdownPanel::side / 2.0),
-                            qRound(centre.y() - CountdownPanel::side / 2.0)));
+    const QPointF origin = countdownPanelOrigin(QSizeF(CountdownPanel::side, CountdownPanel::side),
+                                                globalRegion(), visibleFrame(setup_));
+    countdown_->move(origin.toPoint());
     countdown_->show();
     // Over a short region the circle reaches down to the bar below it: the
     // bar stays on top, its seconds and its Cancel in sight.

@@ -115,13 +115,78 @@ TEST(SelectionGeometryTest, MagnifierMovesAwayFromTheRightAndBottomEdges) {
 }
 
 TEST(SelectionGeometryTest, SizeLabelGoesInsideNearTheBottom) {
-    EXPECT_EQ(sizeLabelCenter(QRectF(100, 100, 200, 150), 1080), QPointF(200, 268));
+    const QSizeF display(1920, 1080);
+    EXPECT_EQ(sizeLabelCenter(QRectF(100, 100, 200, 150), display), QPointF(200, 268));
     // Bottom edge at 1080: 1080 + 18 > 1080 − 16.
-    EXPECT_EQ(sizeLabelCenter(QRectF(100, 900, 200, 180), 1080), QPointF(200, 1062));
-    const QRectF frame = sizeLabelFrame(QRectF(100, 100, 200, 150), 1080);
+    EXPECT_EQ(sizeLabelCenter(QRectF(100, 900, 200, 180), display), QPointF(200, 1062));
+    const QRectF frame = sizeLabelFrame(QRectF(100, 100, 200, 150), display);
     EXPECT_NEAR(frame.center().x(), 200, 1e-9);
     EXPECT_NEAR(frame.center().y(), 268, 1e-9);
     EXPECT_EQ(frame.size(), textSize(QStringLiteral("200 × 150"), false) + QSizeF(16, 8));
+}
+
+// A selection narrower than its label along a side of the display: the label
+// moves in until it stands 8 pt inside that side; elsewhere it stays centred.
+TEST(SelectionGeometryTest, SizeLabelStaysOnTheDisplayBesideItsSides) {
+    const QSizeF display(1920, 1080);
+    struct Case {
+        const char* name;
+        QRectF selection;
+        QSizeF bounds;
+    };
+    const Case cases[] = {
+        {"along the left side", {0, 300, 20, 780}, display},
+        {"along the left side, below it", {0, 100, 12, 200}, display},
+        {"along the right side", {1900, 100, 20, 200}, display},
+        {"a 4K display's right side, in points at scale 2", {1910, 0, 10, 1080}, {1920, 1080}},
+        {"a narrow display", {0, 0, 60, 40}, {120, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF frame = sizeLabelFrame(c.selection, c.bounds);
+        EXPECT_GE(frame.left(), labelInset - 1e-9);
+        EXPECT_LE(frame.right(), c.bounds.width() - labelInset + 1e-9);
+        // Moved no further than that: one side touches its inset.
+        EXPECT_TRUE(std::abs(frame.left() - labelInset) < 1e-9 ||
+                    std::abs(frame.right() - (c.bounds.width() - labelInset)) < 1e-9);
+        EXPECT_EQ(frame.center().y(), sizeLabelCenter(c.selection, c.bounds).y());
+    }
+    // Room enough on both sides: centred on the selection.
+    EXPECT_NEAR(sizeLabelFrame(QRectF(60, 100, 20, 200), display).center().x(), 70, 1e-9);
+}
+
+// The hovered window's label stands on the part of the window that is on the
+// display, whole, however far the window reaches past the display's edges.
+TEST(SelectionGeometryTest, WindowLabelStaysOnThePartOfTheWindowOnTheDisplay) {
+    const QSizeF display(1920, 1080);
+    const desktop::WindowInfo window{7, QRectF(0, 0, 800, 400), 1, QStringLiteral("Clock"), {}};
+    const QSizeF pill = labelPill(textSize(windowLabelText(window), false), {}, false).size();
+    struct Case {
+        const char* name;
+        QRectF rect;
+        QPointF center;
+    };
+    const Case cases[] = {
+        {"whole on the display: its middle", {100, 300, 800, 400}, {500, 500}},
+        {"mostly past the left edge: the middle of what shows", {-650, 300, 800, 400}, {75, 500}},
+        {"a strip past the right edge: 8 pt inside the edge",
+         {1900, 300, 800, 400},
+         {1920 - labelInset - pill.width() / 2, 500}},
+        {"mostly above the top: the middle of what shows", {500, -350, 800, 400}, {900, 25}},
+        {"a strip above the top: 8 pt inside the top",
+         {500, -395, 800, 400},
+         {900, labelInset + pill.height() / 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF center = windowLabelCenter(window, c.rect, {}, display);
+        EXPECT_NEAR(center.x(), c.center.x(), 1e-9);
+        EXPECT_NEAR(center.y(), c.center.y(), 1e-9);
+    }
+    // A window in front of the left half: the label goes to the uncovered half.
+    const QPointF beside =
+        windowLabelCenter(window, QRectF(100, 300, 800, 400), {QRectF(0, 0, 600, 1080)}, display);
+    EXPECT_GT(beside.x(), 600);
 }
 
 TEST(SelectionGeometryTest, WindowLabelNamesTheProgramAndCutsTheSize) {

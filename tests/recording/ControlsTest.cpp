@@ -1,6 +1,8 @@
 #include "recording/ControlBar.h"
 #include "recording/ControlBarItems.h"
 #include "recording/ControlPanelPlacement.h"
+#include "recording/CountdownPlacement.h"
+#include "recording/PopupPlacement.h"
 #include "recording/RecordingSessionModel.h"
 #include "recording/RecordingWindows.h"
 
@@ -63,6 +65,63 @@ TEST(ControlPanelOrigin, PlacesBelowAboveOrInsideTheRegion) {
     };
     for (const PlacementCase& c : cases) {
         EXPECT_EQ(controlPanelOrigin(c.panel, c.region, c.visible), c.origin) << c.name;
+    }
+}
+
+TEST(CountdownPanelOrigin, CentresOnTheRegionAndStaysWholeOnTheScreen) {
+    const QSizeF panel(150, 150);
+    // A 1920 × 1080 display with a 28 point bar at the top.
+    const QRectF visible(0, 28, 1920, 1052);
+    const PlacementCase cases[] = {
+        {"room all round: centred", panel, {400, 300, 640, 400}, visible, {645, 425}},
+        {"top-left corner: against both edges", panel, {0, 0, 40, 40}, visible, {0, 28}},
+        {"bottom-right corner: against both edges",
+         panel,
+         {1880, 1040, 40, 40},
+         visible,
+         {1920 - 150, 1080 - 150}},
+        {"short region along the top: against the top only",
+         panel,
+         {400, 28, 640, 20},
+         visible,
+         {645, 28}},
+        {"second screen, at its left edge",
+         panel,
+         {1920, 400, 30, 200},
+         {1920, 0, 1280, 1024},
+         {1920, 425}},
+        {"frame smaller than the panel: its top-left",
+         panel,
+         {0, 0, 100, 100},
+         {0, 0, 100, 100},
+         {0, 0}},
+    };
+    for (const PlacementCase& c : cases) {
+        EXPECT_EQ(countdownPanelOrigin(c.panel, c.region, c.visible), c.origin) << c.name;
+    }
+}
+
+TEST(PopupOrigin, UnderTheButtonAboveItWhenThereIsNoRoomAndInsideTheScreen) {
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QPoint origin;
+    };
+    // A 290 × 300 pop-up on a 1920 × 1080 screen with a 28 pixel bar at the top.
+    const QSize popup(290, 300);
+    const QRect visible(0, 28, 1920, 1052);
+    const Case cases[] = {
+        {"room below: 4 under, centred", {800, 100, 28, 28}, {669, 132}},
+        {"bar at the bottom: 4 above", {800, 1000, 28, 28}, {669, 696}},
+        {"just room below", {800, 748, 28, 28}, {669, 780}},
+        {"near the right side: against it", {1880, 100, 28, 28}, {1630, 132}},
+        {"near the left side: against it", {10, 1000, 28, 28}, {0, 696}},
+        {"room neither below nor above: whole, at the bottom",
+         {800, 200, 28, 700},
+         {669, 1080 - 300}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(popupOrigin(popup, c.anchor, visible, 4), c.origin) << c.name;
     }
 }
 
@@ -257,6 +316,43 @@ TEST(ControlBar, AReservedNoteKeepsItsSpaceWhileHidden) {
     ControlBar without(f.links(), false, true, {});
     EXPECT_NE(withSettings.cameraNote()->button(), nullptr);
     EXPECT_EQ(without.cameraNote()->button(), nullptr);
+}
+
+// The list of applications to hide opens whole on the screen: under the eye
+// button of a bar at the top, above it for a bar at the bottom of the screen,
+// where a whole-screen recording puts it.
+TEST(ControlBar, TheHiddenAppsListOpensWholeOnTheScreen) {
+    BarFixture f;
+    ControlBar bar(f.links(), false, false, {});
+    bar.show();
+    const QRect visible = bar.screen()->availableGeometry();
+    ControlBarItem* eye = nullptr;
+    for (ControlBarItem* item : bar.rowItems()) {
+        if (item->item().kind == Kind::hiddenApps) {
+            eye = item;
+        }
+    }
+    ASSERT_NE(eye, nullptr);
+    for (const bool atBottom : {false, true}) {
+        SCOPED_TRACE(atBottom ? "at the bottom" : "at the top");
+        bar.move(visible.left() + 20,
+                 atBottom ? visible.bottom() + 1 - bar.height() - 24 : visible.top() + 20);
+        QCoreApplication::processEvents();
+        bar.openHiddenApps(eye);
+        HiddenAppsPopup* popup = bar.hiddenAppsPopup();
+        ASSERT_NE(popup, nullptr);
+        const QRect shown = popup->frameGeometry();
+        EXPECT_TRUE(visible.contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "×" << shown.height();
+        const int eyeTop = eye->mapToGlobal(QPoint(0, 0)).y();
+        if (atBottom) {
+            EXPECT_LE(shown.bottom(), eyeTop);
+        } else {
+            EXPECT_GE(shown.top(), eyeTop + eye->height());
+        }
+        popup->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // The running time and the countdown keep their width as they count, also

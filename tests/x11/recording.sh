@@ -81,11 +81,12 @@ ui_scale=${QT_SCALE_FACTOR:-1}
 # icon button left of the red Stop capsule (1 Discard, 2 Restart, 3
 # Pause/Resume), found in the bar's pixels as the screen shows them: the
 # capsule is the rightmost red run, and the buttons before it are 28 points
-# wide with 10 between.
+# wide with 10 between. Past the divider, the eye button of the applications
+# to hide stands 150 points left of the capsule.
 bx=""
 by=""
-bar_button() {
-    local bar geometry x y found
+bar_button() { # N [POINTS: the button's middle so far left of the capsule instead]
+    local bar geometry x y found points=${2:-$((24 + ($1 - 1) * 38))}
     bar=$(our_windows_named '^Recording$' | head -n 1)
     [ -n "$bar" ] || fail "no control bar is shown"
     geometry=$(window_geometry "$bar")
@@ -108,7 +109,7 @@ bar_button() {
         }') || fail "no red Stop capsule in the control bar"
     read -r x y <<<"$found"
     geometry=${geometry#*+}
-    bx=$((${geometry%+*} + x - (24 + ($1 - 1) * 38) * ui_scale))
+    bx=$((${geometry%+*} + x - points * ui_scale))
     by=$((${geometry#*+} + y))
 }
 # bar_middle: sets width and middle to the control panel's width and the x
@@ -266,6 +267,86 @@ countdown_short_region)
     [ "$bar_at" -gt "$circle_at" ] || fail "the countdown covers the control bar"
     xdotool key Escape
     wait_for 30 traced "recording ended without a recording" || fail "Escape did not discard"
+    ;;
+countdown_at_corners)
+    # A region in a corner of the screen: the countdown, centred on the region
+    # as far as it can be, stands whole on the screen, its number in sight,
+    # in the top-left corner and in the bottom-right one.
+    setting recordingCountdown 9
+    start_app
+    read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+    side=$((150 * ui_scale))
+    circle_geometry=""
+    circle_shown() {
+        local w g
+        for w in $(our_windows); do
+            g=$(window_geometry "$w")
+            [ "${g%%+*}" = "${side}x${side}" ] && circle_geometry=$g && return 0
+        done
+        return 1
+    }
+    n=0
+    for corner in "0 0 80 80" "$((screen_w - 81)) $((screen_h - 81)) $((screen_w - 1)) $((screen_h - 1))"; do
+        n=$((n + 1))
+        record_key
+        wait_for_overlay
+        # shellcheck disable=SC2086 # the corner is four numbers
+        drag $corner
+        wait_for 30 traced_times "recording phase=setup" "$n" || fail "no session in setup for $corner"
+        record_key
+        wait_for 20 traced_times "recording phase=countdown(9)" "$n" || fail "no countdown for $corner"
+        wait_for 30 circle_shown || fail "no countdown is shown for the region $corner"
+        read -r _ x y <<<"$(tr 'x+' '  ' <<<"$circle_geometry" | awk '{print $1, $3, $4}')"
+        [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + side)) -le "$screen_w" ] &&
+            [ $((y + side)) -le "$screen_h" ] ||
+            fail "the countdown of the region $corner runs off the ${screen_w}x${screen_h} screen: $circle_geometry"
+        xdotool key Escape
+        wait_for 30 traced_times "recording ended without a recording" "$n" || fail "Escape did not discard"
+        gone() { ! circle_shown; }
+        wait_for 30 gone || fail "the countdown stays after Escape"
+    done
+    ;;
+hidden_apps_whole_screen)
+    # The whole screen recorded (a click on the desktop in window mode) puts
+    # the control bar at the bottom of the screen: the list of applications to
+    # hide, opened from its eye button while recording, opens above the bar,
+    # whole on the screen, and Escape closes it.
+    start_app
+    read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+    record_key
+    wait_for_overlay
+    xdotool key space
+    sleep 0.2
+    xdotool mousemove 60 60
+    sleep 0.3
+    xdotool click 1
+    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    bar=$(our_windows_named '^Recording$' | head -n 1)
+    bar_top=$(window_geometry "$bar")
+    bar_top=${bar_top##*+}
+    before=$(our_windows | sort)
+    bar_button 1 150
+    xdotool mousemove "$bx" "$by"
+    sleep 0.2
+    xdotool click 1
+    list=""
+    list_shown() {
+        list=$(comm -13 <(echo "$before") <(our_windows | sort) | head -n 1)
+        [ -n "$list" ]
+    }
+    wait_for 30 list_shown || fail "the eye button opened no list"
+    read -r w h x y <<<"$(window_geometry "$list" | tr 'x+' '  ')"
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ] ||
+        fail "the list runs off the ${screen_w}x${screen_h} screen: ${w}x${h}+${x}+${y}"
+    [ $((y + h)) -le "$by" ] || fail "the list (${w}x${h}+${x}+${y}) is not above the eye button at $by"
+    [ "$y" -lt "$bar_top" ] || fail "the list (${w}x${h}+${x}+${y}) is inside the bar at $bar_top"
+    xdotool key Escape
+    list_gone() { [ -z "$(comm -13 <(echo "$before") <(our_windows | sort))" ]; }
+    wait_for 30 list_gone || fail "Escape did not close the list"
+    record_key
+    wait_for 100 one_file || fail "no recording saved: $(files)"
     ;;
 gif_folder_full)
     # A GIF recording whose working folder holds the movie but has no room

@@ -1,5 +1,7 @@
 #include "capture/selection/SelectionGeometry.h"
 
+#include "desktop/WindowList.h"
+
 #include <QCoreApplication>
 #include <QFontMetricsF>
 
@@ -115,16 +117,28 @@ QRectF labelPill(QSizeF textSize, QPointF center, bool large) {
             size.height()};
 }
 
-QPointF sizeLabelCenter(const QRectF& selection, qreal boundsHeight) {
-    qreal y = selection.bottom() + 18;
-    if (boundsHeight - 16 < y) {
-        y = selection.bottom() - 18;
-    }
-    return {selection.center().x(), y};
+QPointF labelCenterInside(const QString& text, QPointF center, QSizeF bounds) {
+    const QSizeF half = labelPill(textSize(text, false), {}, false).size() / 2;
+    // The far sides first, so that the near ones win on a display too small.
+    return {std::max(labelInset + half.width(),
+                     std::min(center.x(), bounds.width() - labelInset - half.width())),
+            std::max(labelInset + half.height(),
+                     std::min(center.y(), bounds.height() - labelInset - half.height()))};
 }
 
-QRectF sizeLabelFrame(const QRectF& selection, qreal boundsHeight) {
-    return labelPill(textSize(sizeText(selection), false), sizeLabelCenter(selection, boundsHeight),
+QPointF sizeLabelCenter(const QRectF& selection, QSizeF bounds) {
+    qreal y = selection.bottom() + 18;
+    if (bounds.height() - 16 < y) {
+        y = selection.bottom() - 18;
+    }
+    // A narrow selection along the left or right edge would leave part of its
+    // label off the display.
+    const QString text = sizeText(selection);
+    return {labelCenterInside(text, QPointF(selection.center().x(), y), bounds).x(), y};
+}
+
+QRectF sizeLabelFrame(const QRectF& selection, QSizeF bounds) {
+    return labelPill(textSize(sizeText(selection), false), sizeLabelCenter(selection, bounds),
                      false);
 }
 
@@ -150,6 +164,16 @@ QString windowLabelText(const desktop::WindowInfo& window) {
 
 bool windowHasLabel(const QRectF& rectInView) {
     return rectInView.width() > 160 && rectInView.height() > 80;
+}
+
+QPointF windowLabelCenter(const desktop::WindowInfo& window, const QRectF& rectInView,
+                          const std::vector<QRectF>& occluders, QSizeF bounds) {
+    // On the part of the window on this display: a window mostly past its
+    // edge has its middle, and so its label, off the display.
+    const QRectF shown = rectInView.intersected(QRectF(QPointF(0, 0), bounds));
+    const QPointF at =
+        desktop::WindowList::placement(shown.isEmpty() ? rectInView : shown, occluders);
+    return labelCenterInside(windowLabelText(window), at, bounds);
 }
 
 } // namespace capture::selection

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 
 // The measures of the selection overlay, shared by its input and its drawing.
 // View coordinates are points of one display with the origin at its top-left
@@ -74,10 +75,16 @@ QFont labelFont(bool large);
 QSizeF textSize(const QString& text, bool large);
 QRectF labelPill(QSizeF textSize, QPointF center, bool large);
 
+// The centre of a small label pill for `text` near `center`, moved no further
+// than it takes to stand labelInset points inside a display of `bounds`.
+constexpr qreal labelInset = 8;
+QPointF labelCenterInside(const QString& text, QPointF center, QSizeF bounds);
+
 // Where the size label of a selection goes: 18 pt below it, or 18 pt inside its
-// bottom edge when that would come within 16 pt of the display's bottom.
-QPointF sizeLabelCenter(const QRectF& selection, qreal boundsHeight);
-QRectF sizeLabelFrame(const QRectF& selection, qreal boundsHeight);
+// bottom edge when that would come within 16 pt of the display's bottom;
+// across, centred on it, but kept 8 pt inside the display's sides.
+QPointF sizeLabelCenter(const QRectF& selection, QSizeF bounds);
+QRectF sizeLabelFrame(const QRectF& selection, QSizeF bounds);
 
 // The hint's pill, centred near the top of the display.
 constexpr qreal hintCenterY = 64;
@@ -91,5 +98,10 @@ QSizeF displaySize(const desktop::CaptureDisplay& display);
 // 80 pt get one.
 QString windowLabelText(const desktop::WindowInfo& window);
 bool windowHasLabel(const QRectF& rectInView);
+// Where that label goes: where the desktop's placement puts it on the part of
+// the window on this display and out from under the windows in front
+// (`occluders`), kept whole on the display.
+QPointF windowLabelCenter(const desktop::WindowInfo& window, const QRectF& rectInView,
+                          const std::vector<QRectF>& occluders, QSizeF bounds);
 
 } // namespace capture::selection

@@ -301,7 +301,7 @@ std::vector<QRectF> SelectionMachine::dirtyRects(int view) const {
     } else {
         const QRectF selectionRect = state.selection();
         rects.push_back(grown(selectionRect, 3));
-        rects.push_back(grown(selection::sizeLabelFrame(selectionRect, bounds.height()), 2));
+        rects.push_back(grown(selection::sizeLabelFrame(selectionRect, bounds.size()), 2));
     }
     if (isMagnifierShown(view) && state.pointer) {
         rects.push_back(grown(selection::magnifierFrame(*state.pointer, bounds.size()), 16));

@@ -2,7 +2,6 @@
 
 #include "capture/selection/SelectionGeometry.h"
 #include "desktop/ScreenGeometry.h"
-#include "desktop/WindowList.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -162,7 +161,7 @@ void paintAreaMode(QPainter& painter, const SelectionPaintState& state,
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(selection.adjusted(-0.5, -0.5, 0.5, 0.5));
         drawLabel(painter, sel::sizeText(selection), false,
-                  sel::sizeLabelCenter(selection, view.bounds().height()));
+                  sel::sizeLabelCenter(selection, view.bounds().size()));
     }
     if (machine.isMagnifierShown(state.view)) {
         paintMagnifier(painter, state, view);
@@ -201,8 +200,8 @@ void paintWindowMode(QPainter& painter, const SelectionPaintState& state,
             painter.strokePath(shape, stroke);
             painter.restore();
             if (sel::windowHasLabel(r)) {
-                const QPointF at = desktop::WindowList::placement(r, occluders);
-                drawLabel(painter, sel::windowLabelText(*window), false, at);
+                drawLabel(painter, sel::windowLabelText(*window), false,
+                          sel::windowLabelCenter(*window, r, occluders, bounds.size()));
             }
         }
     } else if (machine.hoveredDisplay() == view.display.displayID) {
