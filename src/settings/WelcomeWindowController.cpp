@@ -157,6 +157,9 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control, the guide scrolling to each; a stop
+    // on the guide itself would show nothing.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
