@@ -368,8 +368,8 @@ TEST_F(EditorWindows, TheViewsFollowTheWindowsDocumentAndReachItsExport) {
 
 // A keyboard user's Tab goes round as the window shows its parts: the
 // canvas, the mode's controls at the bar's left, then Pin, Share, Copy and
-// Save, and back to the canvas, whose keys work again there; also after the
-// mode's controls were made anew for crop and back.
+// Save, and back to the canvas, outlined, whose keys work again there; also
+// after the mode's controls were made anew for crop and back.
 TEST_F(EditorWindows, TabGoesRoundCanvasModeControlsAndButtonsInTheirOrder) {
     EditorWindowController* editor = openCapture();
     QMainWindow* window = editor->window();
@@ -404,8 +404,14 @@ TEST_F(EditorWindows, TabGoesRoundCanvasModeControlsAndButtonsInTheirOrder) {
                 << "a stop at " << stop->metaObject()->className();
         }
     }
-    // Round again, the canvas takes the tool letters.
-    QTest::keyClick(editor->canvas(), Qt::Key_O);
+    // Round again, the canvas shows that it has the keyboard, as it does not
+    // when a click brought it there, and takes the tool letters.
+    QWidget* canvas = editor->canvas();
+    const QImage tabbed = canvas->grab().toImage();
+    content->bottomBar()->saveButton()->setFocus(Qt::OtherFocusReason);
+    canvas->setFocus(Qt::MouseFocusReason);
+    EXPECT_NE(canvas->grab().toImage(), tabbed);
+    QTest::keyClick(canvas, Qt::Key_O);
     EXPECT_EQ(document->tool(), annotation::Tool::ellipse);
 }
 
