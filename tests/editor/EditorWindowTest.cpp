@@ -369,7 +369,8 @@ TEST_F(EditorWindows, TheViewsFollowTheWindowsDocumentAndReachItsExport) {
 // A keyboard user's Tab goes round as the window shows its parts: the
 // canvas, the mode's controls at the bar's left, then Pin, Share, Copy and
 // Save, and back to the canvas, outlined, whose keys work again there; also
-// after the mode's controls were made anew for crop and back.
+// after the mode's controls were made anew for crop and back. A button pressed
+// with Space keeps the keyboard.
 TEST_F(EditorWindows, TabGoesRoundCanvasModeControlsAndButtonsInTheirOrder) {
     EditorWindowController* editor = openCapture();
     QMainWindow* window = editor->window();
@@ -413,6 +414,25 @@ TEST_F(EditorWindows, TabGoesRoundCanvasModeControlsAndButtonsInTheirOrder) {
     EXPECT_NE(canvas->grab().toImage(), tabbed);
     QTest::keyClick(canvas, Qt::Key_O);
     EXPECT_EQ(document->tool(), annotation::Tool::ellipse);
+
+    // Space on Copy copies and leaves the keyboard there, for Tab to go on
+    // to Save; a copy while a text is typed takes the keyboard from its field.
+    QPushButton* copy = content->bottomBar()->copyButton();
+    copy->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(copy, Qt::Key_Space);
+    EXPECT_EQ(calls.copies, 1);
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+    QTest::keyClick(copy, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), content->bottomBar()->saveButton());
+
+    document->setTool(annotation::Tool::text);
+    auto* view = editor->canvas();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_NE(view->textField(), nullptr);
+    ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+    copy->click();
+    EXPECT_EQ(calls.copies, 2);
+    EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
 TEST_F(EditorWindows, AWindowTooLargeForItsScreenIsCutToItAndKeptOnIt) {
