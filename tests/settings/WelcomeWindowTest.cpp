@@ -146,8 +146,9 @@ TEST_F(WelcomeWindowTest, TheGuideStandsWholeWhereTheScreenHasRoom) {
 }
 
 // Tab walks the guide's controls, each showing its focus, and comes back to
-// the closing button: the guide around them is no stop of its own.
-TEST_F(WelcomeWindowTest, TabGoesFromControlToControl) {
+// the closing button: the guide around them is no stop of its own. Return
+// anywhere presses the closing button.
+TEST_F(WelcomeWindowTest, TheKeyboardWalksTheGuideAndClosesIt) {
     app::Preferences preferences(dir.file(QStringLiteral("Vexlin.conf")));
     bool enabled = false;
     settings::WelcomeWindow window(preferences,
@@ -168,6 +169,16 @@ TEST_F(WelcomeWindowTest, TabGoesFromControlToControl) {
             << stop->objectName().toStdString();
     }
     EXPECT_TRUE(stops.contains(window.launchAtLoginSwitch()));
+
+    // Return on the switch presses the closing button, drawn as the default:
+    // the guide closes and onboarding is complete. Space there only toggles.
+    QTest::keyClick(window.launchAtLoginSwitch(), Qt::Key_Space);
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(window.launchAtLoginSwitch(), Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(preferences.hasCompletedOnboarding());
 }
 
 } // namespace
