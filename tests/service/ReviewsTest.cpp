@@ -420,6 +420,30 @@ TEST(ReviewWindow, ThanksPageAfterSendingAndReturnCloses) {
     EXPECT_TRUE(f.window.isNull());
 }
 
+// The window opens with the name taking the typing; Tab from it goes round
+// the form's controls, the stars among them, and back to it: the scrolling
+// page around them is no stop of its own.
+TEST(ReviewWindow, TabGoesRoundEveryControl) {
+    WindowFixture f;
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
+    ASSERT_EQ(QApplication::focusWidget(), f.view->nameField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann"));
+    EXPECT_EQ(f.view->nameField()->text(), QStringLiteral("Ann"));
+    QWidgetList stops;
+    while (stops.size() < 20 && !stops.contains(QApplication::focusWidget())) {
+        stops.append(QApplication::focusWidget());
+        QTest::keyClick(stops.last(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), f.view->nameField());
+    EXPECT_EQ(stops.size(), 4) << "the stars, the name, the review and Cancel";
+    EXPECT_TRUE(stops.contains(f.view->stars()));
+    for (QWidget* stop : stops) {
+        EXPECT_TRUE(f.view->isAncestorOf(stop)) << "a stop at " << stop->metaObject()->className()
+                                                << " " << stop->objectName().toStdString();
+    }
+}
+
 TEST(StarRating, HoverFillsClickChoosesAndAccessibleValueStaysInRange) {
     service::StarRating stars;
     stars.show();
