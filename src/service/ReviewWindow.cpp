@@ -415,6 +415,8 @@ QWidget* ReviewView::buildForm() {
     link->setObjectName(QStringLiteral("helpLink"));
     link->setFont(scaledFont(form, 0.85));
     link->setTextFormat(Qt::RichText);
+    // Tab reaches the link and Return opens it, as a click does.
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(link, &QLabel::linkActivated, this, [this] {
         if (std::optional<QUrl> url =
                 serviceEndpoint(configuredServiceBase(), QLatin1String(ReviewPost::helpPath))) {
