@@ -21,6 +21,7 @@
 #include "platform/MainThread.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -196,8 +197,10 @@ QMainWindow* EditorWindowController::window() const {
 
 void EditorWindowController::finishTextEditing() {
     // An open text field only loses the keyboard; its text is in the
-    // document already.
-    if (canvas_ && canvas_->window() == window_) {
+    // document already. The keyboard elsewhere stays: Copy or Save pressed
+    // with Space keeps it on the button, from where Tab goes on.
+    if (canvas_ && canvas_->window() == window_ &&
+        canvas_->isAncestorOf(QApplication::focusWidget())) {
         canvas_->setFocus(Qt::OtherFocusReason);
     }
 }

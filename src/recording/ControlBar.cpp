@@ -289,6 +289,9 @@ HiddenAppsPopup::HiddenAppsPopup(const ControlBarLinks& links, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Tab goes from row to row, the list scrolling to each; a stop on the
+    // list itself would show nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     rows_ = new QWidget(scroll);
     new QVBoxLayout(rows_);
     rows_->layout()->setContentsMargins(0, 0, 0, 0);

@@ -415,6 +415,8 @@ QWidget* ReviewView::buildForm() {
     link->setObjectName(QStringLiteral("helpLink"));
     link->setFont(scaledFont(form, 0.85));
     link->setTextFormat(Qt::RichText);
+    // Tab reaches the link and Return opens it, as a click does.
+    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(link, &QLabel::linkActivated, this, [this] {
         if (std::optional<QUrl> url =
                 serviceEndpoint(configuredServiceBase(), QLatin1String(ReviewPost::helpPath))) {
@@ -570,14 +572,15 @@ public:
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tab goes from field to field, the page scrolling to each; a stop on
+        // the page itself would show nothing.
+        scroll_->setFocusPolicy(Qt::NoFocus);
         view_ = new ReviewView(reviews);
         scroll_->setWidget(view_);
         layout->addWidget(scroll_);
         connect(view_, &ReviewView::closeRequested, this, &QWidget::close);
         connect(view_, &ReviewView::contentChanged, this, &ReviewWindow::fit, Qt::QueuedConnection);
         app::MainMenu::installKeysIn(this);
-        // Typing starts in the name; the stars take clicks and arrow keys.
-        setFocusProxy(view_->nameField());
         fit();
     }
 
@@ -595,9 +598,10 @@ public:
             show();
         }
         // Typing starts in the name, wherever the window manager put the
-        // focus before.
+        // focus before. Not through a focus proxy: Tab would then come back
+        // to the name from the last button, past the stars.
         if (focusWidget() == nullptr) {
-            setFocus(Qt::ActiveWindowFocusReason);
+            view_->nameField()->setFocus(Qt::ActiveWindowFocusReason);
         }
         app::bringWindowToFront(this);
     }

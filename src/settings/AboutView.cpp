@@ -221,6 +221,8 @@ AboutView::AboutView(bool compact, QWidget* parent, service::Reviews* reviews)
     links_ = centred(QString(), this);
     links_->setObjectName(QStringLiteral("links"));
     links_->setTextFormat(Qt::RichText);
+    // Tab reaches each link and Return opens it, as a click does.
+    links_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(links_, &QLabel::linkActivated, this, [this](const QString& link) {
         if (link == QLatin1String("review:")) {
             // A review sent meanwhile (from another window) closes the way.
@@ -249,6 +251,7 @@ AboutView::AboutView(bool compact, QWidget* parent, service::Reviews* reviews)
     privacy->setObjectName(QStringLiteral("privacyLink"));
     privacy->setFont(small);
     privacy->setOpenExternalLinks(true);
+    privacy->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     layout->addWidget(privacy);
     // Extra height goes below the view, not between its lines.
     layout->addStretch(1);

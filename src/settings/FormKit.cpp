@@ -188,6 +188,9 @@ FormPane::FormPane(app::Preferences& preferences, QWidget* parent)
     , layout_(new QVBoxLayout(column_)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control: the pane itself would be a stop that
+    // shows nothing, and it scrolls to the control that takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     layout_->setContentsMargins(20, 20, 20, 20);
     layout_->setSpacing(18);
     setWidget(column_);

@@ -639,6 +639,7 @@ public:
         setObjectName(QStringLiteral("permissionsPane"));
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(20, 20, 20, 20);

@@ -216,6 +216,7 @@ private:
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setFocusPolicy(Qt::NoFocus);
             scroll->setWidget(new AboutView(true));
             return scroll;
         }

@@ -167,6 +167,12 @@ protected:
         const QPointF c = circle.center();
         painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
         painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+        // Reached with Tab, it says so as the field beside it does.
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.drawEllipse(circle.adjusted(-0.25, -0.25, 0.25, 0.25));
+        }
     }
 };
 

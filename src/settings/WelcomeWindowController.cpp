@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -157,6 +158,9 @@ WelcomeWindow::WelcomeWindow(app::Preferences& preferences, LaunchAtLogin launch
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control, the guide scrolling to each; a stop
+    // on the guide itself would show nothing.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
@@ -319,6 +323,18 @@ void WelcomeWindow::showEvent(QShowEvent* event) {
     // While the window was hidden, a label's new text did not reach the sizes
     // its step's layout remembers; showing it brought them up to date.
     fitHeight();
+}
+
+void WelcomeWindow::keyPressEvent(QKeyEvent* event) {
+    // Return presses the closing button, drawn as the default, wherever the
+    // keyboard is: a check box or a button that is not the default passes it
+    // on to here, as in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        done_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool WelcomeWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -11,7 +11,11 @@
 #include "delivery/RecentTileRow.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/views/ConfirmationBadge.h"
+#include "editor/views/CropControls.h"
+#include "editor/views/EditorBottomBar.h"
+#include "editor/views/EditorContentView.h"
 #include "editor/views/EditorEmptyView.h"
+#include "editor/views/StyleControls.h"
 #include "support/EventLoop.h"
 
 #include <QAction>
@@ -360,6 +364,75 @@ TEST_F(EditorWindows, TheViewsFollowTheWindowsDocumentAndReachItsExport) {
     EXPECT_EQ(content->canvas(), editor->canvas());
     flush();
     EXPECT_TRUE(first.isNull());
+}
+
+// A keyboard user's Tab goes round as the window shows its parts: the
+// canvas, the mode's controls at the bar's left, then Pin, Share, Copy and
+// Save, and back to the canvas, outlined, whose keys work again there; also
+// after the mode's controls were made anew for crop and back. A button pressed
+// with Space keeps the keyboard.
+TEST_F(EditorWindows, TabGoesRoundCanvasModeControlsAndButtonsInTheirOrder) {
+    EditorWindowController* editor = openCapture();
+    QMainWindow* window = editor->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* content = window->findChild<EditorContentView*>();
+    ASSERT_NE(content, nullptr);
+    EditorDocument* document = editor->model().document();
+    for (const annotation::Tool tool :
+         {annotation::Tool::arrow, annotation::Tool::crop, annotation::Tool::rectangle}) {
+        document->setTool(tool);
+        flush();
+        EditorBottomBar* bar = content->bottomBar();
+        QWidget* controls = bar->cropControls() ? static_cast<QWidget*>(bar->cropControls())
+                                                : static_cast<QWidget*>(bar->styleControls());
+        ASSERT_NE(controls, nullptr);
+        editor->canvas()->setFocus(Qt::TabFocusReason);
+        QWidgetList stops;
+        while (stops.size() < 30 && !stops.contains(QApplication::focusWidget())) {
+            stops.append(QApplication::focusWidget());
+            QTest::keyClick(stops.last(), Qt::Key_Tab);
+        }
+        SCOPED_TRACE(static_cast<int>(tool));
+        ASSERT_GE(stops.size(), 6);
+        EXPECT_EQ(QApplication::focusWidget(), editor->canvas());
+        EXPECT_EQ(stops.first(), editor->canvas());
+        const QWidgetList last = stops.mid(stops.size() - 4);
+        EXPECT_EQ(last, QWidgetList({bar->pinButton(), bar->shareButton(), bar->copyButton(),
+                                     bar->saveButton()}));
+        for (QWidget* stop : stops.mid(1, stops.size() - 5)) {
+            EXPECT_TRUE(controls->isAncestorOf(stop))
+                << "a stop at " << stop->metaObject()->className();
+        }
+    }
+    // Round again, the canvas shows that it has the keyboard, as it does not
+    // when a click brought it there, and takes the tool letters.
+    QWidget* canvas = editor->canvas();
+    const QImage tabbed = canvas->grab().toImage();
+    content->bottomBar()->saveButton()->setFocus(Qt::OtherFocusReason);
+    canvas->setFocus(Qt::MouseFocusReason);
+    EXPECT_NE(canvas->grab().toImage(), tabbed);
+    QTest::keyClick(canvas, Qt::Key_O);
+    EXPECT_EQ(document->tool(), annotation::Tool::ellipse);
+
+    // Space on Copy copies and leaves the keyboard there, for Tab to go on
+    // to Save; a copy while a text is typed takes the keyboard from its field.
+    QPushButton* copy = content->bottomBar()->copyButton();
+    copy->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(copy, Qt::Key_Space);
+    EXPECT_EQ(calls.copies, 1);
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+    QTest::keyClick(copy, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), content->bottomBar()->saveButton());
+
+    document->setTool(annotation::Tool::text);
+    auto* view = editor->canvas();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_NE(view->textField(), nullptr);
+    ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+    copy->click();
+    EXPECT_EQ(calls.copies, 2);
+    EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
 TEST_F(EditorWindows, AWindowTooLargeForItsScreenIsCutToItAndKeptOnIt) {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -418,6 +419,32 @@ TEST(ReviewWindow, ThanksPageAfterSendingAndReturnCloses) {
     QTest::keyClick(f.view, Qt::Key_Return);
     testsupport::pump(20);
     EXPECT_TRUE(f.window.isNull());
+}
+
+// The window opens with the name taking the typing; Tab from it goes round
+// the form's controls, the stars and the help link among them, and back to
+// it: the scrolling page around them is no stop of its own.
+TEST(ReviewWindow, TabGoesRoundEveryControl) {
+    WindowFixture f;
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
+    ASSERT_EQ(QApplication::focusWidget(), f.view->nameField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann"));
+    EXPECT_EQ(f.view->nameField()->text(), QStringLiteral("Ann"));
+    // Twice round; a label keeps the keyboard while Tab goes through its
+    // links.
+    QSet<QWidget*> stops;
+    for (int press = 0; press < 12; ++press) {
+        stops.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(stops.size(), 5) << "the stars, the name, the review, the link and Cancel";
+    EXPECT_TRUE(stops.contains(f.view->stars()));
+    EXPECT_TRUE(stops.contains(f.view->findChild<QLabel*>(QStringLiteral("helpLink"))));
+    for (QWidget* stop : stops) {
+        EXPECT_TRUE(f.view->isAncestorOf(stop)) << "a stop at " << stop->metaObject()->className()
+                                                << " " << stop->objectName().toStdString();
+    }
 }
 
 TEST(StarRating, HoverFillsClickChoosesAndAccessibleValueStaysInRange) {

@@ -3,7 +3,11 @@
 #include "service/Reviews.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +53,29 @@ TEST(AboutView, TheLoadedTranslationIsTheLinksLanguage) {
                     .contains(QStringLiteral("/pt-br/support\"")));
     settings::setLoadedTranslation(QString());
     EXPECT_EQ(AboutView::versionString(QString(), QString()), QStringLiteral("1.0 (1)"));
+}
+
+// Tab reaches the links, which a keyboard user opens with Return, as well as
+// the buttons.
+TEST(AboutView, TabReachesTheLinks) {
+    testsupport::TempDir folder;
+    service::Reviews reviews(folder.file(QStringLiteral("settings.conf")), nullptr);
+    AboutView view(false, nullptr, &reviews);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* button = view.findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    // A label with several links keeps the keyboard while Tab goes from one
+    // to the next.
+    QSet<QWidget*> stops;
+    for (int press = 0; press < 30 && QApplication::focusWidget() != nullptr; ++press) {
+        stops.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(stops.contains(view.findChild<QLabel*>(QStringLiteral("links"))));
+    EXPECT_TRUE(stops.contains(view.findChild<QLabel*>(QStringLiteral("privacyLink"))));
 }
 
 // The Rate link leaves both forms of the view as soon as a review is sent.

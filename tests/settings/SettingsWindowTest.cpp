@@ -4,6 +4,7 @@
 #include "SettingsFixture.h"
 #include "app/AppPresence.h"
 #include "support/EventLoop.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,61 @@ TEST(SettingsWindow, TheDotBesidePermissionsFollowsScreenCapture) {
     probe.granted.insert(platform::Permission::screenRecording);
     SettingsWindowController::permissions()->update();
     EXPECT_FALSE(dot->isVisible());
+    SettingsWindowController::window()->close();
+}
+
+// The widgets Tab stops at, from the focused one round to it again.
+QWidgetList tabStops(QWidget* window) {
+    QWidgetList stops;
+    for (int press = 0; press < 80; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr || focused->window() != window || stops.contains(focused)) {
+            break;
+        }
+        stops.append(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+// A keyboard user walks each section with Tab: every stop is a control that
+// shows its focus, never a pane's scroll area, which shows nothing.
+TEST(SettingsWindow, TabStopsOnlyAtControls) {
+    fakeProbe();
+    // The camera list starts the media back end, which leaves a registry and
+    // a sound-server folder behind; they go with this test's own folder.
+    const testsupport::TempDir store;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(store.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(store.path()));
+    struct Case {
+        SettingsSection section;
+        bool hasControls; // with every permission granted, Permissions has none
+    };
+    const Case cases[] = {
+        {SettingsSection::general, true},      {SettingsSection::screenshots, true},
+        {SettingsSection::shortcuts, true},    {SettingsSection::quickAccess, true},
+        {SettingsSection::recording, true},    {SettingsSection::recordingOverlays, true},
+        {SettingsSection::permissions, false}, {SettingsSection::about, true},
+    };
+    for (const auto& [section, hasControls] : cases) {
+        SettingsWindowController::show(section);
+        QWidget* window = SettingsWindowController::window();
+        window->activateWindow();
+        // The new pane shows once the event loop has run.
+        ASSERT_TRUE(waitFor(5000, [&] {
+            return window->isActiveWindow() && window->findChild<QScrollArea*>() != nullptr &&
+                   window->findChild<QScrollArea*>()->isVisible();
+        }));
+        auto* sidebar = window->findChild<QListWidget*>(QStringLiteral("sidebar"));
+        sidebar->setFocus(Qt::TabFocusReason);
+        const QWidgetList stops = tabStops(window);
+        EXPECT_EQ(stops.size() > 1, hasControls) << window->windowTitle().toStdString();
+        for (QWidget* stop : stops) {
+            EXPECT_TRUE(stop == sidebar || qobject_cast<QScrollArea*>(stop) == nullptr)
+                << window->windowTitle().toStdString() << ": a stop at "
+                << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+        }
+    }
     SettingsWindowController::window()->close();
 }
 

@@ -169,6 +169,30 @@ TEST_F(ShortcutRecorderTest, FieldTextAndClearButtonFollowTheState) {
     EXPECT_FALSE(recorder->clearButton()->isVisible());
 }
 
+// Tab reaches the field and then its clear button; each shows that it has
+// the keyboard, and Space on the button removes the shortcut.
+TEST_F(ShortcutRecorderTest, TabShowsItsWayThroughFieldAndClearButton) {
+    recorder->setShortcut(KeyShortcut{21, 0x1A0000});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QAbstractButton* field = recorder->field();
+    QAbstractButton* clear = recorder->clearButton();
+    // The active window gave its first control the focus.
+    field->clearFocus();
+    const QImage fieldAlone = field->grab().toImage();
+    const QImage clearAlone = clear->grab().toImage();
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(field->grab().toImage(), fieldAlone);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), clear);
+    EXPECT_EQ(field->grab().toImage(), fieldAlone);
+    EXPECT_NE(clear->grab().toImage(), clearAlone);
+
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_EQ(preferences->shortcuts().value(CaptureAction::area), std::nullopt);
+    EXPECT_EQ(recorder->title(), "Record Shortcut");
+}
+
 TEST_F(ShortcutRecorderTest, ApplicationKeysDoNotFireWhileListening) {
     int closed = 0;
     auto* close = new QAction(window.get());

@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +143,42 @@ TEST_F(WelcomeWindowTest, TheGuideStandsWholeWhereTheScreenHasRoom) {
     preferences.setShortcut(CaptureAction::area, std::nullopt);
     preferences.setShortcut(CaptureAction::window, std::nullopt);
     expectWhole("two lines fewer", 4);
+}
+
+// Tab walks the guide's controls, each showing its focus, and comes back to
+// the closing button: the guide around them is no stop of its own. Return
+// anywhere presses the closing button.
+TEST_F(WelcomeWindowTest, TheKeyboardWalksTheGuideAndClosesIt) {
+    app::Preferences preferences(dir.file(QStringLiteral("Vexlin.conf")));
+    bool enabled = false;
+    settings::WelcomeWindow window(preferences,
+                                   {[&] { return enabled; }, [&](bool on) { enabled = on; }});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.closingButton()->setFocus(Qt::TabFocusReason);
+    QWidgetList stops;
+    while (stops.size() < 20 && !stops.contains(QApplication::focusWidget())) {
+        stops.append(QApplication::focusWidget());
+        QTest::keyClick(stops.last(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), window.closingButton());
+    for (QWidget* stop : stops) {
+        EXPECT_NE(qobject_cast<QAbstractButton*>(stop), nullptr)
+            << "a stop at " << stop->metaObject()->className() << " "
+            << stop->objectName().toStdString();
+    }
+    EXPECT_TRUE(stops.contains(window.launchAtLoginSwitch()));
+
+    // Return on the switch presses the closing button, drawn as the default:
+    // the guide closes and onboarding is complete. Space there only toggles.
+    QTest::keyClick(window.launchAtLoginSwitch(), Qt::Key_Space);
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(window.launchAtLoginSwitch(), Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(preferences.hasCompletedOnboarding());
 }
 
 } // namespace

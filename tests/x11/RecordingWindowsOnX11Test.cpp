@@ -13,11 +13,13 @@
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -226,6 +228,33 @@ TEST_F(RecordingWindowsOnX11, TheOpenHiddenAppsListFollowsLaunchesAndQuits) {
     kept.reset();
     EXPECT_TRUE(waitFor(3000, [&] { return !rows().contains(QStringLiteral("LateTest")); }));
     EXPECT_EQ(rows().count(QStringLiteral("KeptTest")), 1);
+}
+
+// The list walked with the keyboard: Tab goes from row to row and on to the
+// notifications switch, each a check box that shows its focus, never to the
+// scrolling list around the rows.
+TEST_F(RecordingWindowsOnX11, TheHiddenAppsListIsWalkedWithTab) {
+    QStringList hidden{QStringLiteral("KeptTest"), QStringLiteral("OtherTest")};
+    ControlBarLinks links;
+    links.hiddenApps = [&hidden] { return hidden; };
+    links.hideNotifications = [] { return false; };
+    HiddenAppsPopup popup(links);
+    popup.show();
+    QList<QCheckBox*> boxes = popup.findChildren<QCheckBox*>();
+    ASSERT_GE(boxes.size(), 3);
+    boxes.first()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor(3000, [&] { return boxes.first()->hasFocus(); }));
+    QWidgetList stops;
+    while (stops.size() < 20 && !stops.contains(QApplication::focusWidget())) {
+        stops.append(QApplication::focusWidget());
+        QTest::keyClick(stops.last(), Qt::Key_Tab);
+    }
+    for (QWidget* stop : stops) {
+        EXPECT_NE(qobject_cast<QCheckBox*>(stop), nullptr)
+            << "a stop at " << stop->metaObject()->className() << " "
+            << stop->objectName().toStdString();
+    }
+    EXPECT_GE(stops.size(), 3);
 }
 
 TEST_F(RecordingWindowsOnX11, ThePreviousAppGetsTheFocusBackButOursDoesNot) {

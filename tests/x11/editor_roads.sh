@@ -9,6 +9,10 @@
 #   strip           the recent strip: after a second capture, a click on the
 #                   first one's tile;
 #   open_image      Ctrl+O in the capture's editor, its saved file chosen.
+# And the keyboard in it:
+#   keyboard        Tab goes from the canvas round the bar's controls in the
+#                   order they stand; Space on Copy and on Save copies and
+#                   saves the area.
 # And the marks on it:
 #   marks           a rectangle, an arrow, a filled rectangle, a counter, a
 #                   highlighter, a pixelated area and a typed text drawn on
@@ -135,6 +139,28 @@ window_origin() { # window → "X Y"
 }
 
 case "$case_name" in
+keyboard)
+    # Tab from the canvas goes round the bar as it stands: past the colour,
+    # the size and the shadow to Pin, Share and Copy, whose Space copies;
+    # then Save, whose Space saves; then the canvas again.
+    start_app
+    paint 12
+    before=$(editors | sort)
+    capture_area
+    wait_for 50 new_editor "$before" || fail "the capture opened no editor"
+    activate "$editor" "the editor"
+    printf 'before the copy' | xclip -selection clipboard -i
+    xdotool key Tab Tab Tab Tab Tab Tab space
+    copied() { clipboard_png "$work/clip.png"; }
+    wait_for 50 copied || fail "six Tabs and Space put no PNG on the clipboard"
+    differ=$(differing "$work/area-12.png" "$work/clip.png")
+    [ "$differ" = 0 ] || fail "the copied picture differs from the area in $differ pixels"
+    [ -z "$(files)" ] || fail "files before Save: $(files)"
+    xdotool key Tab space
+    wait_for 50 one_file || fail "Tab and Space on Save wrote no file: $(files)"
+    differ=$(differing "$work/area-12.png" "$(files)")
+    [ "$differ" = 0 ] || fail "the saved picture differs from the area in $differ pixels"
+    ;;
 open_in_editor)
     start_app
     paint 11

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The shortcut recorder against the real hot keys, and the welcome window of a
-# first start.
+# The shortcut recorder against the real hot keys, also reached with the
+# keyboard alone, and the welcome window of a first start.
 #   shortcuts.sh CASE PANE PROBE [SCALE]
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
@@ -89,6 +89,36 @@ shared_keys)
     xdotool key shift+alt+super+4
     both() { [ "$(grep '^flagged ' "$pane_out" | tail -n 1)" = "flagged area window" ]; }
     wait_for 50 both || fail "not both flagged: $(cat "$pane_out")"
+    ;;
+
+keyboard_record)
+    # The settings walked without the mouse: a second start opens them as the
+    # active window, the arrow keys pick Shortcuts in the sidebar, Tab reaches
+    # the area's field at once, Space starts listening and the keys typed are
+    # stored; Escape ends a listening that was started again.
+    export QT_SCALE_FACTOR=${4:-1}
+    start_app
+    timeout 10 "$app" >"$scratch/second.log" 2>&1 || fail "the second start failed"
+    active_named() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+    wait_for 50 active_named General || fail "the settings are not the active window"
+    xdotool key Down Down
+    wait_for 30 active_named Shortcuts || fail "the arrow keys did not pick Shortcuts"
+    xdotool key Tab space
+    released() { "$probe" shift+alt+super 4 >/dev/null; }
+    wait_for 50 released || fail "Tab and Space did not start listening on the area's field"
+    xdotool key ctrl+shift+9
+    # The store keeps the map as JSON in a quoted string.
+    stored() { grep -qF '\"area\":{\"keyCode\":25,\"modifiers\":393216}' "$conf"; }
+    wait_for 50 stored || fail "Ctrl+Shift+9 was not stored: $(grep shortcuts "$conf")"
+    probe_says 3 control+shift 9
+    # Listening again, Escape ends it and keeps the new key.
+    xdotool key space
+    wait_for 50 released || fail "Space did not start listening again"
+    xdotool key Escape
+    held_again() { ! "$probe" shift+alt+super 3 >/dev/null; }
+    wait_for 50 held_again || fail "Escape did not end the listening"
+    probe_says 3 control+shift 9
+    stored || fail "Escape changed the stored key: $(grep shortcuts "$conf")"
     ;;
 
 welcome_closes)

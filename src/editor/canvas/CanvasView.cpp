@@ -8,6 +8,7 @@
 #include "editor/canvas/DisplaySources.h"
 #include "platform/MainThread.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -108,6 +109,31 @@ void CanvasView::paintEvent(QPaintEvent* event) {
         if (const std::optional<annotation::Annotation> selected = document_.selectedAnnotation()) {
             chrome::drawSelectionChrome(painter, *selected, g, accent);
         }
+    }
+    if (tabbedTo_ && hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(accent, 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void CanvasView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Only a Tab shows the outline: the canvas holds the keyboard from the
+    // start, and a click shows by itself where it went.
+    const bool tabbed =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed != tabbedTo_) {
+        tabbedTo_ = tabbed;
+        update();
+    }
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (tabbedTo_) {
+        tabbedTo_ = false;
+        update();
     }
 }
 

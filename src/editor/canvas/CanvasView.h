@@ -65,6 +65,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // CanvasHost
@@ -87,6 +89,8 @@ private:
     CanvasController controller_;
     QPointer<CanvasTextField> field_;
     bool refreshPending_ = false;
+    // Tab brought the keyboard here: the view is outlined until it leaves.
+    bool tabbedTo_ = false;
 
     // The document drawn at the view's scale, kept until what it shows
     // changes: a repaint for the chrome, the cursor or the text field (and

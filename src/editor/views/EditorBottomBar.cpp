@@ -153,6 +153,23 @@ void EditorBottomBar::showModeControls() {
     }
     row_->insertWidget(0, controls, 0, Qt::AlignVCenter);
     controls->show();
+    // Made after the buttons, the controls would come after Save in the Tab
+    // order; they come first, as they stand in the row. Qt orders only
+    // widgets that take the focus, so the buttons follow the controls' last.
+    QWidget* previous = nullptr;
+    for (QWidget* next = controls->nextInFocusChain(); controls->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if (next->focusPolicy() != Qt::NoFocus) {
+            previous = next;
+        }
+    }
+    if (previous == nullptr) {
+        return;
+    }
+    for (QPushButton* button : {pin_, share_, copy_, save_}) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 void EditorBottomBar::refreshSize() {
