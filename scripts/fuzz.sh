@@ -16,16 +16,19 @@ unit_tests=0
 seconds=${1:-20}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 flags="$flags -fno-omit-frame-pointer -gline-tables-only"
-# -O1 and line tables only, as libFuzzer's documentation suggests: the builds
-# are most of what a run spends, and crashes still name their lines. A debug
-# build otherwise: Qt's and our own assertions stay on.
+# Unoptimised, with line tables only: the build is most of what a test run
+# spends, and crashes still name their lines. -O1, which libFuzzer's
+# documentation suggests for long fuzzing, took 1.6 times the CPU to build
+# (31 minutes of it against 19) to save 3 of the 5 minutes of CPU the unit
+# tests take, and the fuzzers run for a fixed time anyway. A debug build otherwise:
+# Qt's and our own assertions stay on.
 # A folder set up for another compiler (it once held a gcc build) starts anew.
 if [ -f build-asan/CMakeCache.txt ] &&
     ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build-asan/CMakeCache.txt; then
     rm -rf build-asan
 fi
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 \
+    -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DVEXLIN_FUZZ=ON -DVEXLIN_BUILD_TESTS=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
