@@ -92,6 +92,9 @@ void PanelSurface::followCompositing() {
     if (!panel_->testAttribute(Qt::WA_WState_Created)) {
         return; // shaped when shown
     }
+    // Panels that choose their material as they paint (translucent where
+    // windows blend) paint again with the one that suits now.
+    panel_->update();
     if (cut) {
         reshape();
     } else {

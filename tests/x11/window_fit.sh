@@ -20,6 +20,8 @@ setting showQuickAccess false
 trap stop_app EXIT
 
 read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+# The pictures' names say the screen as well as the scale: two cases share a scale.
+pictured() { echo "$VEXLIN_PICTURES/$1-${screen_w}x${screen_h}-scale${QT_SCALE_FACTOR:-1}.png"; }
 
 # The window with its window manager's frame inside the screen.
 whole_on_screen() { # window what
@@ -71,7 +73,7 @@ wait_for 30 settled "$welcome" || fail "the welcome guide does not settle"
 whole_on_screen "$welcome" "the welcome guide"
 centred "$welcome" "the welcome guide"
 import -window "$welcome" "$work/welcome.png"
-[ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/welcome.png" "$VEXLIN_PICTURES/welcome-scale${QT_SCALE_FACTOR:-1}.png"
+[ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/welcome.png" "$(pictured welcome)"
 # Its closing button ends the guide: Return presses it.
 xdotool windowactivate --sync "$welcome" 2>/dev/null || true
 xdotool key Return
@@ -87,7 +89,7 @@ find_settings() {
 wait_for 50 find_settings || fail "the second start opened no settings"
 wait_for 30 settled "$settings" || fail "the settings do not settle"
 whole_on_screen "$settings" "the settings"
-[ -z "${VEXLIN_PICTURES:-}" ] || import -window "$settings" "$VEXLIN_PICTURES/settings-scale${QT_SCALE_FACTOR:-1}.png"
+[ -z "${VEXLIN_PICTURES:-}" ] || import -window "$settings" "$(pictured settings)"
 xdotool windowactivate --sync "$settings" 2>/dev/null || true
 xdotool key ctrl+w
 settings_gone() { [ -z "$(our_windows_named '^General$')" ]; }
@@ -103,7 +105,7 @@ find_editor() {
 wait_for 50 find_editor || fail "the full-screen capture opened no editor"
 wait_for 30 settled "$editor" || fail "the editor does not settle"
 whole_on_screen "$editor" "the editor"
-[ -z "${VEXLIN_PICTURES:-}" ] || import -window "$editor" "$VEXLIN_PICTURES/editor-scale${QT_SCALE_FACTOR:-1}.png"
+[ -z "${VEXLIN_PICTURES:-}" ] || import -window "$editor" "$(pictured editor)"
 
 # An item of the editor's application menu, the first menu of its bar: the
 # item's middle so many points below the bar's top.
@@ -128,7 +130,7 @@ from_menu() { # points-down window-title what
     # It opens in the middle of the screen, not beside the editor.
     centred "$found" "the $3"
     [ -z "${VEXLIN_PICTURES:-}" ] ||
-        import -window "$found" "$VEXLIN_PICTURES/${3// /-}-scale${QT_SCALE_FACTOR:-1}.png"
+        import -window "$found" "$(pictured "${3// /-}")"
     closed() { [ -z "$(our_windows_named "^$title\$")" ]; }
     if [ "${4:-}" = typed ]; then
         # Typing goes into its first field as soon as it has the focus, and
