@@ -158,6 +158,14 @@ stacked_above() { # upper lower
     [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
 }
 
+# A compositing manager of the test's own.
+composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+start_compositor() {
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+    wait_for 50 composited || fail "xcompmgr did not start"
+}
+
 case "$case_name" in
 copy)
     clipboard_png() { # → file; true once the clipboard holds a PNG
@@ -296,10 +304,7 @@ share_fails)
     [ "$(cards)" = "$card" ] || fail "the cards after the alert: $(cards | tr '\n' ' ')"
     ;;
 padding_clicks_through)
-    xcompmgr >/dev/null 2>&1 &
-    compositor_pid=$!
-    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
-    wait_for 50 composited || fail "xcompmgr did not start"
+    start_compositor
     start_app
     capture_area 7
     IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
@@ -330,10 +335,7 @@ padding_clicks_through)
 compositor_comes_and_goes)
     "$pattern" paint 7 || fail "could not paint the desktop"
     import -window root "$work/desktop.png"
-    xcompmgr >/dev/null 2>&1 &
-    compositor_pid=$!
-    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
-    wait_for 50 composited || fail "xcompmgr did not start"
+    start_compositor
     start_app
     capture_area 7
     IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
@@ -363,9 +365,7 @@ compositor_comes_and_goes)
     [ "$tile_middle" != "$desktop_middle" ] || fail "the card's tile is not shown"
     # Back again, the compositing manager shows its own backdrop (not the
     # painted desktop) and the shadow below the tile darkens it.
-    xcompmgr >/dev/null 2>&1 &
-    compositor_pid=$!
-    wait_for 50 composited || fail "xcompmgr did not start again"
+    start_compositor
     luma() { convert "$work/now.png" -colorspace Gray -format "%[fx:int(255*p{$1,$2})]" info:; }
     shadow_cast() {
         import -window root "$work/now.png"

@@ -49,6 +49,17 @@ only_in() { # folder pattern → the one matching entry
     found=$(find "$1" -maxdepth 1 -name "$2" 2>/dev/null | sort)
     [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && echo "$found"
 }
+# The whole display: the record key, window mode, a click on the desktop.
+record_whole_display() {
+    record_key
+    wait_for_overlay
+    xdotool key space
+    sleep 0.2
+    xdotool mousemove 60 60
+    sleep 0.3
+    xdotool click 1
+    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+}
 # The recorded window: the record key, window mode, a click on the target.
 record_target() {
     record_key
@@ -313,14 +324,7 @@ hidden_apps_whole_screen)
     # whole on the screen, and Escape closes it.
     start_app
     read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
-    record_key
-    wait_for_overlay
-    xdotool key space
-    sleep 0.2
-    xdotool mousemove 60 60
-    sleep 0.3
-    xdotool click 1
-    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+    record_whole_display
     record_key
     seen_at 30 "recording elapsed=0:00" >/dev/null
     bar=$(our_windows_named '^Recording$' | head -n 1)
@@ -472,15 +476,7 @@ sound_tone)
     targets+=($!)
     playing() { pactl list short sink-inputs | grep -q .; }
     wait_for 50 playing || fail "the tone does not play"
-    record_key
-    wait_for_overlay
-    # In window mode, a click on the desktop takes the whole display.
-    xdotool key space
-    sleep 0.2
-    xdotool mousemove 60 60
-    sleep 0.3
-    xdotool click 1
-    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+    record_whole_display
     # Shown once the display is picked: a player takes the keyboard's focus.
     busy_picture 320 180 1280 720
     # A few seconds to look at the bar, as a user does: the sound is already
