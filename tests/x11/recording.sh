@@ -219,6 +219,51 @@ killed)
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
     ;;
+killed_unsaved)
+    # kill -9 while recording, and the save folder gone for a file by the
+    # next start: the movie made of what was written cannot be saved, and an
+    # alert that stays until answered says why and where the movie is kept,
+    # instead of a passing note that it was saved.
+    start_app
+    record_area 640 400
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 60 "recording elapsed=0:03" >/dev/null
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    rmdir "$shots"
+    echo taken >"$shots"
+    mv "$log" "$log.killed"
+    start_app
+    wait_for 100 traced "recording recovered file=" || fail "the cut-off recording was not recovered"
+    wait_for 30 traced "recording alert title=" || fail "no alert says it was not saved"
+    alert=$(grep -F "recording alert title=" "$log" | head -n 1)
+    grep -qF 'title="A recording that was cut off couldn’t be copied into the save folder"' <<<"$alert" ||
+        fail "the alert: $alert"
+    grep -qF "“$shots”" <<<"$alert" || fail "the alert names no cause: $alert"
+    kept=$(sed -n 's/.*The movie is kept in “\(.*\)”\..*/\1/p' <<<"$alert")
+    [ -n "$kept" ] && [[ "$kept" == "$recordings"/*.mp4 ]] || fail "the alert names no movie: $alert"
+    plays "$kept" || fail "the movie it names does not play"
+    box=""
+    alert_shown() {
+        box=$(our_windows | head -n 1)
+        [ -n "$box" ]
+    }
+    wait_for 50 alert_shown || fail "no alert is shown"
+    # It stays, past the time a note would have gone.
+    sleep 2.5
+    alert_shown || fail "the alert went by itself"
+    [ -z "${VEXLIN_PICTURES:-}" ] ||
+        import -window "$box" "$VEXLIN_PICTURES/recovered-unsaved-scale$ui_scale.png"
+    alert_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$box" ]; }
+    wait_for 50 alert_active || fail "the alert is not the active window"
+    xdotool key Return
+    wait_for 30 no_window_shown || fail "windows stay after the alert's OK: $(our_windows)"
+    [ "$(cat "$shots")" = taken ] || fail "the file in the save folder's place was changed"
+    [ -z "$(find "$recordings" -maxdepth 1 -name '.*')" ] || fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
 full_working_folder)
     # The working folder on a small file system that fills while recording:
     # the session stops by itself with an alert naming the folder and the
