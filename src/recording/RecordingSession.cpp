@@ -6,6 +6,7 @@
 #include "platform/PermissionProbe.h"
 #include "recording/GifExport.h"
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingRecovery.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/WindowFollower.h"
 
@@ -513,23 +514,30 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     const int fps = static_cast<int>(services_.preferences->gifFPS());
     const double maxWidth = std::min<double>(
         recordedSize_.width(), static_cast<double>(services_.preferences->gifMaxWidth()));
+    // Should the program end before the GIF is made, the movie under this
+    // name is delivered at its next start instead of being lost.
+    const QString waiting = gifSourcePathFor(movie);
+    const QString source = QFile::rename(movie, waiting) ? waiting : movie;
     auto exportGif = services_.exportGif;
     offMainThread<std::optional<WriterError>>(
         alive_,
-        [exportGif, movie, gif, fps, maxWidth] { return exportGif(movie, gif, fps, maxWidth); },
-        [this, movie, gif](std::optional<WriterError> error) {
+        [exportGif, source, gif, fps, maxWidth] { return exportGif(source, gif, fps, maxWidth); },
+        [this, movie, source, gif](std::optional<WriterError> error) {
             if (ended_) {
                 QFile::remove(gif);
+                QFile::remove(source);
                 return;
             }
             if (error) {
                 // What was recorded is not lost for want of a GIF: the movie
                 // is delivered instead, and the alert says why and where.
                 gifFailure_ = error->description();
-                deliver(movie, app::Recording::Format::video);
+                const QString kept =
+                    source == movie || QFile::rename(source, movie) ? movie : source;
+                deliver(kept, app::Recording::Format::video);
                 return;
             }
-            QFile::remove(movie);
+            QFile::remove(source);
             deliver(gif, app::Recording::Format::gif);
         });
 }

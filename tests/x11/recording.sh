@@ -219,6 +219,38 @@ killed)
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
     ;;
+killed_making_gif)
+    # kill -9 while a GIF recording's movie is made into a GIF: the next
+    # start saves the movie into the save folder, as it does a recording cut
+    # off, and leaves nothing half made.
+    setting recordingFormat gif
+    start_app
+    # Noise makes a GIF slow to make: the kill comes while it is made.
+    busy_picture 100 100 1280 800
+    record_area 1280 800
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_key
+    seen_at 100 "recording phase=finishing(Creating GIF…)" >/dev/null
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    ! traced "recording made file=" || fail "the GIF was made before the kill: $(grep 'recording made' "$log")"
+    [ -z "$(files)" ] || fail "something was saved before the restart: $(files)"
+    mv "$log" "$log.killed"
+    start_app
+    wait_for 100 traced "recording recovered file=" || fail "the movie of the GIF was not recovered: $(ls -lA --time-style=full-iso "$recordings")"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    awk -v d="$duration" 'BEGIN { exit !(d >= 4.0) }' || fail "the saved movie lasts $duration s of 5 s recorded"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
 killed_unsaved)
     # kill -9 while recording, and the save folder gone for a file by the
     # next start: the movie made of what was written cannot be saved, and an
