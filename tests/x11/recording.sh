@@ -251,6 +251,59 @@ killed_making_gif)
         fail "unfinished files are left: $(ls -A "$recordings")"
     no_failure_traced
     ;;
+quit_making_gif)
+    # Quit from the video editor while it makes a GIF of a recording: the
+    # program ends without finishing it, leaves no GIF behind, and a new
+    # start at once has every hot key.
+    setting openEditor true
+    start_app
+    # Noise makes a GIF slow to make: Quit comes while it is made.
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    busy_picture 100 100 $((screen_w - 200)) $((screen_h - 200))
+    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+    wait_for 100 picture_shown || fail "the moving picture is not shown"
+    record_whole_display
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_key
+    wait_for 100 traced "recording finished" || fail "the recording was not delivered"
+    video=""
+    find_video() {
+        video=$(our_windows_named '^Vexlin Capture Recording ' | head -n 1)
+        [ -n "$video" ]
+    }
+    wait_for 50 find_video || fail "no video editor opened"
+    geometry=$(window_geometry "$video")
+    size=${geometry%%+*}
+    at=${geometry#*+}
+    right=$((${at%+*} + ${size%x*}))
+    bar=$((${at#*+} + ${size#*x} - 30 * ui_scale))
+    # GIF, then Save, at the right end of the editor's bar.
+    click_at $((right - 262 * ui_scale)) "$bar"
+    sleep 0.3
+    click_at $((right - 55 * ui_scale)) "$bar"
+    # The GIF is written into a file without a name until it is whole.
+    making() { find "/proc/$pid/fd" -lname "$recordings/#*" 2>/dev/null | grep -q .; }
+    wait_for 100 making || fail "no GIF is being made"
+    activate_video() { xdotool windowactivate "$video" 2>/dev/null; [ "$(xdotool getactivewindow)" = "$video" ]; }
+    wait_for 30 activate_video || fail "the video editor is not active"
+    xdotool key ctrl+q
+    wait_for 50 no_window_shown || fail "windows stay after Quit: $(our_windows)"
+    quitting=$pid
+    targets+=("$quitting")
+    pid=""
+    mv "$log" "$log.quit"
+    start_app
+    grep -qx "coordinator: hotkeys conflicts=" "$log" ||
+        fail "the new start lacks hot keys: $(grep 'hotkeys' "$log")"
+    ended() { ! kill -0 "$quitting" 2>/dev/null; }
+    wait_for 100 ended || fail "the program that quit goes on"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "the GIF or unfinished files are left: $(ls -A "$recordings")"
+    [ -z "$(find "$shots" -name '*.gif')" ] || fail "a GIF was saved: $(files)"
+    no_failure_traced
+    ;;
 killed_unsaved)
     # kill -9 while recording, and the save folder gone for a file by the
     # next start: the movie made of what was written cannot be saved, and an
