@@ -150,8 +150,9 @@ RecordingSession::Services RecordingSession::Services::system() {
         return std::make_unique<WindowFollower>(windowID);
     };
     services.recordingsFolder = recording::recordingsFolder();
-    services.exportGif = [](const QString& movie, const QString& gif, int fps, double maxWidth) {
-        return recording::exportGif(movie, gif, fps, maxWidth);
+    services.exportGif = [](const QString& movie, const QString& gif, int fps, double maxWidth,
+                            const std::atomic<bool>* cancelled) {
+        return recording::exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
     };
     services.maximumFramesPerSecond = [](const desktop::CaptureDisplay& display) {
         if (display.screen)
@@ -183,6 +184,11 @@ RecordingSession::RecordingSession(const desktop::CaptureDisplay& display, const
     , date_(QDateTime::currentDateTime()) {
     startedAt_ = services_.now();
     model_->setRecordsWindowOnly(windowID_.has_value());
+    // The program ends at once; its next start delivers the movie instead.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                [quitting = quitting_] { quitting->store(true); });
+    }
 }
 
 RecordingSession::~RecordingSession() {
@@ -521,7 +527,9 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     auto exportGif = services_.exportGif;
     offMainThread<std::optional<WriterError>>(
         alive_,
-        [exportGif, source, gif, fps, maxWidth] { return exportGif(source, gif, fps, maxWidth); },
+        [exportGif, source, gif, fps, maxWidth, quitting = quitting_] {
+            return exportGif(source, gif, fps, maxWidth, quitting.get());
+        },
         [this, movie, source, gif](std::optional<WriterError> error) {
             if (ended_) {
                 QFile::remove(gif);

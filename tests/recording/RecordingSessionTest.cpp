@@ -153,13 +153,13 @@ protected:
             return made;
         };
         s.recordingsFolder = folder();
-        s.exportGif = [this](const QString& movie, const QString& gif, int fps,
-                             double maxWidth) -> std::optional<WriterError> {
+        s.exportGif = [this](const QString& movie, const QString& gif, int fps, double maxWidth,
+                             const std::atomic<bool>* cancelled) -> std::optional<WriterError> {
             if (whileGifIsMade)
                 whileGifIsMade(movie);
             if (gifError)
                 return WriterError::failed(*gifError);
-            return exportGif(movie, gif, fps, maxWidth);
+            return exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
         };
         s.maximumFramesPerSecond = [](const desktop::CaptureDisplay&) { return 60; };
         s.alert = [this](const QString& message, const QString& detail) {

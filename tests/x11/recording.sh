@@ -304,6 +304,52 @@ quit_making_gif)
     [ -z "$(find "$shots" -name '*.gif')" ] || fail "a GIF was saved: $(files)"
     no_failure_traced
     ;;
+quit_making_recording_gif)
+    # Quit from the settings while a GIF recording's movie is made into a
+    # GIF: the program ends without finishing it and leaves no GIF behind;
+    # the next start saves the movie into the save folder instead.
+    setting recordingFormat gif
+    start_app
+    # A second start opens the settings, from which Quit comes.
+    "$app"
+    settings=""
+    find_settings() {
+        settings=$(our_windows_named '^General$' | head -n 1)
+        [ -n "$settings" ]
+    }
+    wait_for 50 find_settings || fail "a second start opened no settings"
+    busy_picture 100 100 1280 800
+    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+    wait_for 100 picture_shown || fail "the moving picture is not shown"
+    record_area 1280 800
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_key
+    seen_at 100 "recording phase=finishing(Creating GIF…)" >/dev/null
+    # The GIF is written into a file without a name until it is whole.
+    making() { find "/proc/$pid/fd" -lname "$recordings/#*" 2>/dev/null | grep -q .; }
+    wait_for 100 making || fail "no GIF is being made"
+    activate_settings() { xdotool windowactivate "$settings" 2>/dev/null; [ "$(xdotool getactivewindow)" = "$settings" ]; }
+    wait_for 30 activate_settings || fail "the settings are not active"
+    xdotool key ctrl+q
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    ! traced "recording made file=" || fail "the GIF was made before Quit: $(grep 'recording made' "$log")"
+    [ -z "$(find "$recordings" -maxdepth 1 -name '*.gif')" ] ||
+        fail "a GIF is left: $(ls -A "$recordings")"
+    [ -z "$(files)" ] || fail "something was saved before the restart: $(files)"
+    mv "$log" "$log.quit"
+    start_app
+    wait_for 100 traced "recording recovered file=" || fail "the movie of the GIF was not recovered"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
 killed_unsaved)
     # kill -9 while recording, and the save folder gone for a file by the
     # next start: the movie made of what was written cannot be saved, and an
