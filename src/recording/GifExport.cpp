@@ -100,8 +100,14 @@ QSize gifFrameSize(QSize movie, double maxWidth) {
                  std::max(1, int(std::lround(height * scale))));
 }
 
+WriterError exportCancelled() {
+    //: Error when the making of a GIF was stopped before it was done
+    return WriterError::failed(GifExportText::tr("The GIF was not finished."));
+}
+
 std::optional<WriterError> exportGif(const QString& moviePath, const QString& gifPath, int fps,
-                                     double maxWidth, std::optional<TimeRange> range) {
+                                     double maxWidth, std::optional<TimeRange> range,
+                                     const std::atomic<bool>* cancelled) {
     const std::unique_ptr<platform::MovieReader> movie = platform::MovieReader::open(moviePath);
     if (!movie) {
         return unreadableMovie();
@@ -163,6 +169,9 @@ std::optional<WriterError> exportGif(const QString& moviePath, const QString& gi
                 // Frames wait in memory only while the threads are busy.
                 while (pending.size() > std::size_t(threads) + 2) {
                     writeOldest();
+                }
+                if (cancelled && cancelled->load() && !failure) {
+                    failure = exportCancelled();
                 }
                 return !failure && !written;
             });

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -49,10 +50,11 @@ QSize gifFrameSize(QSize movie, double maxWidth);
 // renamed over gif only when complete, so a failed export leaves no file (and
 // an old file at gif as it was). Blocks: run it off the main thread. Nothing
 // on success, else why not: a movie that cannot be read, one of which no
-// frame decodes, or a GIF that cannot be written.
+// frame decodes, or a GIF that cannot be written. Once `cancelled` turns
+// true it stops between frames, with no file written.
 std::optional<WriterError> exportGif(const QString& movie, const QString& gif, int fps,
-                                     double maxWidth,
-                                     std::optional<TimeRange> range = std::nullopt);
+                                     double maxWidth, std::optional<TimeRange> range = std::nullopt,
+                                     const std::atomic<bool>* cancelled = nullptr);
 
 // The playing time of a GIF in seconds: its frames' delays added up as they
 // are written, 0 included; a frame that states no delay counts 0.1 s. 0 for a

@@ -15,6 +15,7 @@ namespace {
 const QLatin1String partSuffix(".mp4.part");
 // What a finish writes beside the movie before it is moved into place.
 const QLatin1String remuxSuffix(".mp4.remux");
+const QLatin1String gifSourceSuffix(".mp4.to-gif");
 
 QDateTime beganAt(const QFileInfo& info) {
     const QDateTime born = info.birthTime();
@@ -22,6 +23,11 @@ QDateTime beganAt(const QFileInfo& info) {
 }
 
 } // namespace
+
+QString gifSourcePathFor(const QString& movie) {
+    const QFileInfo info(movie);
+    return info.dir().filePath(QLatin1Char('.') + info.completeBaseName() + gifSourceSuffix);
+}
 
 std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
                                                         const QDateTime& before) {
@@ -36,6 +42,15 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
         }
         if (name.endsWith(remuxSuffix)) {
             QFile::remove(info.absoluteFilePath());
+        } else if (name.endsWith(gifSourceSuffix) && name.size() > 1 + gifSourceSuffix.size()) {
+            // A whole movie: only its GIF was cut off.
+            const QString movie = dir.filePath(
+                name.mid(1, name.size() - 1 - gifSourceSuffix.size()) + QStringLiteral(".mp4"));
+            if (!QFileInfo::exists(movie) &&
+                std::rename(QFile::encodeName(info.absoluteFilePath()).constData(),
+                            QFile::encodeName(movie).constData()) == 0) {
+                recovered.push_back({movie, beganAt(info)});
+            }
         }
     }
     for (const QFileInfo& info : hidden) {

@@ -6,6 +6,7 @@
 #include "platform/PermissionProbe.h"
 #include "recording/GifExport.h"
 #include "recording/RecordingFiles.h"
+#include "recording/RecordingRecovery.h"
 #include "recording/ScreenRecorder.h"
 #include "recording/WindowFollower.h"
 
@@ -149,8 +150,9 @@ RecordingSession::Services RecordingSession::Services::system() {
         return std::make_unique<WindowFollower>(windowID);
     };
     services.recordingsFolder = recording::recordingsFolder();
-    services.exportGif = [](const QString& movie, const QString& gif, int fps, double maxWidth) {
-        return recording::exportGif(movie, gif, fps, maxWidth);
+    services.exportGif = [](const QString& movie, const QString& gif, int fps, double maxWidth,
+                            const std::atomic<bool>* cancelled) {
+        return recording::exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
     };
     services.maximumFramesPerSecond = [](const desktop::CaptureDisplay& display) {
         if (display.screen)
@@ -182,6 +184,11 @@ RecordingSession::RecordingSession(const desktop::CaptureDisplay& display, const
     , date_(QDateTime::currentDateTime()) {
     startedAt_ = services_.now();
     model_->setRecordsWindowOnly(windowID_.has_value());
+    // The program ends at once; its next start delivers the movie instead.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                [quitting = quitting_] { quitting->store(true); });
+    }
 }
 
 RecordingSession::~RecordingSession() {
@@ -513,23 +520,32 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     const int fps = static_cast<int>(services_.preferences->gifFPS());
     const double maxWidth = std::min<double>(
         recordedSize_.width(), static_cast<double>(services_.preferences->gifMaxWidth()));
+    // Should the program end before the GIF is made, the movie under this
+    // name is delivered at its next start instead of being lost.
+    const QString waiting = gifSourcePathFor(movie);
+    const QString source = QFile::rename(movie, waiting) ? waiting : movie;
     auto exportGif = services_.exportGif;
     offMainThread<std::optional<WriterError>>(
         alive_,
-        [exportGif, movie, gif, fps, maxWidth] { return exportGif(movie, gif, fps, maxWidth); },
-        [this, movie, gif](std::optional<WriterError> error) {
+        [exportGif, source, gif, fps, maxWidth, quitting = quitting_] {
+            return exportGif(source, gif, fps, maxWidth, quitting.get());
+        },
+        [this, movie, source, gif](std::optional<WriterError> error) {
             if (ended_) {
                 QFile::remove(gif);
+                QFile::remove(source);
                 return;
             }
             if (error) {
                 // What was recorded is not lost for want of a GIF: the movie
                 // is delivered instead, and the alert says why and where.
                 gifFailure_ = error->description();
-                deliver(movie, app::Recording::Format::video);
+                const QString kept =
+                    source == movie || QFile::rename(source, movie) ? movie : source;
+                deliver(kept, app::Recording::Format::video);
                 return;
             }
-            QFile::remove(movie);
+            QFile::remove(source);
             deliver(gif, app::Recording::Format::gif);
         });
 }

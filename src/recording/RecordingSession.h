@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,9 +103,11 @@ public:
         std::function<std::unique_ptr<WindowFollower>(std::uint32_t windowID)> makeFollower;
         // The folder of working files.
         QString recordingsFolder;
-        // Blocking: runs on another thread.
+        // Blocking: runs on another thread; gives up, with no GIF written,
+        // once `cancelled` turns true.
         std::function<std::optional<WriterError>(const QString& movie, const QString& gif, int fps,
-                                                 double maxWidth)>
+                                                 double maxWidth,
+                                                 const std::atomic<bool>* cancelled)>
             exportGif;
         // The display's highest refresh rate; below 1 means unknown.
         std::function<int(const desktop::CaptureDisplay& display)> maximumFramesPerSecond;
@@ -212,6 +215,8 @@ private:
     // recorder sees it changed and acts no more.
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Raised as the program quits: a GIF being made is given up.
+    std::shared_ptr<std::atomic<bool>> quitting_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace recording

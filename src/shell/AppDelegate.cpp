@@ -146,6 +146,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     hotKeySync_ = std::make_unique<app::HotKeySync>(
         app::Preferences::shared(),
         [](const app::ShortcutMap& map) { app::HotKeyCenter::shared().registerAll(map); });
+    // A quitting program may still finish work off the main thread before its
+    // process ends; the keys go at once, for a new start to take.
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [] { app::HotKeyCenter::shared().suspend(); });
     if (capture::coordinatorTraceEnabled()) {
         // For the X11 tests: which actions another program's grab kept from us.
         const auto traceConflicts = [] {

@@ -1,5 +1,6 @@
 #include "shell/RecordingSessions.h"
 
+#include "app/AlertPresenter.h"
 #include "app/SaveLocation.h"
 #include "capture/CoordinatorTrace.h"
 #include "desktop/Toast.h"
@@ -169,16 +170,39 @@ void recoverCutOffRecordings() {
                 capture::traceCoordinator(
                     QStringLiteral("recording recovered file=\"%1\" saved=\"%2\"")
                         .arg(movie.path, saved ? saved.value() : QString()));
-                //: Toast at start when a recording that was cut off (the program ended while it
-                //: ran) was made into a movie; the detail says where it is
-                const QString title = QCoreApplication::translate(
-                    "shell::RecordingSessions", "A recording that was cut off is saved");
-                const QString where = saved
-                                          ? QFileInfo(saved.value()).fileName()
-                                          : QDir::toNativeSeparators(movie.path) +
-                                                QStringLiteral(" — ") + saved.error().description();
-                desktop::showToast(title, where, QStringLiteral("checkmark.circle.fill"),
-                                   QGuiApplication::palette().color(QPalette::PlaceholderText));
+                if (saved) {
+                    //: Toast at start when a recording that was cut off (the program ended while
+                    //: it ran) was made into a movie and saved; the detail is the file's name
+                    const QString title = QCoreApplication::translate(
+                        "shell::RecordingSessions", "A recording that was cut off is saved");
+                    desktop::showToast(title, QFileInfo(saved.value()).fileName(),
+                                       QStringLiteral("checkmark.circle.fill"),
+                                       QGuiApplication::palette().color(QPalette::PlaceholderText));
+                    continue;
+                }
+                // A toast that goes by itself in a moment is no place for a
+                // failure: the movie waits in the working folder, which is
+                // emptied after a week, so the user has to learn where it is.
+                app::Alert alert;
+                //: Title of the alert at start when a recording that was cut off (the program
+                //: ended while it ran) was made into a movie but not saved into the save folder
+                alert.message = QCoreApplication::translate(
+                    "shell::RecordingSessions",
+                    "A recording that was cut off couldn’t be copied into the save folder");
+                //: After why a recovered recording could not be copied; the argument is where
+                //: the movie is
+                const QString kept = QCoreApplication::translate("shell::RecordingSessions",
+                                                                 "The movie is kept in “%1”.")
+                                         .arg(QDir::toNativeSeparators(movie.path));
+                alert.informativeText = app::SaveLocation::isUserCancellation(saved.error())
+                                            ? kept
+                                            : saved.error().description() + QLatin1Char(' ') + kept;
+                alert.buttons = {QCoreApplication::translate("shell::RecordingSessions", "OK")};
+                alert.escapeButton = 0;
+                alert.warning = true;
+                traceMoment(QStringLiteral("recording alert title=\"%1\" detail=\"%2\"")
+                                .arg(alert.message, alert.informativeText));
+                app::AlertPresenter::current().show(alert, nullptr);
             }
         });
     });

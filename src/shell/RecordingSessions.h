@@ -39,7 +39,9 @@ std::optional<capture::CaptureFailure> saveRecordingCopy(const app::Recording& r
 
 // At start, off the main thread: the movies of recordings that were cut off
 // (the program killed mid-recording) are made whole and saved into the save
-// folder, each with a toast; nothing unplayable stays in the working folder.
+// folder, each with a toast, or with an alert that says why and where the
+// movie is when it could not be saved; nothing unplayable stays in the
+// working folder.
 void recoverCutOffRecordings();
 
 // The phase as the trace spells it: setup, countdown(3), recording,

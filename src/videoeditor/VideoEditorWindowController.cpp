@@ -113,6 +113,11 @@ std::vector<VideoEditorWindowController*> VideoEditorWindowController::openEdito
 VideoEditorWindowController::VideoEditorWindowController(app::Recording recording)
     : recording_(std::move(recording)) {
     player_ = new VideoPlayer(recording_.url.toLocalFile());
+    // Quit ends the program at once: an export still running is given up,
+    // its file unwritten, rather than holding the ending process (and the
+    // hot keys a new start needs) until it is done.
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            [abandoned = abandoned_] { abandoned->store(true); });
 
     window_ = new VideoEditorWindow;
     window_->setOwner(this);

@@ -82,8 +82,8 @@ ExportResult runExport(const ExportPlan& plan, const app::Recording& source, con
         if (plan.range) {
             range = recording::TimeRange{plan.range->start, plan.range->duration};
         }
-        if (std::optional<recording::WriterError> error =
-                recording::exportGif(input, output, plan.gifFPS, plan.gifMaxWidth, range)) {
+        if (std::optional<recording::WriterError> error = recording::exportGif(
+                input, output, plan.gifFPS, plan.gifMaxWidth, range, cancelled)) {
             QFile::remove(output);
             return *error;
         }

@@ -19,7 +19,9 @@ using ExportResult = std::variant<app::Recording, recording::WriterError>;
 // source's date (a video: its length and a poster frame; a GIF: the sum of
 // its delays, its first frame and scale 1). A plan of kind source gives the
 // recording itself and writes nothing. Decodes and encodes: blocks, so run
-// it off the main thread. A failed export leaves no file.
+// it off the main thread. A failed export leaves no file, and so does one
+// given up: once `cancelled` turns true, the video or the GIF stops between
+// frames.
 ExportResult runExport(const ExportPlan& plan, const app::Recording& source, const QString& folder,
                        const std::atomic<bool>* cancelled = nullptr);
 

@@ -262,6 +262,17 @@ TEST_F(GifExport, AnUnwritableDestinationIsSaid) {
         << error->description().toStdString();
 }
 
+TEST_F(GifExport, AnExportGivenUpWritesNothing) {
+    ASSERT_TRUE(testsupport::makeMovieClip(movie, {.seconds = 2, .size = {64, 36}}));
+    testsupport::writeAll(gif, "old");
+    const std::atomic<bool> cancelled{true};
+    const std::optional<recording::WriterError> error =
+        recording::exportGif(movie, gif, 10, 320, std::nullopt, &cancelled);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(QByteArray("old"), testsupport::readAll(gif));
+    EXPECT_EQ(QStringList{QStringLiteral("clip.gif")}, entries(dir.file(QStringLiteral("out"))));
+}
+
 TEST(GifDuration, AddsTheDelaysAndCountsMissingOnesAsATenth) {
     testsupport::TempDir dir;
     // GIF89a, 1×1, no global map; frames as given: with a graphic control

@@ -3,6 +3,7 @@
 #include "app/Preferences.h"
 #include "platform/PermissionProbe.h"
 #include "recording/GifExport.h"
+#include "recording/RecordingRecovery.h"
 #include "recording/WindowFollower.h"
 #include "support/FakeEscapeKey.h"
 #include "support/MovieClips.h"
@@ -152,11 +153,13 @@ protected:
             return made;
         };
         s.recordingsFolder = folder();
-        s.exportGif = [this](const QString& movie, const QString& gif, int fps,
-                             double maxWidth) -> std::optional<WriterError> {
+        s.exportGif = [this](const QString& movie, const QString& gif, int fps, double maxWidth,
+                             const std::atomic<bool>* cancelled) -> std::optional<WriterError> {
+            if (whileGifIsMade)
+                whileGifIsMade(movie);
             if (gifError)
                 return WriterError::failed(*gifError);
-            return exportGif(movie, gif, fps, maxWidth);
+            return exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
         };
         s.maximumFramesPerSecond = [](const desktop::CaptureDisplay&) { return 60; };
         s.alert = [this](const QString& message, const QString& detail) {
@@ -217,6 +220,8 @@ protected:
     std::optional<QSize> fittedSize;
     // Why every GIF export fails, when set.
     std::optional<QString> gifError;
+    // Called with the movie a GIF is made of, before it is made.
+    std::function<void(const QString&)> whileGifIsMade;
     QStringList alerts;
     QStringList toasts;
     // The sound devices asked to be opened ahead, in turn.
@@ -409,6 +414,40 @@ TEST_F(RecordingSessionTest, AGifReplacesTheMovieAndClaimsScaleOne) {
     EXPECT_EQ(QDir(folder()).entryList({"*.mp4"}), QStringList());
     EXPECT_EQ(QDir(folder()).entryList({"*.gif"}).size(), 1);
     EXPECT_EQ(delivered->thumbnail.width(), 64) << "fitted within the recorded width";
+}
+
+TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNextStart) {
+    auto session = make();
+    session->model().setFormat(Recording::Format::gif);
+    // The working folder as the program's end would leave it, seen by the
+    // next start.
+    testsupport::TempDir later;
+    std::vector<RecoveredMovie> recovered;
+    QByteArray movieBytes;
+    whileGifIsMade = [&](const QString& movie) {
+        movieBytes = testsupport::readAll(movie);
+        for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
+            QFile::copy(QDir(folder()).filePath(name), later.file(name));
+        }
+        recovered =
+            recoverUnfinishedRecordings(later.path(), QDateTime::currentDateTime().addSecs(1));
+    };
+    session->start();
+    waitForRecorder(*session);
+    session->stop();
+    waitForEnd(*session);
+    ASSERT_FALSE(movieBytes.isEmpty());
+    ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
+    EXPECT_EQ(QFileInfo(recovered[0].path).suffix(), QStringLiteral("mp4"));
+    EXPECT_FALSE(QFileInfo(recovered[0].path).fileName().startsWith('.'));
+    EXPECT_EQ(testsupport::readAll(recovered[0].path), movieBytes);
+    EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(recovered[0].path).fileName()});
+    // Made in the end, the GIF alone stays.
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->format, Recording::Format::gif);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(delivered->url.toLocalFile()).fileName()});
 }
 
 TEST_F(RecordingSessionTest, AGifThatCannotBeMadeLeavesTheMovieDeliveredAndSaysWhere) {

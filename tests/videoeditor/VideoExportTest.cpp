@@ -237,11 +237,18 @@ TEST_F(VideoExport, AFolderThatTakesNoFileFails) {
 }
 
 TEST_F(VideoExport, CancelledExportLeavesNothing) {
-    std::atomic<bool> cancelled{true};
-    const videoeditor::ExportResult result =
-        videoeditor::runExport(videoPlan(TrimRange{2, 10}, false), source, folder, &cancelled);
-    EXPECT_TRUE(std::holds_alternative<recording::WriterError>(result));
-    EXPECT_EQ(QStringList(), filesIn(folder));
+    ExportPlan gif;
+    gif.kind = ExportPlan::Kind::gif;
+    gif.range = TrimRange{2, 10};
+    for (const auto& [what, plan] :
+         {std::pair{"a video", videoPlan(TrimRange{2, 10}, false)}, std::pair{"a GIF", gif}}) {
+        SCOPED_TRACE(what);
+        std::atomic<bool> cancelled{true};
+        const videoeditor::ExportResult result =
+            videoeditor::runExport(plan, source, folder, &cancelled);
+        EXPECT_TRUE(std::holds_alternative<recording::WriterError>(result));
+        EXPECT_EQ(QStringList(), filesIn(folder));
+    }
 }
 
 } // namespace

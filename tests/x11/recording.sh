@@ -219,6 +219,182 @@ killed)
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
     ;;
+killed_making_gif)
+    # kill -9 while a GIF recording's movie is made into a GIF: the next
+    # start saves the movie into the save folder, as it does a recording cut
+    # off, and leaves nothing half made.
+    setting recordingFormat gif
+    start_app
+    # Noise makes a GIF slow to make: the kill comes while it is made.
+    busy_picture 100 100 1280 800
+    record_area 1280 800
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_key
+    seen_at 100 "recording phase=finishing(Creating GIF…)" >/dev/null
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    ! traced "recording made file=" || fail "the GIF was made before the kill: $(grep 'recording made' "$log")"
+    [ -z "$(files)" ] || fail "something was saved before the restart: $(files)"
+    mv "$log" "$log.killed"
+    start_app
+    wait_for 100 traced "recording recovered file=" || fail "the movie of the GIF was not recovered: $(ls -lA --time-style=full-iso "$recordings")"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    awk -v d="$duration" 'BEGIN { exit !(d >= 4.0) }' || fail "the saved movie lasts $duration s of 5 s recorded"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
+quit_making_gif)
+    # Quit from the video editor while it makes a GIF of a recording: the
+    # program ends without finishing it, leaves no GIF behind, and a new
+    # start at once has every hot key.
+    setting openEditor true
+    start_app
+    # Noise makes a GIF slow to make: Quit comes while it is made.
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    busy_picture 100 100 $((screen_w - 200)) $((screen_h - 200))
+    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+    wait_for 100 picture_shown || fail "the moving picture is not shown"
+    record_whole_display
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_key
+    wait_for 100 traced "recording finished" || fail "the recording was not delivered"
+    video=""
+    find_video() {
+        video=$(our_windows_named '^Vexlin Capture Recording ' | head -n 1)
+        [ -n "$video" ]
+    }
+    wait_for 50 find_video || fail "no video editor opened"
+    geometry=$(window_geometry "$video")
+    size=${geometry%%+*}
+    at=${geometry#*+}
+    right=$((${at%+*} + ${size%x*}))
+    bar=$((${at#*+} + ${size#*x} - 30 * ui_scale))
+    # GIF, then Save, at the right end of the editor's bar.
+    click_at $((right - 262 * ui_scale)) "$bar"
+    sleep 0.3
+    click_at $((right - 55 * ui_scale)) "$bar"
+    # The GIF is written into a file without a name until it is whole.
+    making() { find "/proc/$pid/fd" -lname "$recordings/#*" 2>/dev/null | grep -q .; }
+    wait_for 100 making || fail "no GIF is being made"
+    activate_video() { xdotool windowactivate "$video" 2>/dev/null; [ "$(xdotool getactivewindow)" = "$video" ]; }
+    wait_for 30 activate_video || fail "the video editor is not active"
+    xdotool key ctrl+q
+    wait_for 50 no_window_shown || fail "windows stay after Quit: $(our_windows)"
+    quitting=$pid
+    targets+=("$quitting")
+    pid=""
+    mv "$log" "$log.quit"
+    start_app
+    grep -qx "coordinator: hotkeys conflicts=" "$log" ||
+        fail "the new start lacks hot keys: $(grep 'hotkeys' "$log")"
+    ended() { ! kill -0 "$quitting" 2>/dev/null; }
+    wait_for 100 ended || fail "the program that quit goes on"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "the GIF or unfinished files are left: $(ls -A "$recordings")"
+    [ -z "$(find "$shots" -name '*.gif')" ] || fail "a GIF was saved: $(files)"
+    no_failure_traced
+    ;;
+quit_making_recording_gif)
+    # Quit from the settings while a GIF recording's movie is made into a
+    # GIF: the program ends without finishing it and leaves no GIF behind;
+    # the next start saves the movie into the save folder instead.
+    setting recordingFormat gif
+    start_app
+    # A second start opens the settings, from which Quit comes.
+    "$app"
+    settings=""
+    find_settings() {
+        settings=$(our_windows_named '^General$' | head -n 1)
+        [ -n "$settings" ]
+    }
+    wait_for 50 find_settings || fail "a second start opened no settings"
+    busy_picture 100 100 1280 800
+    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+    wait_for 100 picture_shown || fail "the moving picture is not shown"
+    record_area 1280 800
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_key
+    seen_at 100 "recording phase=finishing(Creating GIF…)" >/dev/null
+    # The GIF is written into a file without a name until it is whole.
+    making() { find "/proc/$pid/fd" -lname "$recordings/#*" 2>/dev/null | grep -q .; }
+    wait_for 100 making || fail "no GIF is being made"
+    activate_settings() { xdotool windowactivate "$settings" 2>/dev/null; [ "$(xdotool getactivewindow)" = "$settings" ]; }
+    wait_for 30 activate_settings || fail "the settings are not active"
+    xdotool key ctrl+q
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    ! traced "recording made file=" || fail "the GIF was made before Quit: $(grep 'recording made' "$log")"
+    [ -z "$(find "$recordings" -maxdepth 1 -name '*.gif')" ] ||
+        fail "a GIF is left: $(ls -A "$recordings")"
+    [ -z "$(files)" ] || fail "something was saved before the restart: $(files)"
+    mv "$log" "$log.quit"
+    start_app
+    wait_for 100 traced "recording recovered file=" || fail "the movie of the GIF was not recovered"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
+        fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
+killed_unsaved)
+    # kill -9 while recording, and the save folder gone for a file by the
+    # next start: the movie made of what was written cannot be saved, and an
+    # alert that stays until answered says why and where the movie is kept,
+    # instead of a passing note that it was saved.
+    start_app
+    record_area 640 400
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 60 "recording elapsed=0:03" >/dev/null
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    rmdir "$shots"
+    echo taken >"$shots"
+    mv "$log" "$log.killed"
+    start_app
+    wait_for 100 traced "recording recovered file=" || fail "the cut-off recording was not recovered"
+    wait_for 30 traced "recording alert title=" || fail "no alert says it was not saved"
+    alert=$(grep -F "recording alert title=" "$log" | head -n 1)
+    grep -qF 'title="A recording that was cut off couldn’t be copied into the save folder"' <<<"$alert" ||
+        fail "the alert: $alert"
+    grep -qF "“$shots”" <<<"$alert" || fail "the alert names no cause: $alert"
+    kept=$(sed -n 's/.*The movie is kept in “\(.*\)”\..*/\1/p' <<<"$alert")
+    [ -n "$kept" ] && [[ "$kept" == "$recordings"/*.mp4 ]] || fail "the alert names no movie: $alert"
+    plays "$kept" || fail "the movie it names does not play"
+    box=""
+    alert_shown() {
+        box=$(our_windows | head -n 1)
+        [ -n "$box" ]
+    }
+    wait_for 50 alert_shown || fail "no alert is shown"
+    # It stays, past the time a note would have gone.
+    sleep 2.5
+    alert_shown || fail "the alert went by itself"
+    [ -z "${VEXLIN_PICTURES:-}" ] ||
+        import -window "$box" "$VEXLIN_PICTURES/recovered-unsaved-scale$ui_scale.png"
+    alert_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$box" ]; }
+    wait_for 50 alert_active || fail "the alert is not the active window"
+    xdotool key Return
+    wait_for 30 no_window_shown || fail "windows stay after the alert's OK: $(our_windows)"
+    [ "$(cat "$shots")" = taken ] || fail "the file in the save folder's place was changed"
+    [ -z "$(find "$recordings" -maxdepth 1 -name '.*')" ] || fail "unfinished files are left: $(ls -A "$recordings")"
+    no_failure_traced
+    ;;
 full_working_folder)
     # The working folder on a small file system that fills while recording:
     # the session stops by itself with an alert naming the folder and the
