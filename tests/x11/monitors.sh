@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Two monitors of different sizes, the primary one (the rig's --primary 1)
+# right of the other, in the running program:
+#   card_follows  a display goes away while the area capture's Quick Access
+#                 card stands in its bottom-left corner: the card comes to the
+#                 same corner of the display that is left, whole on it, and
+#                 still answers the pointer (its Copy copies the area).
+#   shots         on each display in turn: the full-screen hot key with the
+#                 pointer there takes exactly that display's pixels, and an
+#                 area dragged from it across the seam onto the other display
+#                 ends at the seam, with exactly the screen's pixels.
+#
+#   monitors.sh CASE ROOT_PATTERN GONE [SCALE]
+#
+# GONE is the RandR monitor (vexlin-N, from the left) that is taken away, the
+# capture made on it; shots starts on it. SCALE (QT_SCALE_FACTOR, 1 by default)
+# multiplies every size and place in points.
+set -euo pipefail
+# shellcheck source=tests/x11/lib.sh
+source "$(dirname "$0")/lib.sh"
+case_name=$1
+pattern=${2:?}
+gone=${3:?}
+s=${4:-1}
+export QT_SCALE_FACTOR=$s
+save_to_shots
+setting copyToClipboard false
+setting showQuickAccess true
+setting quickAccessCorner bottomLeft
+setting quickAccessAutoClose false
+trap stop_app EXIT
+
+# "W H X Y" of a RandR monitor, in pixels.
+monitor() { # name
+    xrandr --listmonitors | awk -v name="$1" '$2 ~ "^[*+]*" name "$" {
+        split($3, g, /[x+\/]/); print g[1], g[3], g[5], g[6] }'
+}
+read -r gw gh gx gy <<<"$(monitor "$gone")"
+[ -n "$gw" ] || fail "no monitor $gone: $(xrandr --listmonitors)"
+# The other monitor, which stays.
+stays=$(xrandr --listmonitors | awk -v name="$gone" 'NR > 1 && $2 !~ "^[*+]*" name "$" {
+    sub(/^[*+]*/, "", $2); print $2 }' | head -n 1)
+read -r sw sh sx sy <<<"$(monitor "$stays")"
+
+cards() { our_windows_named '^Quick Access$'; }
+card=""
+place=""
+# The one card stands in the bottom-left corner of the monitor W H X Y, 6
+# points in from its left and bottom sides.
+card_in_corner_of() { # w h x y
+    local w h x y
+    card=$(cards | head -n 1)
+    [ -n "$card" ] && [ "$(cards | wc -l)" = 1 ] || return 1
+    place=$(window_geometry "$card")
+    IFS='x+' read -r w h x y <<<"$place"
+    [ "$x" = $(($3 + 6 * s)) ] && [ $((y + h)) = $(($4 + $2 - 6 * s)) ]
+}
+inside() { # WxH+X+Y mw mh mx my
+    local w h x y
+    IFS='x+' read -r w h x y <<<"$1"
+    [ "$x" -ge "$4" ] && [ "$y" -ge "$5" ] && [ $((x + w)) -le $(($4 + $2)) ] &&
+        [ $((y + h)) -le $(($5 + $3)) ]
+}
+
+# An area of 300 × 200 points 100 points in from the top-left corner of the
+# monitor that goes, kept as $work/area.png; its card in that monitor's
+# corner.
+ax=$((gx + 100 * s))
+ay=$((gy + 100 * s))
+aw=$((300 * s))
+ah=$((200 * s))
+capture_on_gone() {
+    "$pattern" paint 5 || fail "could not paint the desktop"
+    import -window root -crop "${aw}x${ah}+${ax}+${ay}" +repage "$work/area.png"
+    xdotool mousemove $((ax - 20)) $((ay - 20))
+    xdotool key shift+alt+super+4
+    wait_for_overlay
+    drag "$ax" "$ay" $((ax + aw)) $((ay + ah))
+    wait_for 30 card_in_corner_of "$gw" "$gh" "$gx" "$gy" ||
+        fail "no card in the corner of $gone: ${place:-none}"
+}
+# Takes the monitor away, the pointer left where it was, on no monitor now.
+take_away() {
+    xrandr --delmonitor "$gone" >/dev/null
+    monitors_left() { [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 1" ]; }
+    wait_for 30 monitors_left || fail "$gone is still there: $(xrandr --listmonitors)"
+}
+
+case "$case_name" in
+card_follows)
+    start_app
+    capture_on_gone
+    size=${place%%+*}
+    take_away
+    wait_for 30 card_in_corner_of "$sw" "$sh" "$sx" "$sy" ||
+        fail "the card did not come to the corner of $stays: ${place:-none}"
+    [ "${place%%+*}" = "$size" ] || fail "the card changed its size: $size to ${place%%+*}"
+    inside "$place" "$sw" "$sh" "$sx" "$sy" || fail "the card at $place is not whole on $stays"
+    # Its Copy, where the card now stands, puts the area on the clipboard.
+    IFS='x+' read -r w h x y <<<"$place"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2))
+    sleep 0.3
+    # "Copy" stands left of the middle of the tile, 18 points in.
+    xdotool mousemove $((x + w / 2 - 38 * s)) $((y + h / 2))
+    sleep 0.2
+    xdotool click 1
+    clipboard_png() {
+        xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null &&
+            [ -s "$work/clip.png" ] && identify "$work/clip.png" >/dev/null 2>&1
+    }
+    wait_for 30 clipboard_png || fail "no PNG on the clipboard after the moved card's Copy"
+    d=$(differing "$work/clip.png" "$work/area.png")
+    [ "$d" = 0 ] || fail "$d pixels of the copy differ from the area"
+    card_gone() { [ -z "$(cards)" ]; }
+    wait_for 30 card_gone || fail "the card stays after its Copy"
+    ;;
+shots)
+    setting showQuickAccess false
+    "$pattern" paint 9 || fail "could not paint the desktop"
+    import -window root "$work/root.png"
+    start_app
+    newest() { find "$shots" -maxdepth 1 -name '*.png' -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-; }
+    n=0
+    for name in "$gone" "$stays"; do
+        read -r w h x y <<<"$(monitor "$name")"
+        # The pointer in the middle: the display's own picture.
+        xdotool mousemove $((x + w / 2)) $((y + h / 2))
+        sleep 0.2
+        xdotool key shift+alt+super+3
+        n=$((n + 1))
+        nth_file() { [ "$(find "$shots" -maxdepth 1 -name '*.png' | wc -l)" = "$n" ]; }
+        wait_for 50 nth_file || fail "no picture of $name: $(files)"
+        file=$(newest)
+        [ "$(size_of "$file")" = "${w}x${h}" ] || fail "the picture of $name is $(size_of "$file")"
+        convert "$work/root.png" -crop "${w}x${h}+${x}+${y}" +repage "$work/part.png"
+        d=$(differing "$file" "$work/part.png")
+        [ "$d" = 0 ] || fail "$d pixels of the picture of $name differ from it"
+        # An area from 40 points inside this display's side at the seam to
+        # 200 points past it, on the other display: it ends at the seam.
+        top=$((y + 100 * s + 1))
+        if [ "$x" = 0 ]; then
+            from=$((x + w - 40 * s - 1))
+            to=$((x + w + 200 * s))
+            want="$((40 * s + 1))x$((150 * s))+${from}+${top}"
+        else
+            from=$((x + 40 * s + 1))
+            to=$((x - 200 * s))
+            want="$((40 * s + 1))x$((150 * s))+${x}+${top}"
+        fi
+        xdotool mousemove "$from" "$top"
+        xdotool key shift+alt+super+4
+        wait_for_overlay
+        drag "$from" "$top" "$to" $((top + 150 * s))
+        n=$((n + 1))
+        wait_for 50 nth_file || fail "no area from $name: $(files)"
+        file=$(newest)
+        [ "$(size_of "$file")" = "${want%%+*}" ] ||
+            fail "the area from $name across the seam is $(size_of "$file"), not ${want%%+*}"
+        convert "$work/root.png" -crop "$want" +repage "$work/part.png"
+        d=$(differing "$file" "$work/part.png")
+        [ "$d" = 0 ] || fail "$d pixels of the area from $name differ from the screen"
+    done
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+no_failure_traced
+echo "1 passed, 0 failed"
