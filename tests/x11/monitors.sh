@@ -5,6 +5,9 @@
 #                 card stands in its bottom-left corner: the card comes to the
 #                 same corner of the display that is left, whole on it, and
 #                 still answers the pointer (its Copy copies the area).
+#   pin_follows   a display goes away while a pin given by the card stands on
+#                 it: the pin comes whole onto the display that is left, its
+#                 size and picture unchanged.
 #   shots         on each display in turn: the full-screen hot key with the
 #                 pointer there takes exactly that display's pixels, and an
 #                 area dragged from it across the seam onto the other display
@@ -113,6 +116,47 @@ card_follows)
     [ "$d" = 0 ] || fail "$d pixels of the copy differ from the area"
     card_gone() { [ -z "$(cards)" ]; }
     wait_for 30 card_gone || fail "the card stays after its Copy"
+    ;;
+pin_follows)
+    start_app
+    capture_on_gone
+    # The card's Pin to Screen, 6 points in from the tile's bottom-left.
+    IFS='x+' read -r w h x y <<<"$place"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2))
+    sleep 0.3
+    xdotool mousemove $((x + (18 + 20) * s)) $((y + h - (18 + 20) * s))
+    sleep 0.2
+    xdotool click 1
+    pin=""
+    find_pin() {
+        pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+        [ -n "$pin" ]
+    }
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    pinned=$(window_geometry "$pin")
+    [ "${pinned%%+*}" = "${aw}x${ah}" ] || fail "the pin is $pinned"
+    inside "$pinned" "$gw" "$gh" "$gx" "$gy" || fail "the pin at $pinned is not on $gone"
+    take_away
+    pin_on_stays() {
+        pinned=$(window_geometry "$pin")
+        inside "$pinned" "$sw" "$sh" "$sx" "$sy"
+    }
+    wait_for 30 pin_on_stays || fail "the pin stays at $pinned, not whole on $stays"
+    [ "${pinned%%+*}" = "${aw}x${ah}" ] || fail "the pin changed its size: $pinned"
+    # The pointer off the pin, whose close mark then goes: inside its rounded
+    # corners it shows the capture.
+    xdotool mousemove "$sx" "$((sy + sh - 1))"
+    IFS='x+' read -r w h x y <<<"$pinned"
+    e=$((8 * s))
+    convert "$work/area.png" -crop "$((w - 2 * e))x$((h - 2 * e))+${e}+${e}" +repage "$work/want.png"
+    d=""
+    pin_shows_capture() {
+        import -window root -crop "$((w - 2 * e))x$((h - 2 * e))+$((x + e))+$((y + e))" +repage \
+            "$work/pin.png"
+        d=$(differing "$work/pin.png" "$work/want.png")
+        [ "$d" = 0 ]
+    }
+    wait_for 30 pin_shows_capture || fail "$d pixels of the pin on $stays differ from the capture"
     ;;
 shots)
     setting showQuickAccess false
