@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QThreadPool>
@@ -182,6 +183,14 @@ RecordingSession::RecordingSession(const desktop::CaptureDisplay& display, const
     , date_(QDateTime::currentDateTime()) {
     startedAt_ = services_.now();
     model_->setRecordsWindowOnly(windowID_.has_value());
+    if (display_.screen != nullptr && qGuiApp != nullptr) {
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
+            // Acted on once Qt is done with the screen: ending may close
+            // windows that Qt is about to move off it.
+            if (screen == display_.screen.data())
+                QTimer::singleShot(0, this, &RecordingSession::recordedDisplayRemoved);
+        });
+    }
 }
 
 RecordingSession::~RecordingSession() {
@@ -699,6 +708,21 @@ void RecordingSession::layoutForRegion(const QRectF& windowFrame) {
 }
 
 void RecordingSession::recordedWindowClosed() {
+    //: Toast when the window being recorded closes, which stops the recording
+    const QString whileRecording = tr("The window was closed, so the recording stopped.");
+    //: Toast when the window chosen for a recording closes before recording started
+    sourceWentAway(whileRecording, tr("The window was closed."));
+}
+
+void RecordingSession::recordedDisplayRemoved() {
+    //: Toast when the display being recorded is unplugged or switched off, which stops the
+    //: recording
+    const QString whileRecording = tr("The display was disconnected, so the recording stopped.");
+    //: Toast when the display chosen for a recording goes away before recording started
+    sourceWentAway(whileRecording, tr("The display was disconnected."));
+}
+
+void RecordingSession::sourceWentAway(const QString& whileRecording, const QString& before) {
     if (ended_)
         return;
     stopFollowing();
@@ -706,18 +730,16 @@ void RecordingSession::recordedWindowClosed() {
     if (phase.is(SessionPhase::Kind::finishing))
         return;
     if (phase.is(SessionPhase::Kind::recording) && recorder_) {
+        // What was recorded until then is delivered, as by Stop.
         stop();
-        if (services_.toast) {
-            services_.toast(tr("The window was closed, so the recording stopped."));
-        }
+        if (services_.toast)
+            services_.toast(whileRecording);
         return;
     }
     const auto toast = services_.toast; // the discard may drop the session
     discard();
-    if (toast) {
-        //: Toast when the window chosen for a recording closes before recording started
-        toast(tr("The window was closed."));
-    }
+    if (toast)
+        toast(before);
 }
 
 } // namespace recording

@@ -157,6 +157,9 @@ public:
     // Test hooks into the follower's reports.
     void layoutForRegion(const QRectF& windowFrame);
     void recordedWindowClosed();
+    // The recorded display went away (Qt's screenRemoved): a recording stops
+    // and is delivered, one not yet started ends; a toast says why.
+    void recordedDisplayRemoved();
 
 private:
     void startRecording();
@@ -176,6 +179,9 @@ private:
     void recorderFailed(const QString& message);
     void prepareSound();
     void tearDown(const std::optional<app::Recording>& recording);
+    // What is recorded is gone: the session stops with the first toast while
+    // recording, and is discarded with the second before.
+    void sourceWentAway(const QString& whileRecording, const QString& before);
     void dropRecorder(std::unique_ptr<SessionRecorder> recorder);
 
     desktop::CaptureDisplay display_;

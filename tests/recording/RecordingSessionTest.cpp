@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -623,6 +625,77 @@ TEST_F(RecordingSessionTest, TheRecordedWindowClosing) {
         EXPECT_TRUE(toasts.isEmpty());
         waitForEnd(*session);
         EXPECT_TRUE(delivered) << "the movie being saved is kept";
+    }
+}
+
+TEST_F(RecordingSessionTest, TheRecordedDisplayGoingAway) {
+    // The display is a screen of Qt's; its going away is Qt's screenRemoved.
+    display.screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(display.screen, nullptr);
+    const auto removed = [](QScreen* screen) {
+        Q_EMIT qGuiApp->screenRemoved(screen);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        int countdown;
+        bool start;
+        bool pause;
+        bool stopFirst;
+        QStringList toasts;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"in setup", 0, false, false, false, {"The display was disconnected."}, false},
+        {"during the countdown", 3, true, false, false, {"The display was disconnected."}, false},
+        {"while recording",
+         0,
+         true,
+         false,
+         false,
+         {"The display was disconnected, so the recording stopped."},
+         true},
+        {"while paused",
+         0,
+         true,
+         true,
+         false,
+         {"The display was disconnected, so the recording stopped."},
+         true},
+        {"while saving", 0, true, false, true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        completions = 0;
+        delivered.reset();
+        preferences.setRecordingCountdown(c.countdown);
+        const int made = recorders.made;
+        auto session = make();
+        if (c.start) {
+            session->start();
+            if (c.countdown == 0)
+                waitForRecorder(*session);
+        }
+        if (c.pause)
+            session->togglePause();
+        if (c.stopFirst)
+            session->stop();
+        // Another screen going away changes nothing.
+        removed(nullptr);
+        if (!c.stopFirst) {
+            EXPECT_FALSE(session->hasEnded());
+        }
+        EXPECT_TRUE(toasts.isEmpty());
+        removed(display.screen);
+        EXPECT_EQ(toasts, c.toasts);
+        waitForEnd(*session);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(delivered.has_value(), c.delivered);
+        if (c.countdown > 0) {
+            QTest::qWait(1200);
+            EXPECT_EQ(recorders.made, made) << "the countdown timer went with the session";
+        }
     }
 }
 

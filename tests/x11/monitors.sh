@@ -8,6 +8,12 @@
 #   pin_follows   a display goes away while a pin given by the card stands on
 #                 it: the pin comes whole onto the display that is left, its
 #                 size and picture unchanged.
+#   recording_display_goes  the display chosen for a whole-display recording
+#                 goes away in setup: the frame and the control bar go with
+#                 it, a toast says why and nothing is written; it comes back
+#                 and is recorded, then goes away while recording: the
+#                 recording stops, a toast says why, and the movie of that
+#                 display until then is saved.
 #   shots         on each display in turn: the full-screen hot key with the
 #                 pointer there takes exactly that display's pixels, and an
 #                 area dragged from it across the seam onto the other display
@@ -157,6 +163,66 @@ pin_follows)
         [ "$d" = 0 ]
     }
     wait_for 30 pin_shows_capture || fail "$d pixels of the pin on $stays differ from the capture"
+    ;;
+recording_display_goes)
+    setting showQuickAccess false
+    setting recordingCountdown 0
+    "$pattern" paint 3 || fail "could not paint the desktop"
+    geometry=$(xrandr --listmonitors | awk -v name="$gone" '$2 ~ "^[*+]*" name "$" { print $3 }')
+    start_app
+    traced() { grep -qF -- "$1" "$log"; }
+    traced_times() { [ "$(grep -cF -- "$1" "$log")" -ge "$2" ]; }
+    # Window mode, a click on the desktop of the display that goes.
+    record_whole_gone() { # nth session
+        xdotool mousemove $((gx + gw / 2)) $((gy + gh / 2))
+        xdotool key shift+alt+super+7
+        wait_for_overlay
+        xdotool key space
+        sleep 0.2
+        xdotool mousemove $((gx + gw / 2 + 10)) $((gy + gh / 2 + 10))
+        sleep 0.3
+        xdotool click 1
+        wait_for 30 traced_times "recording phase=setup" "$1" || fail "no session in setup"
+        grep "recording session region=" "$log" | tail -n 1 | grep -q "region=0,0 $((gw / s))x$((gh / s))" ||
+            fail "not the whole display: $(grep 'recording session' "$log" | tail -n 1)"
+    }
+    # The control bar, and the frame (and any overlay) as large as the display.
+    session_windows() {
+        local w
+        our_windows_named '^Recording$'
+        for w in $(our_windows); do
+            [ "$(window_geometry "$w" | cut -d+ -f1)" = "${gw}x${gh}" ] && echo "$w"
+        done
+        true
+    }
+    record_whole_gone 1
+    session_windows_shown() { [ "$(session_windows | wc -l)" = 2 ]; }
+    wait_for 30 session_windows_shown || fail "no frame and control bar in setup: $(session_windows)"
+    take_away
+    wait_for 30 traced 'recording toast title="The display was disconnected."' ||
+        fail "no toast when the display went away in setup"
+    no_session_windows() { [ -z "$(session_windows)" ]; }
+    wait_for 30 no_session_windows || fail "the session's windows stay: $(session_windows)"
+    [ -z "$(files)" ] || fail "a file was written: $(files)"
+
+    # Back again, recorded, and gone while recording.
+    xrandr --setmonitor "$gone" "$geometry" none >/dev/null
+    monitors_back() { [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ]; }
+    wait_for 30 monitors_back || fail "$gone did not come back: $(xrandr --listmonitors)"
+    record_whole_gone 2
+    xdotool key shift+alt+super+7
+    wait_for 50 traced "recording elapsed=0:01" || fail "the recording did not start"
+    take_away
+    wait_for 30 traced 'recording toast title="The display was disconnected, so the recording stopped."' ||
+        fail "no toast when the display went away while recording"
+    wait_for 100 traced "recording made " || fail "no recording was made"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    movie=$(files)
+    [[ "$movie" == *.mp4 ]] || fail "not a movie: $movie"
+    size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$movie")
+    [ "$size" = "${gw}x${gh}" ] || fail "the movie is $size, not the display's ${gw}x${gh}"
+    [ -z "$(ffmpeg -v error -i "$movie" -f null - 2>&1)" ] || fail "the movie does not play"
+    wait_for 30 no_session_windows || fail "the session's windows stay: $(session_windows)"
     ;;
 shots)
     setting showQuickAccess false
