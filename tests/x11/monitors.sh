@@ -14,6 +14,9 @@
 #                 and is recorded, then goes away while recording: the
 #                 recording stops, a toast says why, and the movie of that
 #                 display until then is saved.
+#   scrolling_display_goes  a scrolling capture of an area of the display
+#                 that goes away: its panel goes with it, and the picture it
+#                 took until then is saved, pixel for pixel.
 #   shots         on each display in turn: the full-screen hot key with the
 #                 pointer there takes exactly that display's pixels, and an
 #                 area dragged from it across the seam onto the other display
@@ -223,6 +226,38 @@ recording_display_goes)
     [ "$size" = "${gw}x${gh}" ] || fail "the movie is $size, not the display's ${gw}x${gh}"
     [ -z "$(ffmpeg -v error -i "$movie" -f null - 2>&1)" ] || fail "the movie does not play"
     wait_for 30 no_session_windows || fail "the session's windows stay: $(session_windows)"
+    ;;
+scrolling_display_goes)
+    setting showQuickAccess false
+    setting autoScrollImmediately false
+    "$pattern" paint 4 || fail "could not paint the desktop"
+    import -window root -crop "${aw}x${ah}+${ax}+${ay}" +repage "$work/area.png"
+    start_app
+    hud_shown() { [ -n "$(our_windows_named '^Scrolling Capture$')" ]; }
+    xdotool mousemove $((ax - 20)) $((ay - 20))
+    xdotool key shift+alt+super+6
+    wait_for_overlay
+    drag "$ax" "$ay" $((ax + aw)) $((ay + ah))
+    wait_for 30 hud_shown || fail "no panel after the drag"
+    # The first frame came once the panel's preview shows the area: a
+    # thousand of its pixels in the desktop's colour.
+    colour=$(convert "$work/area.png" -format '%[pixel:p{0,0}]' info:)
+    previewed() {
+        local hud
+        hud=$(our_windows_named '^Scrolling Capture$' | head -n 1)
+        [ -n "$hud" ] || return 1
+        [ "$(xwd -silent -id "$hud" | convert xwd:- -alpha off -fuzz 6% -fill black +opaque "$colour" \
+            -fill white -opaque "$colour" -format '%[fx:int(mean*w*h)]' info:)" -ge 1000 ]
+    }
+    wait_for 50 previewed || fail "the panel never showed the area"
+    take_away
+    wait_for 100 one_file || fail "nothing was saved: $(files)"
+    file=$(files)
+    [ "$(size_of "$file")" = "${aw}x${ah}" ] || fail "the picture is $(size_of "$file")"
+    d=$(differing "$file" "$work/area.png")
+    [ "$d" = 0 ] || fail "$d pixels of the picture differ from the area"
+    hud_gone() { ! hud_shown; }
+    wait_for 30 hud_gone || fail "the panel stays"
     ;;
 shots)
     setting showQuickAccess false
