@@ -22,7 +22,11 @@
 #                 area dragged from it across the seam onto the other display
 #                 ends at the seam, with exactly the screen's pixels.
 #
-#   monitors.sh CASE ROOT_PATTERN GONE [SCALE]
+#   window_across a window over the seam, picked in window mode from its part
+#                 on each display: the picture is the whole window with its
+#                 frame, pixel for pixel, with nothing of the overlay in it.
+#
+#   monitors.sh CASE ROOT_PATTERN CAPTURE_TARGET GONE [SCALE]
 #
 # GONE is the RandR monitor (vexlin-N, from the left) that is taken away, the
 # capture made on it; shots starts on it. SCALE (QT_SCALE_FACTOR, 1 by default)
@@ -32,15 +36,20 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 case_name=$1
 pattern=${2:?}
-gone=${3:?}
-s=${4:-1}
+target_program=${3:?}
+gone=${4:?}
+s=${5:-1}
 export QT_SCALE_FACTOR=$s
 save_to_shots
 setting copyToClipboard false
 setting showQuickAccess true
 setting quickAccessCorner bottomLeft
 setting quickAccessAutoClose false
-trap stop_app EXIT
+finish() {
+    stop_app
+    for t in "${targets[@]}"; do kill "$t" 2>/dev/null || true; done
+}
+trap finish EXIT
 
 # "W H X Y" of a RandR monitor, in pixels.
 monitor() { # name
@@ -258,6 +267,35 @@ scrolling_display_goes)
     [ "$d" = 0 ] || fail "$d pixels of the picture differ from the area"
     hud_gone() { ! hud_shown; }
     wait_for 30 hud_gone || fail "the panel stays"
+    ;;
+window_across)
+    setting showQuickAccess false
+    setting windowShadow false
+    "$pattern" paint 8 || fail "could not paint the desktop"
+    # 600 × 300 points, a third of it on the display that goes.
+    wx=$((gx + gw - 200 * s))
+    wy=$((gy + 150 * s))
+    start_target "$wx" "$wy" $((600 * s)) $((300 * s))
+    read -r left right top bottom < <(xprop -id "$target_id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+    frame="$((600 * s + left + right))x$((300 * s + top + bottom))+$((wx - left))+$((wy - top))"
+    import -window root -crop "$frame" +repage "$work/window.png"
+    start_app
+    n=0
+    for at in $((gx + gw - 100 * s)) $((gx + gw + 100 * s)); do
+        xdotool mousemove "$at" $((wy + 100 * s))
+        sleep 0.2
+        xdotool key shift+alt+super+5
+        wait_for_overlay
+        xdotool click 1
+        n=$((n + 1))
+        nth_file() { [ "$(find "$shots" -maxdepth 1 -name '*.png' | wc -l)" = "$n" ]; }
+        wait_for 50 nth_file || fail "no picture picked at x $at: $(files)"
+        file=$(find "$shots" -maxdepth 1 -name '*.png' -printf '%T@ %p\n' | sort -n | tail -n 1 | cut -d' ' -f2-)
+        [ "$(size_of "$file")" = "${frame%%+*}" ] ||
+            fail "picked at x $at, the picture is $(size_of "$file"), not the window's ${frame%%+*}"
+        d=$(differing "$file" "$work/window.png")
+        [ "$d" = 0 ] || fail "picked at x $at, $d pixels differ from the window"
+    done
     ;;
 shots)
     setting showQuickAccess false
