@@ -296,6 +296,24 @@ window_across)
         d=$(differing "$file" "$work/window.png")
         [ "$d" = 0 ] || fail "picked at x $at, $d pixels differ from the window"
     done
+    # Picked for a recording from its part on the display that goes, the
+    # window's part there is recorded: it reaches that display's side at
+    # the seam.
+    at=$((gx + gw - 100 * s))
+    xdotool mousemove "$at" $((wy + 100 * s))
+    xdotool key shift+alt+super+7
+    wait_for_overlay
+    xdotool key space
+    sleep 0.2
+    xdotool click 1
+    session_traced() { grep -qE "recording (session region=|region-dropped)" "$log"; }
+    wait_for 30 session_traced || fail "the recording pick was not traced"
+    region=$(sed -n 's/.*recording session region=\([0-9,x -]*\).*/\1/p' "$log" | head -n 1)
+    [ -n "$region" ] || fail "no recording of the window picked on $gone: $(grep recording "$log")"
+    IFS=', x' read -r rx _ rw _ <<<"$region"
+    [ "$rw" -gt 0 ] && [ $((rx + rw)) = $((gw / s)) ] ||
+        fail "the recorded region $region is not the window's part on $gone"
+    xdotool key Escape
     ;;
 shots)
     setting showQuickAccess false
