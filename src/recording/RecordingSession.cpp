@@ -2,6 +2,7 @@
 
 #include "app/Preferences.h"
 #include "desktop/EscapeKey.h"
+#include "desktop/ScreenGeometry.h"
 #include "platform/MovieReader.h"
 #include "platform/PermissionProbe.h"
 #include "recording/GifExport.h"
@@ -115,6 +116,7 @@ RecordingSession::Services RecordingSession::Services::system() {
     services.preferences = &app::Preferences::shared();
     services.probe = &platform::PermissionProbe::system();
     services.escapeKey = &desktop::globalEscapeKey();
+    services.displays = desktop::ScreenGeometry::captureDisplays;
     // The sound opened while the recording is set up, for its recorder.
     auto prepared = std::make_shared<std::shared_ptr<ScreenRecorder::PreparedSound>>();
     services.prepareSound = [prepared](bool systemAudio, bool microphone) {
@@ -694,7 +696,11 @@ void RecordingSession::updateStreamRegion() {
 void RecordingSession::layoutForRegion(const QRectF& windowFrame) {
     if (ended_)
         return;
-    const QRect local = windowFrame.translated(-display_.frame.topLeft()).toAlignedRect();
+    const QRect local =
+        desktop::ScreenGeometry::toLocalAcross(
+            display_, windowFrame,
+            services_.displays ? services_.displays() : QList<desktop::CaptureDisplay>{})
+            .toAlignedRect();
     const QRect bounds(0, 0, static_cast<int>(display_.frame.width()),
                        static_cast<int>(display_.frame.height()));
     const QRect visible = local.intersected(bounds);

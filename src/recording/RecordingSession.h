@@ -114,6 +114,9 @@ public:
         std::function<void(const QString& title)> toast;
         // Monotonic seconds.
         std::function<double()> now;
+        // Every display, through which a followed window over several lands
+        // where it stands on the recorded one; none: its frame as it is.
+        std::function<QList<desktop::CaptureDisplay>()> displays;
 
         // The real ones: the shared settings, this machine, ScreenRecorder.
         // `makeWindows` stays empty.

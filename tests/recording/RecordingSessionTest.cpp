@@ -713,6 +713,28 @@ TEST_F(RecordingSessionTest, AFollowedWindowMovesTheRegionWithinTheDisplay) {
     session->discard();
 }
 
+// At scale 2 beside a 4K display, a followed window over the seam, its frame
+// in the 4K display's points: its part on the recorded display becomes the
+// region.
+TEST_F(RecordingSessionTest, AFollowedWindowOverTheSeamIsFollowedOnTheRecordedDisplay) {
+    display.frame = QRectF(0, 0, 960, 540);
+    const desktop::CaptureDisplay fourK{nullptr, 8, 2.0, QRectF(1920, 0, 1920, 1080)};
+    const QList<desktop::CaptureDisplay> all{display, fourK};
+    auto session = std::make_unique<RecordingSession>(
+        display, QRect(600, 100, 360, 300), std::uint32_t(5),
+        [](const std::optional<Recording>&) {},
+        [&] {
+            RecordingSession::Services s = services();
+            s.displays = [all] { return all; };
+            return s;
+        }());
+    session->present();
+    // Pixels 1500…2500: 420 on the recorded display, from 750 of its points.
+    session->layoutForRegion(QRectF(1710, 100, 500, 300));
+    EXPECT_EQ(session->region(), QRect(750, 100, 210, 300));
+    session->discard();
+}
+
 TEST_F(RecordingSessionTest, AFollowedWindowsPartOnItsDisplayBecomesTheRegion) {
     display.frame = QRectF(1920, 0, 1280, 1024);
     const QRect current(100, 100, 400, 300);
