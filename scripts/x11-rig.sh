@@ -3,12 +3,17 @@
 # XDG_CONFIG_HOME / XDG_CACHE_HOME / XDG_DATA_HOME and TMPDIR, all torn down
 # afterwards.
 #
-#   x11-rig.sh [--screens WxH[,WxH…]] [--settings FILE] [--no-wm]
+#   x11-rig.sh [--screens WxH[,WxH…]] [--primary N] [--settings FILE] [--no-wm]
 #              [--xvfb-arg ARG]… -- COMMAND…
 #
 # --screens   one Xvfb screen (default 1920x1080); two or more are laid side by
 #             side, top-aligned, as RandR monitors of one root window (what a
-#             multi-monitor desktop looks like to programs).
+#             multi-monitor desktop looks like to programs), named vexlin-0,
+#             vexlin-1, … from the left.
+# --primary   the monitor (counted from 0) that is the primary one and holds
+#             the output; the others can be taken away with xrandr
+#             --delmonitor. Without it the first holds the output and none is
+#             marked primary.
 # --settings  copied to $XDG_CONFIG_HOME/Vexlin/VexlinCapture.conf first.
 # --xvfb-arg  one more argument for Xvfb, e.g. "--xvfb-arg -extension
 #             --xvfb-arg RECORD" for a server without RECORD.
@@ -16,12 +21,14 @@
 set -euo pipefail
 
 screens="1920x1080"
+primary=""
 settings=""
 wm=1
 xvfb_args=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --screens) screens=$2; shift 2 ;;
+    --primary) primary=$2; shift 2 ;;
     --settings) settings=$2; shift 2 ;;
     --no-wm) wm=0; shift ;;
     --xvfb-arg) xvfb_args+=("$2"); shift 2 ;;
@@ -80,12 +87,16 @@ export DISPLAY=":$number"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME XDG_CURRENT_DESKTOP DESKTOP_SESSION
 
 if [ "${#monitors[@]}" -gt 1 ]; then
-    # The first monitor takes over the output; the others are virtual.
+    # One monitor takes over the output; the others are virtual. A monitor
+    # that holds the output leaves one of the output's own in its place when
+    # it is taken away.
     i=0
     for monitor in "${monitors[@]}"; do
         output=none
-        [ "$i" = 0 ] && output=screen
-        xrandr --setmonitor "vexlin-$i" "$monitor" "$output" >/dev/null
+        name="vexlin-$i"
+        [ "$i" = "${primary:-0}" ] && output=screen
+        [ "$i" = "$primary" ] && name="*$name"
+        xrandr --setmonitor "$name" "$monitor" "$output" >/dev/null
         i=$((i + 1))
     done
 fi

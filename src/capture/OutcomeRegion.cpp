@@ -1,8 +1,11 @@
 #include "capture/OutcomeRegion.h"
 
+#include "desktop/ScreenGeometry.h"
+
 namespace capture {
 
-std::optional<OutcomeRegion> regionOf(const SelectionOutcome& outcome) {
+std::optional<OutcomeRegion> regionOf(const SelectionOutcome& outcome,
+                                      const QList<desktop::CaptureDisplay>& displays) {
     if (!outcome.display) {
         return std::nullopt;
     }
@@ -17,9 +20,8 @@ std::optional<OutcomeRegion> regionOf(const SelectionOutcome& outcome) {
         if (!outcome.window) {
             return std::nullopt;
         }
-        // Window frames and display frames share one global system here, so
-        // moving by the display's origin is all the conversion there is.
-        const QRectF local = outcome.window->frame.translated(-display.frame.topLeft());
+        const QRectF local =
+            desktop::ScreenGeometry::toLocalAcross(display, outcome.window->frame, displays);
         const QRectF clipped = local.intersected(whole);
         if (clipped.isEmpty()) {
             return std::nullopt;

@@ -3,6 +3,7 @@
 #include "capture/selection/SelectionTypes.h"
 #include "desktop/CaptureDisplay.h"
 
+#include <QList>
 #include <QRectF>
 
 #include <optional>
@@ -18,7 +19,10 @@ struct OutcomeRegion {
 
 // The display and region an area, window or display outcome picked. A window
 // is clipped to its display; nothing when it lies wholly off it, and nothing
-// for a failed or cancelled outcome.
-std::optional<OutcomeRegion> regionOf(const SelectionOutcome& outcome);
+// for a failed or cancelled outcome. `displays` are all the displays, through
+// which a window over several lands where it stands on the picked one (see
+// ScreenGeometry::toLocalAcross).
+std::optional<OutcomeRegion> regionOf(const SelectionOutcome& outcome,
+                                      const QList<desktop::CaptureDisplay>& displays = {});
 
 } // namespace capture

@@ -4,6 +4,7 @@
 #include "capture/CaptureCoordinator.h"
 #include "capture/CoordinatorTrace.h"
 #include "capture/OutcomeRegion.h"
+#include "desktop/ScreenGeometry.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -89,7 +90,8 @@ void RecordingFlow::selectionEnded(CaptureCoordinator& coordinator,
         break;
     }
 
-    const std::optional<OutcomeRegion> target = regionOf(outcome);
+    const std::optional<OutcomeRegion> target =
+        regionOf(outcome, desktop::ScreenGeometry::captureDisplays());
     if (!target || target->region.width() < minimumSide || target->region.height() < minimumSide) {
         traceCoordinator(QStringLiteral("recording region-dropped"));
         return;

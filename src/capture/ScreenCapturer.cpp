@@ -228,8 +228,8 @@ windowImage(std::uint32_t id, const std::vector<desktop::DisplaySnapshot>& froze
     }
     QImage image;
     {
-        const desktop::OwnPanelsAway away(desktop::ScreenGeometry::pixelsToPoints(frame, displays),
-                                          keeping);
+        const desktop::OwnPanelsAway away(
+            desktop::ScreenGeometry::pixelsToPointsOnEach(frame, displays), keeping);
         image = grabber->grabRoot(frame);
     }
     if (image.isNull()) {

@@ -4,6 +4,7 @@
 #include "capture/OutcomeRegion.h"
 #include "capture/scrolling/ScrollingCaptureSession.h"
 #include "desktop/EscapeKey.h"
+#include "desktop/ScreenGeometry.h"
 
 #include <QPointer>
 
@@ -37,7 +38,8 @@ void ScrollingFlow::selectionEnded(CaptureCoordinator& coordinator,
         coordinator.presentCaptureError(CaptureFailure::of(outcome));
         return;
     }
-    const std::optional<OutcomeRegion> target = regionOf(outcome);
+    const std::optional<OutcomeRegion> target =
+        regionOf(outcome, desktop::ScreenGeometry::captureDisplays());
     if (!target || target->region.width() < minimumSide || target->region.height() < minimumSide) {
         coordinator.clearBusy();
         return;

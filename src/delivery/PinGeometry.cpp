@@ -41,6 +41,15 @@ QRectF newPinFrame(QSizeF points, const QRectF& available, int openPins) {
     return {centre.x() - width / 2 + offset, centre.y() - height / 2 + offset, width, height};
 }
 
+QRectF keptInside(const QRectF& frame, const QRectF& available) {
+    const auto along = [](double start, double length, double from, double room) {
+        return std::max(from, std::min(start, from + room - length));
+    };
+    return {along(frame.x(), frame.width(), available.x(), available.width()),
+            along(frame.y(), frame.height(), available.y(), available.height()), frame.width(),
+            frame.height()};
+}
+
 QRectF zoomed(const QRectF& frame, double factor, double aspect) {
     return aboutCentre(frame, factor * frame.width(), aspect);
 }

@@ -32,6 +32,11 @@ double aspectOf(QSizeF points);
 // cascadeStep × (openPins mod cascadeLength) right and down.
 QRectF newPinFrame(QSizeF points, const QRectF& available, int openPins);
 
+// `frame` moved the least that puts it inside `available`; one larger than
+// `available` either way keeps its top or left edge on that side of it. The
+// size never changes.
+QRectF keptInside(const QRectF& frame, const QRectF& available);
+
 // `frame` resized about its centre to factor × its width, kept within
 // minimumZoomWidth…maximumZoomWidth, with height = width / aspect.
 QRectF zoomed(const QRectF& frame, double factor, double aspect);

@@ -19,9 +19,20 @@ PinManager& PinManager::shared() {
     return *instance;
 }
 
-PinManager::PinManager() = default;
+PinManager::PinManager() {
+    if (qGuiApp != nullptr) {
+        // Looked at once Qt has moved its own bookkeeping off the screen.
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] {
+            pendingRescue_ = desktop::mainScheduler().after(std::chrono::milliseconds(0), [this] {
+                bringBackStranded();
+                pendingRescue_.reset();
+            });
+        });
+    }
+}
 
 PinManager::~PinManager() {
+    pendingRescue_.reset();
     for (PinWindow* pin : pins_) {
         delete pin;
     }
@@ -45,6 +56,21 @@ void PinManager::pin(const app::Capture& capture) {
     auto* pin = new PinWindow(capture, this, frame);
     pins_.push_back(pin);
     pin->present();
+}
+
+void PinManager::bringBackStranded() {
+    QScreen* screen = desktop::ScreenGeometry::screenUnderPointer();
+    if (screen == nullptr && !QGuiApplication::screens().isEmpty()) {
+        screen = QGuiApplication::screens().first();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    for (PinWindow* pin : pins_) {
+        if (QGuiApplication::screenAt(pin->geometry().center()) == nullptr) {
+            pin->keepInside(screen->availableGeometry());
+        }
+    }
 }
 
 void PinManager::close(PinWindow* pin) {

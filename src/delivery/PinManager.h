@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Capture.h"
+#include "desktop/Scheduler.h"
 
 #include <QObject>
 
@@ -46,7 +47,12 @@ public:
     std::set<std::uint32_t> windowNumbers() const;
 
 private:
+    // Pins whose middle no screen shows any more come whole onto the screen
+    // under the pointer: one left on a monitor that went away is out of reach.
+    void bringBackStranded();
+
     std::vector<PinWindow*> pins_;
+    desktop::ScheduledCallPtr pendingRescue_;
 };
 
 } // namespace delivery

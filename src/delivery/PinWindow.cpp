@@ -81,6 +81,15 @@ void PinWindow::setFrame(const QRectF& frame) {
     }
 }
 
+void PinWindow::keepInside(const QRectF& area) {
+    platform::assertMainThread();
+    const QRectF frame = zoomBasis();
+    const QRectF inside = pinGeometry::keptInside(frame, area);
+    if (inside != frame) {
+        setFrame(inside);
+    }
+}
+
 QRectF PinWindow::zoomBasis() const {
     if (askedFrame_ && wholePoints(*askedFrame_) == geometry()) {
         return *askedFrame_;

@@ -54,6 +54,9 @@ public:
     void editImage();
     void setOpacityPercent(int percent);
     void actualSize();
+    // Moves the pin the least that puts it inside `area` (global points),
+    // keeping its size.
+    void keepInside(const QRectF& area);
     // Resizes about the centre to factor × the width (kept within
     // 60…4000 points) and the height that keeps the proportions.
     void zoomBy(double factor);

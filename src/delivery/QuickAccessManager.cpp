@@ -22,9 +22,16 @@ QuickAccessManager::Services QuickAccessManager::Services::standard() {
     return services;
 }
 
-QuickAccessManager::QuickAccessManager(Services services) : services_(std::move(services)) {}
+QuickAccessManager::QuickAccessManager(Services services) : services_(std::move(services)) {
+    // The cards are override-redirect windows: no window manager brings them
+    // back from a monitor that is unplugged or switched off.
+    if (qGuiApp != nullptr) {
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &QuickAccessManager::screenRemoved);
+    }
+}
 
 QuickAccessManager::~QuickAccessManager() {
+    pendingMove_.reset();
     pendingDrops_.clear();
     // The cards, dismissed ones still sliding out included, are children.
     cards_.clear();
@@ -70,7 +77,21 @@ void QuickAccessManager::dismiss(QuickAccessCard* card, bool animated) {
     }
 }
 
+void QuickAccessManager::screenRemoved(QScreen* screen) {
+    if (screen != stackScreen_.data() || cards_.isEmpty()) {
+        return;
+    }
+    pendingMove_ = services_.scheduler->after(std::chrono::milliseconds(0), [this] {
+        QScreen* to = services_.screen ? services_.screen() : nullptr;
+        if (to != nullptr && !cards_.isEmpty()) {
+            layoutCards(to, nullptr);
+        }
+        pendingMove_.reset();
+    });
+}
+
 void QuickAccessManager::layoutCards(QScreen* screen, QuickAccessCard* appearing) {
+    stackScreen_ = screen;
     const app::ScreenCorner corner = preferences().quickAccessCorner();
     QList<QSize> sizes;
     sizes.reserve(cards_.size());

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
@@ -61,7 +62,8 @@ public:
     std::function<void(const app::Recording&)> onEditRecording;
 
     // Shows a new card for the item on the screen under the pointer, first in
-    // the stack, and starts its timer. The whole stack follows to that screen.
+    // the stack, and starts its timer. The whole stack follows to that screen,
+    // and to the one under the pointer when its screen goes away.
     void show(const app::QuickAccessItem& item);
 
     // Takes the card out of the stack, stops its timer and orders its window
@@ -81,9 +83,14 @@ public:
 
 private:
     void layoutCards(QScreen* screen, QuickAccessCard* appearing);
+    void screenRemoved(QScreen* screen);
 
     Services services_;
     QList<QuickAccessCard*> cards_;
+    // Where the stack was last laid out.
+    QPointer<QScreen> stackScreen_;
+    // The stack's move off a screen that went away, once Qt has let go of it.
+    desktop::ScheduledCallPtr pendingMove_;
     // Overflow drops waiting for the next turn of the event loop.
     std::map<int, desktop::ScheduledCallPtr> pendingDrops_;
     int nextDrop_ = 0;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace desktop {
@@ -21,7 +22,10 @@ constexpr std::chrono::milliseconds kRepaintLimit{100};
 
 } // namespace
 
-OwnPanelsAway::OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep) {
+OwnPanelsAway::OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep)
+    : OwnPanelsAway(QList<QRectF>{area}, keep) {}
+
+OwnPanelsAway::OwnPanelsAway(const QList<QRectF>& areas, const QSet<std::uint32_t>& keep) {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || window->handle() == nullptr) {
             continue;
@@ -29,7 +33,9 @@ OwnPanelsAway::OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep
         if (keep.contains(static_cast<std::uint32_t>(window->winId()))) {
             continue;
         }
-        if (!QRectF(window->frameGeometry()).intersects(area)) {
+        const QRectF frame(window->frameGeometry());
+        if (std::none_of(areas.begin(), areas.end(),
+                         [&](const QRectF& area) { return frame.intersects(area); })) {
             continue;
         }
         hidden_.append(Hidden{window});

@@ -26,6 +26,9 @@ class OwnPanelsAway {
 public:
     // `area` in global points; `keep` holds the window ids that may show.
     OwnPanelsAway(const QRectF& area, const QSet<std::uint32_t>& keep);
+    // An area over several displays, as its part on each in that display's
+    // global points (ScreenGeometry::pixelsToPointsOnEach).
+    OwnPanelsAway(const QList<QRectF>& areas, const QSet<std::uint32_t>& keep);
     ~OwnPanelsAway();
     OwnPanelsAway(const OwnPanelsAway&) = delete;
     OwnPanelsAway& operator=(const OwnPanelsAway&) = delete;

@@ -156,4 +156,52 @@ QRectF pixelsToPoints(const QRect& pixels, const QList<CaptureDisplay>& displays
                   QSizeF(pixels.size()) / scale);
 }
 
+namespace {
+
+QRectF onDisplayFromPixels(const QRect& pixels, const CaptureDisplay& display) {
+    const double scale = display.scale > 0 ? display.scale : 1.0;
+    const QPointF origin = QPointF(pixelRect(display).topLeft());
+    return QRectF(display.frame.topLeft() + (QPointF(pixels.topLeft()) - origin) / scale,
+                  QSizeF(pixels.size()) / scale);
+}
+
+} // namespace
+
+QRect pointsToPixels(const QRectF& points, const QList<CaptureDisplay>& displays) {
+    if (displays.isEmpty()) {
+        return points.toRect();
+    }
+    const CaptureDisplay* chosen = &displays.first();
+    for (const CaptureDisplay& display : displays) {
+        if (frameContains(display.frame, points.center())) {
+            chosen = &display;
+            break;
+        }
+    }
+    const double scale = chosen->scale > 0 ? chosen->scale : 1.0;
+    const QPointF topLeft = QPointF(pixelRect(*chosen).topLeft()) +
+                            (points.topLeft() - chosen->frame.topLeft()) * scale;
+    return QRect(roundHalfAway(topLeft.x()), roundHalfAway(topLeft.y()),
+                 roundHalfAway(points.width() * scale), roundHalfAway(points.height() * scale));
+}
+
+QRectF toLocalAcross(const CaptureDisplay& display, const QRectF& globalFrame,
+                     const QList<CaptureDisplay>& displays) {
+    if (displays.isEmpty()) {
+        return toLocal(display, globalFrame);
+    }
+    return toLocal(display, onDisplayFromPixels(pointsToPixels(globalFrame, displays), display));
+}
+
+QList<QRectF> pixelsToPointsOnEach(const QRect& pixels, const QList<CaptureDisplay>& displays) {
+    QList<QRectF> parts;
+    for (const CaptureDisplay& display : displays) {
+        const QRect part = pixels.intersected(pixelRect(display));
+        if (!part.isEmpty()) {
+            parts.append(onDisplayFromPixels(part, display));
+        }
+    }
+    return parts;
+}
+
 } // namespace desktop::ScreenGeometry

@@ -75,6 +75,22 @@ QRectF toGlobal(const CaptureDisplay& display, const QRectF& localRect);
 // holds its centre (else the first display; unchanged with none).
 QRectF pixelsToPoints(const QRect& pixels, const QList<CaptureDisplay>& displays);
 
+// The other way: a frame in global points as pixelsToPoints gives it, by the
+// display that holds its centre (else the first; unchanged, rounded, with
+// none), as root-window pixels.
+QRect pointsToPixels(const QRectF& points, const QList<CaptureDisplay>& displays);
+
+// Such a frame in `display`'s own points. Under a scale factor the global
+// points of a frame that reaches over several displays hold on the display of
+// its centre only (each display keeps its pixel origin); through its pixels
+// the frame lands where it is on every display.
+QRectF toLocalAcross(const CaptureDisplay& display, const QRectF& globalFrame,
+                     const QList<CaptureDisplay>& displays);
+
+// The parts of a rectangle of root-window pixels that the displays show, each
+// in the global points of its display.
+QList<QRectF> pixelsToPointsOnEach(const QRect& pixels, const QList<CaptureDisplay>& displays);
+
 } // namespace ScreenGeometry
 
 } // namespace desktop

@@ -2,6 +2,7 @@
 
 #include "app/Preferences.h"
 #include "desktop/EscapeKey.h"
+#include "desktop/ScreenGeometry.h"
 #include "platform/MovieReader.h"
 #include "platform/PermissionProbe.h"
 #include "recording/GifExport.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QThreadPool>
@@ -115,6 +117,7 @@ RecordingSession::Services RecordingSession::Services::system() {
     services.preferences = &app::Preferences::shared();
     services.probe = &platform::PermissionProbe::system();
     services.escapeKey = &desktop::globalEscapeKey();
+    services.displays = desktop::ScreenGeometry::captureDisplays;
     // The sound opened while the recording is set up, for its recorder.
     auto prepared = std::make_shared<std::shared_ptr<ScreenRecorder::PreparedSound>>();
     services.prepareSound = [prepared](bool systemAudio, bool microphone) {
@@ -188,6 +191,14 @@ RecordingSession::RecordingSession(const desktop::CaptureDisplay& display, const
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this,
                 [quitting = quitting_] { quitting->store(true); });
+    }
+    if (display_.screen != nullptr && qGuiApp != nullptr) {
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
+            // Acted on once Qt is done with the screen: ending may close
+            // windows that Qt is about to move off it.
+            if (screen == display_.screen.data())
+                QTimer::singleShot(0, this, &RecordingSession::recordedDisplayRemoved);
+        });
     }
 }
 
@@ -701,7 +712,11 @@ void RecordingSession::updateStreamRegion() {
 void RecordingSession::layoutForRegion(const QRectF& windowFrame) {
     if (ended_)
         return;
-    const QRect local = windowFrame.translated(-display_.frame.topLeft()).toAlignedRect();
+    const QRect local =
+        desktop::ScreenGeometry::toLocalAcross(
+            display_, windowFrame,
+            services_.displays ? services_.displays() : QList<desktop::CaptureDisplay>{})
+            .toAlignedRect();
     const QRect bounds(0, 0, static_cast<int>(display_.frame.width()),
                        static_cast<int>(display_.frame.height()));
     const QRect visible = local.intersected(bounds);
@@ -715,6 +730,21 @@ void RecordingSession::layoutForRegion(const QRectF& windowFrame) {
 }
 
 void RecordingSession::recordedWindowClosed() {
+    //: Toast when the window being recorded closes, which stops the recording
+    const QString whileRecording = tr("The window was closed, so the recording stopped.");
+    //: Toast when the window chosen for a recording closes before recording started
+    sourceWentAway(whileRecording, tr("The window was closed."));
+}
+
+void RecordingSession::recordedDisplayRemoved() {
+    //: Toast when the display being recorded is unplugged or switched off, which stops the
+    //: recording
+    const QString whileRecording = tr("The display was disconnected, so the recording stopped.");
+    //: Toast when the display chosen for a recording goes away before recording started
+    sourceWentAway(whileRecording, tr("The display was disconnected."));
+}
+
+void RecordingSession::sourceWentAway(const QString& whileRecording, const QString& before) {
     if (ended_)
         return;
     stopFollowing();
@@ -722,18 +752,16 @@ void RecordingSession::recordedWindowClosed() {
     if (phase.is(SessionPhase::Kind::finishing))
         return;
     if (phase.is(SessionPhase::Kind::recording) && recorder_) {
+        // What was recorded until then is delivered, as by Stop.
         stop();
-        if (services_.toast) {
-            services_.toast(tr("The window was closed, so the recording stopped."));
-        }
+        if (services_.toast)
+            services_.toast(whileRecording);
         return;
     }
     const auto toast = services_.toast; // the discard may drop the session
     discard();
-    if (toast) {
-        //: Toast when the window chosen for a recording closes before recording started
-        toast(tr("The window was closed."));
-    }
+    if (toast)
+        toast(before);
 }
 
 } // namespace recording

@@ -117,6 +117,9 @@ public:
         std::function<void(const QString& title)> toast;
         // Monotonic seconds.
         std::function<double()> now;
+        // Every display, through which a followed window over several lands
+        // where it stands on the recorded one; none: its frame as it is.
+        std::function<QList<desktop::CaptureDisplay>()> displays;
 
         // The real ones: the shared settings, this machine, ScreenRecorder.
         // `makeWindows` stays empty.
@@ -160,6 +163,9 @@ public:
     // Test hooks into the follower's reports.
     void layoutForRegion(const QRectF& windowFrame);
     void recordedWindowClosed();
+    // The recorded display went away (Qt's screenRemoved): a recording stops
+    // and is delivered, one not yet started ends; a toast says why.
+    void recordedDisplayRemoved();
 
 private:
     void startRecording();
@@ -179,6 +185,9 @@ private:
     void recorderFailed(const QString& message);
     void prepareSound();
     void tearDown(const std::optional<app::Recording>& recording);
+    // What is recorded is gone: the session stops with the first toast while
+    // recording, and is discarded with the second before.
+    void sourceWentAway(const QString& whileRecording, const QString& before);
     void dropRecorder(std::unique_ptr<SessionRecorder> recorder);
 
     desktop::CaptureDisplay display_;

@@ -43,4 +43,22 @@ TEST(OutcomeRegion, RegionOfEachOutcome) {
     }
 }
 
+// At scale 2 beside a 4K primary, a window over the seam has its frame in the
+// 4K display's points (where its centre is); picked on the smaller display,
+// its region there is its part on it, found through its pixels.
+TEST(OutcomeRegion, AWindowOverTheSeamPickedOnTheOtherDisplay) {
+    const desktop::CaptureDisplay half{nullptr, 1, 2.0, QRectF(0, 0, 960, 540)};
+    const desktop::CaptureDisplay fourK{nullptr, 2, 2.0, QRectF(1920, 0, 1920, 1080)};
+    desktop::WindowInfo window;
+    window.frame = QRectF(1710, 140, 501, 310); // pixels 1500…2502 × 280…900
+    const auto onHalf = capture::regionOf(
+        SelectionOutcome::of(SelectionPick::ofWindow(window, half)), {half, fourK});
+    ASSERT_TRUE(onHalf);
+    EXPECT_EQ(onHalf->region, QRectF(750, 140, 210, 310));
+    const auto onFourK = capture::regionOf(
+        SelectionOutcome::of(SelectionPick::ofWindow(window, fourK)), {half, fourK});
+    ASSERT_TRUE(onFourK);
+    EXPECT_EQ(onFourK->region, QRectF(0, 140, 291, 310));
+}
+
 } // namespace

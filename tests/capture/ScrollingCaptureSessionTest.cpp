@@ -10,8 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -243,6 +245,34 @@ TEST_F(ScrollingCaptureSessionTest, FramesGrowTheStatusAndDoneDeliversTheStitche
     EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, 240)));
     EXPECT_EQ(delivered->scale, 1.0);
     EXPECT_FALSE(delivered->filePath);
+    EXPECT_TRUE(log.stopped);
+    EXPECT_EQ(captureThreads(), 0);
+    EXPECT_EQ(session->hud(), nullptr);
+    EXPECT_EQ(session->frameWindow(), nullptr);
+    EXPECT_FALSE(escape.isHeld());
+}
+
+// Unplugged, the display takes the region and the panel's Done with it: the
+// picture stitched until then is delivered as by Done. Another display going
+// away changes nothing.
+TEST_F(ScrollingCaptureSessionTest, ItsDisplayGoingAwayDeliversTheStitchedPicture) {
+    display.screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(display.screen, nullptr);
+    open();
+    streamStarts();
+    frame(0);
+    frame(40);
+    Q_EMIT qGuiApp->screenRemoved(nullptr);
+    scheduler.advance(ms(0));
+    EXPECT_EQ(completions, 0);
+    EXPECT_NE(session->hud(), nullptr);
+
+    Q_EMIT qGuiApp->screenRemoved(display.screen);
+    EXPECT_EQ(completions, 0) << "ends from the event loop";
+    scheduler.advance(ms(0));
+    ASSERT_EQ(completions, 1);
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, 190)));
     EXPECT_TRUE(log.stopped);
     EXPECT_EQ(captureThreads(), 0);
     EXPECT_EQ(session->hud(), nullptr);

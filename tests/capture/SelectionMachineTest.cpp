@@ -323,7 +323,45 @@ TEST_F(SelectionMachineTest, OccludersAreTheWindowsInFrontInViewPoints) {
     const auto occluders = m.occluders(0);
     ASSERT_EQ(occluders.size(), 1u);
     EXPECT_EQ(occluders[0], kTerminal.frame);
-    EXPECT_EQ(m.occluders(1)[0], kTerminal.frame.translated(-1920, 0));
+    // From the 2× display the terminal's pixels, 1320 left of its corner, are
+    // 660 of its points.
+    EXPECT_EQ(m.occluders(1)[0], QRectF(-660, 200, 250, 200));
+}
+
+// A window over the seam (the window list gives its frame in the points of
+// the display that holds its centre, here the 2× one): hovered and picked
+// from either display, and drawn where it stands on each.
+TEST_F(SelectionMachineTest, AWindowOverTheSeamIsPickedFromEitherDisplay) {
+    // Pixels 1700…2300 × 100…500: 220 on the left display, 380 on the right.
+    const desktop::WindowInfo across{
+        0x400, QRectF(1920 - 110, 50, 300, 200), 13, QStringLiteral("Wide"), {}};
+    windows = {across};
+    struct Case {
+        const char* name;
+        int view;
+        QPointF global;
+    };
+    const Case cases[] = {
+        {"its part on the left display", 0, QPointF(1800, 300)},
+        {"its part on the right display", 1, QPointF(1920 + 100, 100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionMachine m = make(SelectionMode::window);
+        m.begin(c.global);
+        EXPECT_EQ(m.hoveredWindow(), across);
+        EXPECT_EQ(m.hoveredWindowIn(0), QRectF(1700, 100, 600, 400));
+        EXPECT_EQ(m.hoveredWindowIn(1), QRectF(-110, 50, 300, 200));
+        const QPointF local = c.global - m.view(c.view).display.frame.topLeft();
+        const auto command = m.pressed(c.view, local, c.global);
+        ASSERT_EQ(command.kind, Kind::choose);
+        EXPECT_EQ(command.pick->kind, SelectionPick::Kind::window);
+        EXPECT_EQ(command.pick->window, across);
+    }
+    // Off it on the left display, where its points alone would have it.
+    SelectionMachine m = make(SelectionMode::window);
+    m.begin(QPointF(1850, 60));
+    EXPECT_FALSE(m.hoveredWindow());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Where a new pin goes and how it zooms, as sums on rectangles.
+// Where a new pin goes, how it zooms and where it comes back to, as sums on
+// rectangles.
 #include "delivery/PinGeometry.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,30 @@ TEST(PinGeometry, NewPinFrames) {
         SCOPED_TRACE(c.name);
         expectRect(c.expected,
                    pg::newPinFrame(pg::pointSize(c.pixels, c.scale), c.available, c.openPins));
+    }
+}
+
+TEST(PinGeometry, KeptInsideMovesTheLeastAndKeepsTheSize) {
+    struct Case {
+        const char* name;
+        QRectF frame;
+        QRectF expected;
+    };
+    // The monitor that is left: 1920 × 1080 at the origin, a 30-point panel
+    // at its top.
+    const QRectF left(0, 30, 1920, 1050);
+    const Case cases[] = {
+        {"already inside stays", {100, 200, 300, 200}, {100, 200, 300, 200}},
+        {"from a monitor to the right", {2700, 500, 300, 200}, {1620, 500, 300, 200}},
+        {"straddling the right edge", {1860, 500, 300, 200}, {1620, 500, 300, 200}},
+        {"from above and to the left", {-500, -300, 300, 200}, {0, 30, 300, 200}},
+        {"below the bottom", {400, 1500, 300, 200}, {400, 880, 300, 200}},
+        {"wider than the area: left edges meet", {2500, 100, 2400, 200}, {0, 100, 2400, 200}},
+        {"taller than the area: top edges meet", {100, -40, 300, 1200}, {100, 30, 300, 1200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRect(c.expected, pg::keptInside(c.frame, left));
     }
 }
 

@@ -60,11 +60,64 @@ TEST(ScreenGeometryTest, ConvertsBetweenPointsAndPixels) {
     EXPECT_EQ(toLocal(retina, global), QRectF(80, 50, 200, 100));
     EXPECT_EQ(toGlobal(retina, toLocal(retina, global)), global);
 
-    const QList<CaptureDisplay> displays{{nullptr, 7, 1.0, QRectF(0, 0, 1920, 1080)},
-                                                  retina};
+    const QList<CaptureDisplay> displays{{nullptr, 7, 1.0, QRectF(0, 0, 1920, 1080)}, retina};
     EXPECT_EQ(pixelsToPoints(QRect(100, 100, 40, 30), displays), QRectF(100, 100, 40, 30));
     // On the scale-2 display pixels count half, measured from its corner.
     EXPECT_EQ(pixelsToPoints(QRect(2120, 200, 400, 300), displays), QRectF(2020, 100, 200, 150));
+}
+
+// Qt keeps each display's pixel origin and scales its size only, so a frame
+// over the seam is right in the points of the display of its centre alone;
+// through its pixels it lands where it stands on each display.
+TEST(ScreenGeometryTest, AFrameOverTheSeamLandsWhereItIsOnEachDisplay) {
+    struct Case {
+        const char* name;
+        QList<CaptureDisplay> displays;
+        QRect pixels;
+        QRectF points;
+        QRectF onFirst;
+        QRectF onSecond;
+        QList<QRectF> parts;
+    };
+    // 1920×1080 pixels left of a 4K primary, both at scale 2; then the left
+    // one at scale 1.
+    const CaptureDisplay half{nullptr, 1, 2.0, QRectF(0, 0, 960, 540)};
+    const CaptureDisplay fourK{nullptr, 2, 2.0, QRectF(1920, 0, 1920, 1080)};
+    const CaptureDisplay whole{nullptr, 1, 1.0, QRectF(0, 0, 1920, 1080)};
+    const QRect window(1500, 280, 1002, 620);
+    const Case cases[] = {
+        {"both at scale 2",
+         {half, fourK},
+         window,
+         {1710, 140, 501, 310},
+         {750, 140, 501, 310},
+         {-210, 140, 501, 310},
+         {{750, 140, 210, 310}, {1920, 140, 291, 310}}},
+        {"scale 1 beside scale 2",
+         {whole, fourK},
+         window,
+         {1710, 140, 501, 310},
+         {1500, 280, 1002, 620},
+         {-210, 140, 501, 310},
+         {{1500, 280, 420, 620}, {1920, 140, 291, 310}}},
+        {"wholly on the first",
+         {half, fourK},
+         QRect(100, 200, 300, 100),
+         {50, 100, 150, 50},
+         {50, 100, 150, 50},
+         {-910, 100, 150, 50},
+         {{50, 100, 150, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pixelsToPoints(c.pixels, c.displays), c.points);
+        EXPECT_EQ(pointsToPixels(c.points, c.displays), c.pixels);
+        EXPECT_EQ(toLocalAcross(c.displays[0], c.points, c.displays), c.onFirst);
+        EXPECT_EQ(toLocalAcross(c.displays[1], c.points, c.displays), c.onSecond);
+        EXPECT_EQ(pixelsToPointsOnEach(c.pixels, c.displays), c.parts);
+    }
+    // Without displays the points are the pixels.
+    EXPECT_EQ(pointsToPixels(QRectF(10, 20, 30, 40), {}), QRect(10, 20, 30, 40));
 }
 
 TEST(ScreenGeometryTest, EveryScreenIsACaptureDisplayWithItsFrameAndScale) {

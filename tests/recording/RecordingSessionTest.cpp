@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -665,6 +667,77 @@ TEST_F(RecordingSessionTest, TheRecordedWindowClosing) {
     }
 }
 
+TEST_F(RecordingSessionTest, TheRecordedDisplayGoingAway) {
+    // The display is a screen of Qt's; its going away is Qt's screenRemoved.
+    display.screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(display.screen, nullptr);
+    const auto removed = [](QScreen* screen) {
+        Q_EMIT qGuiApp->screenRemoved(screen);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        int countdown;
+        bool start;
+        bool pause;
+        bool stopFirst;
+        QStringList toasts;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"in setup", 0, false, false, false, {"The display was disconnected."}, false},
+        {"during the countdown", 3, true, false, false, {"The display was disconnected."}, false},
+        {"while recording",
+         0,
+         true,
+         false,
+         false,
+         {"The display was disconnected, so the recording stopped."},
+         true},
+        {"while paused",
+         0,
+         true,
+         true,
+         false,
+         {"The display was disconnected, so the recording stopped."},
+         true},
+        {"while saving", 0, true, false, true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        completions = 0;
+        delivered.reset();
+        preferences.setRecordingCountdown(c.countdown);
+        const int made = recorders.made;
+        auto session = make();
+        if (c.start) {
+            session->start();
+            if (c.countdown == 0)
+                waitForRecorder(*session);
+        }
+        if (c.pause)
+            session->togglePause();
+        if (c.stopFirst)
+            session->stop();
+        // Another screen going away changes nothing.
+        removed(nullptr);
+        if (!c.stopFirst) {
+            EXPECT_FALSE(session->hasEnded());
+        }
+        EXPECT_TRUE(toasts.isEmpty());
+        removed(display.screen);
+        EXPECT_EQ(toasts, c.toasts);
+        waitForEnd(*session);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(delivered.has_value(), c.delivered);
+        if (c.countdown > 0) {
+            QTest::qWait(1200);
+            EXPECT_EQ(recorders.made, made) << "the countdown timer went with the session";
+        }
+    }
+}
+
 TEST_F(RecordingSessionTest, AFollowedWindowMovesTheRegionWithinTheDisplay) {
     auto session = make(std::uint32_t(5), QRect(0, 0, 400, 300));
     session->start();
@@ -676,6 +749,28 @@ TEST_F(RecordingSessionTest, AFollowedWindowMovesTheRegionWithinTheDisplay) {
     QTest::qWait(20);
     EXPECT_TRUE(recorders.calls.contains("#1 region 1000,100"));
     EXPECT_TRUE(windowLog.contains("moved 1000,100"));
+    session->discard();
+}
+
+// At scale 2 beside a 4K display, a followed window over the seam, its frame
+// in the 4K display's points: its part on the recorded display becomes the
+// region.
+TEST_F(RecordingSessionTest, AFollowedWindowOverTheSeamIsFollowedOnTheRecordedDisplay) {
+    display.frame = QRectF(0, 0, 960, 540);
+    const desktop::CaptureDisplay fourK{nullptr, 8, 2.0, QRectF(1920, 0, 1920, 1080)};
+    const QList<desktop::CaptureDisplay> all{display, fourK};
+    auto session = std::make_unique<RecordingSession>(
+        display, QRect(600, 100, 360, 300), std::uint32_t(5),
+        [](const std::optional<Recording>&) {},
+        [&] {
+            RecordingSession::Services s = services();
+            s.displays = [all] { return all; };
+            return s;
+        }());
+    session->present();
+    // Pixels 1500…2500: 420 on the recorded display, from 750 of its points.
+    session->layoutForRegion(QRectF(1710, 100, 500, 300));
+    EXPECT_EQ(session->region(), QRect(750, 100, 210, 300));
     session->discard();
 }
 

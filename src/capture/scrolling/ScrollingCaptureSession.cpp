@@ -12,6 +12,7 @@
 #include "platform/X11Server.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QUuid>
 
@@ -67,6 +68,15 @@ ScrollingCaptureSession::ScrollingCaptureSession(const QRectF& region,
     , region_(QRectF(region.toAlignedRect()))
     , completion_(std::move(completion)) {
     Q_ASSERT(services_.scheduler != nullptr && services_.escapeKey != nullptr);
+    if (display_.screen != nullptr && qGuiApp != nullptr) {
+        // Its display unplugged, the region and the panel's Done are out of
+        // reach: what was stitched until then is kept, as by Done.
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
+            if (screen == display_.screen.data()) {
+                endOnce(End::finish);
+            }
+        });
+    }
 }
 
 ScrollingCaptureSession::~ScrollingCaptureSession() {

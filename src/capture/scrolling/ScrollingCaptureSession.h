@@ -32,8 +32,9 @@ class ScrollingHudPanel;
 // One scrolling capture, from the moment its region is chosen to the call of
 // its completion: frames of the region go to the stitcher on the capture's
 // own thread while the user (or auto-scroll) scrolls; the HUD shows the
-// growing picture; Done hands the stitched picture back as a Capture, Cancel
-// and Escape hand back nothing. Main thread only.
+// growing picture; Done, or the display going away, hands the stitched
+// picture back as a Capture, Cancel and Escape hand back nothing. Main thread
+// only.
 //
 // Nothing it starts outlives it: ending it (or destroying it) at any moment,
 // even while it is still starting, stops the frames, ends the capture thread

@@ -74,7 +74,7 @@ void SelectionMachine::updateHover(QPointF global, bool force) {
     }
     std::optional<desktop::WindowInfo> window;
     if (mode_ == SelectionMode::window) {
-        window = desktop::WindowList::window(global, windows_);
+        window = windowAt(global);
     }
     const bool changed =
         window != hoveredWindow_ || (window == hoveredWindow_ && display != hoveredDisplay_);
@@ -85,6 +85,42 @@ void SelectionMachine::updateHover(QPointF global, bool force) {
             damage.whole = true;
         }
     }
+}
+
+QList<desktop::CaptureDisplay> SelectionMachine::displays() const {
+    QList<desktop::CaptureDisplay> displays;
+    for (const SelectionViewState& view : views_) {
+        displays.append(view.display);
+    }
+    return displays;
+}
+
+std::optional<desktop::WindowInfo> SelectionMachine::windowAt(QPointF global) const {
+    const QList<desktop::CaptureDisplay> all = displays();
+    for (const SelectionViewState& view : views_) {
+        if (!desktop::ScreenGeometry::frameContains(view.display.frame, global)) {
+            continue;
+        }
+        // On the display under the pointer, where each window stands on it.
+        const QPointF local = global - view.display.frame.topLeft();
+        for (const desktop::WindowInfo& candidate : windows_) {
+            if (desktop::ScreenGeometry::frameContains(
+                    desktop::ScreenGeometry::toLocalAcross(view.display, candidate.frame, all),
+                    local)) {
+                return candidate;
+            }
+        }
+        return std::nullopt;
+    }
+    return desktop::WindowList::window(global, windows_);
+}
+
+std::optional<QRectF> SelectionMachine::hoveredWindowIn(int view) const {
+    if (!hoveredWindow_) {
+        return std::nullopt;
+    }
+    return desktop::ScreenGeometry::toLocalAcross(views_.at(view).display, hoveredWindow_->frame,
+                                                  displays());
 }
 
 void SelectionMachine::movePointer(int view, QPointF global) {
@@ -278,8 +314,10 @@ std::vector<QRectF> SelectionMachine::occluders(int view) const {
     if (!hoveredWindow_) {
         return result;
     }
+    const QList<desktop::CaptureDisplay> all = displays();
     for (const auto& frame : desktop::WindowList::windows(*hoveredWindow_, windows_)) {
-        result.push_back(desktop::ScreenGeometry::toLocal(views_.at(view).display, QRectF(frame)));
+        result.push_back(
+            desktop::ScreenGeometry::toLocalAcross(views_.at(view).display, QRectF(frame), all));
     }
     return result;
 }

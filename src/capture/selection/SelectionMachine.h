@@ -104,6 +104,9 @@ public:
 
     bool isCrosshairShown(int view) const;
     bool isMagnifierShown(int view) const;
+    // The hovered window's frame in `view`'s coordinates, on that display also
+    // for a window that reaches over from another.
+    std::optional<QRectF> hoveredWindowIn(int view) const;
     // The frames (in `view`'s coordinates) of the windows in front of the
     // hovered one that overlap it.
     std::vector<QRectF> occluders(int view) const;
@@ -113,6 +116,9 @@ public:
     Damage takeDamage(int view);
 
 private:
+    QList<desktop::CaptureDisplay> displays() const;
+    // The window of `windows_` under a global point, front first.
+    std::optional<desktop::WindowInfo> windowAt(QPointF global) const;
     template <typename Change> void changeView(int view, Change change);
     void updateHover(QPointF global, bool force);
     void movePointer(int view, QPointF global);

@@ -176,7 +176,7 @@ void paintWindowMode(QPainter& painter, const SelectionPaintState& state,
     const QPen stroke(withAlpha(state.accent, 0.9), 2);
 
     if (const std::optional<desktop::WindowInfo>& window = machine.hoveredWindow()) {
-        const QRectF r = desktop::ScreenGeometry::toLocal(view.display, QRectF(window->frame));
+        const QRectF r = machine.hoveredWindowIn(state.view).value_or(QRectF());
         const std::vector<QRectF> occluders = machine.occluders(state.view);
         const QPainterPath shape = roundedRect(r.adjusted(1, 1, -1, -1), cornerRadius);
         QPainterPath covered;

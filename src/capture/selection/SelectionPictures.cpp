@@ -59,8 +59,13 @@ takeSelectionPicture(const SelectionPick& pick,
         if (!pick.window || !snapshot) {
             return desktop::CaptureError::windowNotFound;
         }
+        QList<desktop::CaptureDisplay> displays;
+        for (const desktop::DisplaySnapshot& each : snapshots) {
+            displays.append(each.display());
+        }
         const QRectF visible =
-            desktop::ScreenGeometry::toLocal(pick.display, QRectF(pick.window->frame))
+            desktop::ScreenGeometry::toLocalAcross(pick.display, QRectF(pick.window->frame),
+                                                   displays)
                 .intersected(QRectF(QPointF(0, 0), selection::displaySize(pick.display)));
         if (visible.isEmpty()) {
             return desktop::CaptureError::windowNotFound;

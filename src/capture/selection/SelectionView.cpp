@@ -205,7 +205,7 @@ void SelectionView::updateShimmer() {
     const std::optional<desktop::WindowInfo>& window = machine.hoveredWindow();
     if (machine.mode() == SelectionMode::window && !machine.isTakingPicture() && window) {
         const SelectionViewState& state = machine.view(index_);
-        const QRectF r = desktop::ScreenGeometry::toLocal(state.display, QRectF(window->frame));
+        const QRectF r = machine.hoveredWindowIn(index_).value_or(QRectF());
         if (r.intersects(state.bounds())) {
             std::vector<QRectF> occluders = machine.occluders(index_);
             for (QRectF& occluder : occluders) {
