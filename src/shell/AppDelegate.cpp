@@ -146,6 +146,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     hotKeySync_ = std::make_unique<app::HotKeySync>(
         app::Preferences::shared(),
         [](const app::ShortcutMap& map) { app::HotKeyCenter::shared().registerAll(map); });
+    if (statusBar_) {
+        // Once the hot keys are held: a key another program holds is not
+        // offered as the way to capture.
+        std::optional<app::KeyShortcut> areaKeys =
+            app::Preferences::shared().shortcuts().value(app::CaptureAction::area);
+        if (!app::HotKeyCenter::shared().isRegistered(app::CaptureAction::area)) {
+            areaKeys.reset();
+        }
+        statusBar_->announceIfNoTray(areaKeys);
+    }
     if (capture::coordinatorTraceEnabled()) {
         // For the X11 tests: which actions another program's grab kept from us.
         const auto traceConflicts = [] {
@@ -339,8 +349,6 @@ void AppDelegate::createStatusBar() {
             [] { settings::SettingsWindowController::show(settings::SettingsSection::general); },
         .quit = [] { app::terminateApplication(); },
     });
-    statusBar_->announceIfNoTray(
-        app::Preferences::shared().shortcuts().value(app::CaptureAction::area));
 }
 
 app::StatusMenuState AppDelegate::statusMenuState() const {

@@ -122,6 +122,18 @@ Alt+Shift+Super+4 to capture an area; start Vexlin Capture again to open its set
     wait_for 50 icon_embedded || fail "the icon did not join a tray that came after the start"
     [ "$(wc -l <"$shown")" = 1 ] || fail "more than one notification: $(cat "$shown")"
     ;;
+no_tray_notice_taken_key)
+    # The area's keys are another program's: the notice does not offer them.
+    hold_with_probe shift+alt+super 4
+    start_fake_file_manager "$notifications"
+    start_app
+    grep -q "coordinator: hotkeys conflicts=area$" "$log" || fail "area is not reported as a conflict"
+    noticed() { [ -s "$shown" ]; }
+    wait_for 50 noticed || fail "no notification"
+    expected="Vexlin Capture	Vexlin Capture is running	No tray was found for its icon. Start \
+Vexlin Capture again to open its settings."
+    [ "$(cat "$shown")" = "$expected" ] || fail "notified: $(cat "$shown")"
+    ;;
 tray_colors)
     # A tray that says its colours (as a desktop theme's tray does) gets the
     # mark in its foreground, not the ringed mark meant for unknown panels.
