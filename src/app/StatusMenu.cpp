@@ -1,5 +1,6 @@
 #include "app/StatusMenu.h"
 
+#include "app/MenuKeyEquivalents.h"
 #include "app/MenuSymbol.h"
 #include "app/MenuText.h"
 #include "app/Preferences.h"
@@ -50,6 +51,9 @@ void addCaptureItem(QMenu* menu, CaptureAction action, const StatusMenuState& st
         menu->addAction(menuSymbol(itemSymbolName(action)), menuTitle(title(action), shortcutText));
     item->setObjectName(QStringLiteral("performAction:") + rawValue(action));
     item->setData(rawValue(action));
+    if (const auto hotKey = state.shortcuts.find(action); hotKey != state.shortcuts.end()) {
+        MenuKeyEquivalents::setHotKey(item, hotKey->second);
+    }
     if (!commands.performAction) {
         item->setEnabled(false);
         return;
@@ -98,6 +102,7 @@ StatusMenuState statusMenuStateFromSettings(const Preferences& preferences) {
     for (CaptureAction action : captureActions::allCases()) {
         if (const auto shortcut = shortcuts.value(action)) {
             state.shortcutTexts[action] = shortcut->displayText();
+            state.shortcuts[action] = *shortcut;
         }
     }
     state.captureTimer = static_cast<int>(preferences.captureTimer());
@@ -169,6 +174,7 @@ void buildStatusMenu(QMenu* menu, const StatusMenuState& state,
     addCommand(menu, QStringLiteral("quit"), QCoreApplication::translate("StatusMenu", "Quit"),
                commands.quit)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    MenuKeyEquivalents::install(menu);
 }
 
 } // namespace app

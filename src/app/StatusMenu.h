@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CaptureAction.h"
+#include "app/KeyShortcut.h"
 
 #include <QString>
 
@@ -21,6 +22,9 @@ struct StatusMenuState {
     // The shortcut shown beside each capture action ("Alt+Shift+Super+4", from
     // KeyShortcut::displayText); an action without an entry shows none.
     std::map<CaptureAction, QString> shortcutTexts;
+    // The hot keys themselves: pressed while the menu is open, they choose
+    // their item.
+    std::map<CaptureAction, KeyShortcut> shortcuts;
     // The stored self-timer delay in seconds.
     int captureTimer = 0;
     // The offered delays with their titles, in order.
@@ -54,6 +58,7 @@ StatusMenuState statusMenuStateFromSettings(const Preferences& preferences);
 // Empties the menu and fills it from the state. Every item carries its command
 // name as object name ("performAction:area", "chooseSelfTimer:5",
 // "openSettings", …) and capture items carry the action's raw value as data.
+// The keys shown beside the items choose them while the menu is open.
 void buildStatusMenu(QMenu* menu, const StatusMenuState& state, const StatusMenuCommands& commands);
 
 } // namespace app

@@ -9,7 +9,7 @@ namespace platform {
 
 // A key combination as the X server knows it: a keycode of the current keyboard
 // and a core modifier mask (Shift, Control, Mod1…Mod5). Lock modifiers (Caps
-// Lock, Num Lock) never belong in it: grabs cover them on their own.
+// Lock, Num Lock, Scroll Lock) never belong in it: grabs cover them on their own.
 struct XKeyCombo {
     quint8 keycode = 0;
     quint16 modifiers = 0;

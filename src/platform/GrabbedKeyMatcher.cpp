@@ -36,7 +36,8 @@ std::optional<XKeyCombo> GrabbedKeyMatcher::keyOf(quint32 id) const {
 
 GrabbedKeyMatcher::PressResult GrabbedKeyMatcher::press(quint8 keycode, quint16 state,
                                                         quint32 time) {
-    const quint16 modifiers = state & kModifierBits & ~(kCapsLockMask | numLockMask_);
+    const quint16 modifiers =
+        state & kModifierBits & ~(kCapsLockMask | numLockMask_ | scrollLockMask_);
     const std::optional<quint32> id = idOf(XKeyCombo{keycode, modifiers});
     if (!id) {
         return {};

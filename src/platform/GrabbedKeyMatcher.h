@@ -26,10 +26,12 @@ public:
     std::optional<quint32> idOf(XKeyCombo key) const;
     std::optional<XKeyCombo> keyOf(quint32 id) const;
 
-    // The modifier bit that Num Lock sets in event states on this keyboard
-    // (0 when Num Lock is no modifier).
+    // The modifier bits that Num Lock and Scroll Lock set in event states on
+    // this keyboard (0 for a lock key that is no modifier).
     void setNumLockMask(quint16 mask) { numLockMask_ = mask; }
     quint16 numLockMask() const { return numLockMask_; }
+    void setScrollLockMask(quint16 mask) { scrollLockMask_ = mask; }
+    quint16 scrollLockMask() const { return scrollLockMask_; }
 
     PressResult press(quint8 keycode, quint16 state, quint32 time);
     void release(quint8 keycode, quint32 time);
@@ -39,6 +41,7 @@ private:
     // The time of the last release per keycode, to recognise key repeat.
     std::map<quint8, quint32> releasedAt_;
     quint16 numLockMask_ = 0;
+    quint16 scrollLockMask_ = 0;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/X11KeyGrabber.h"
 
+#include "platform/KeyboardLayout.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -8,8 +10,11 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -33,6 +38,8 @@ X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection) : connection_(connect
         roots_.push_back(it.data->root);
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // xmodmap or a new keymap may make a lock key a modifier, or another one.
+    KeyboardLayout::watch(&context_, [this] { followLockModifiers(); });
 }
 
 X11KeyGrabber::~X11KeyGrabber() {
@@ -48,47 +55,108 @@ X11KeyGrabber::~X11KeyGrabber() {
     }
 }
 
-quint16 X11KeyGrabber::readNumLockMask() const {
+X11KeyGrabber::LockMasks X11KeyGrabber::readLockMasks() const {
+    LockMasks masks;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
     if (symbols == nullptr) {
-        return 0;
+        return masks;
     }
     XcbReply<xcb_keycode_t> numLockCodes(xcb_key_symbols_get_keycode(symbols, XKB_KEY_Num_Lock));
+    XcbReply<xcb_keycode_t> scrollLockCodes(
+        xcb_key_symbols_get_keycode(symbols, XKB_KEY_Scroll_Lock));
     xcb_key_symbols_free(symbols);
-    if (!numLockCodes) {
-        return 0;
-    }
     XcbReply<xcb_get_modifier_mapping_reply_t> mapping(xcb_get_modifier_mapping_reply(
         connection_, xcb_get_modifier_mapping(connection_), nullptr));
     if (!mapping) {
-        return 0;
+        return masks;
     }
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(mapping.get());
     const int perModifier = mapping->keycodes_per_modifier;
-    for (int modifier = 0; modifier < 8; ++modifier) {
-        for (int i = 0; i < perModifier; ++i) {
-            const xcb_keycode_t code = codes[modifier * perModifier + i];
-            if (code == XCB_NO_SYMBOL) {
-                continue;
-            }
-            for (const xcb_keycode_t* n = numLockCodes.get(); *n != XCB_NO_SYMBOL; ++n) {
-                if (*n == code) {
-                    return static_cast<quint16>(1u << modifier);
+    // The modifier whose keys include one of `lockCodes`; 0 for none.
+    const auto maskOf = [&](const xcb_keycode_t* lockCodes) -> quint16 {
+        if (lockCodes == nullptr) {
+            return 0;
+        }
+        for (int modifier = 0; modifier < 8; ++modifier) {
+            for (int i = 0; i < perModifier; ++i) {
+                const xcb_keycode_t code = codes[modifier * perModifier + i];
+                if (code == XCB_NO_SYMBOL) {
+                    continue;
+                }
+                for (const xcb_keycode_t* n = lockCodes; *n != XCB_NO_SYMBOL; ++n) {
+                    if (*n == code) {
+                        return static_cast<quint16>(1u << modifier);
+                    }
                 }
             }
         }
-    }
-    return 0;
+        return 0;
+    };
+    masks.numLock = maskOf(numLockCodes.get());
+    masks.scrollLock = maskOf(scrollLockCodes.get());
+    return masks;
 }
 
 std::vector<quint16> X11KeyGrabber::lockVariants() const {
-    const quint16 numLock = matcher_.numLockMask();
-    const quint16 capsLock = XCB_MOD_MASK_LOCK;
-    std::vector<quint16> variants{0, numLock, capsLock, static_cast<quint16>(numLock | capsLock)};
-    // Without a Num Lock modifier two of the four are the same grab.
+    // Every combination of the lock modifiers that may be on while a hot key
+    // is pressed: Caps Lock, and Num Lock and Scroll Lock where the keymap
+    // makes them modifiers (Scroll Lock is one only on some desktops).
+    const std::array<quint16, 3> locks{XCB_MOD_MASK_LOCK, matcher_.numLockMask(),
+                                       matcher_.scrollLockMask()};
+    std::vector<quint16> variants;
+    for (unsigned subset = 0; subset < (1u << locks.size()); ++subset) {
+        quint16 variant = 0;
+        for (std::size_t i = 0; i < locks.size(); ++i) {
+            if ((subset & (1u << i)) != 0) {
+                variant |= locks[i];
+            }
+        }
+        variants.push_back(variant);
+    }
+    // A lock key that is no modifier, or two on one modifier, repeat a grab.
     std::sort(variants.begin(), variants.end());
     variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
     return variants;
+}
+
+void X11KeyGrabber::followLockModifiers() {
+    const LockMasks masks = readLockMasks();
+    if (masks.numLock == matcher_.numLockMask() && masks.scrollLock == matcher_.scrollLockMask()) {
+        return;
+    }
+    matcher_.setNumLockMask(masks.numLock);
+    matcher_.setScrollLockMask(masks.scrollLock);
+    // The keys held now are grabbed again with the new lock variants; a
+    // variant another client holds already is left to it.
+    const std::vector<quint16> variants = lockVariants();
+    for (auto& [id, held] : variants_) {
+        const std::optional<XKeyCombo> key = matcher_.keyOf(id);
+        if (!key) {
+            continue;
+        }
+        ungrabVariants(*key, held);
+        std::vector<std::pair<quint16, std::vector<xcb_void_cookie_t>>> cookies;
+        for (quint16 variant : variants) {
+            auto& sent = cookies.emplace_back(variant, std::vector<xcb_void_cookie_t>{});
+            for (quint32 root : roots_) {
+                sent.second.push_back(xcb_grab_key_checked(
+                    connection_, 0, root, static_cast<quint16>(key->modifiers | variant),
+                    key->keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+        held.clear();
+        for (const auto& [variant, sent] : cookies) {
+            bool granted = true;
+            for (const xcb_void_cookie_t& cookie : sent) {
+                if (XcbReply<xcb_generic_error_t> error{xcb_request_check(connection_, cookie)}) {
+                    granted = false;
+                }
+            }
+            if (granted) {
+                held.push_back(variant);
+            }
+        }
+    }
 }
 
 GrabResult X11KeyGrabber::grab(quint32 id, XKeyCombo key) {
@@ -101,8 +169,8 @@ GrabResult X11KeyGrabber::grab(quint32 id, XKeyCombo key) {
         return GrabResult::duplicate;
     }
     // The keyboard's modifier mapping may have changed since the last grab.
-    matcher_.setNumLockMask(readNumLockMask());
-    if ((key.modifiers & matcher_.numLockMask()) != 0) {
+    followLockModifiers();
+    if ((key.modifiers & (matcher_.numLockMask() | matcher_.scrollLockMask())) != 0) {
         return GrabResult::invalid;
     }
 

@@ -14,10 +14,10 @@ struct xcb_connection_t;
 namespace platform {
 
 // Hot keys as passive key grabs on every root window. Each combination is
-// grabbed four times, with and without Num Lock and Caps Lock, so that the
-// lock keys do not disable it; a press reaches the owner through a native
-// event filter on the application. The connection is the application's own
-// (its events are the ones the filter sees) and must outlive the grabber.
+// grabbed once for every combination of Caps Lock, Num Lock and Scroll Lock
+// (where those are modifiers), so that the lock keys do not disable it; a press reaches the owner
+// through a native event filter on the application. The connection is the application's own (its
+// events are the ones the filter sees) and must outlive the grabber.
 class X11KeyGrabber final : public GlobalKeyGrabber, public QAbstractNativeEventFilter {
 public:
     explicit X11KeyGrabber(xcb_connection_t* connection);
@@ -32,8 +32,15 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    quint16 readNumLockMask() const;
+    struct LockMasks {
+        quint16 numLock = 0;
+        quint16 scrollLock = 0;
+    };
+    LockMasks readLockMasks() const;
     std::vector<quint16> lockVariants() const;
+    // Takes the lock modifiers of the keymap as it is now, and grabs the held
+    // keys again when they moved.
+    void followLockModifiers();
     void ungrabVariants(XKeyCombo key, const std::vector<quint16>& variants);
 
     xcb_connection_t* connection_;

@@ -3,6 +3,7 @@
 #include "app/HotKeyCenter.h"
 #include "app/Preferences.h"
 #include "platform/KeyCodeMap.h"
+#include "platform/KeyboardHold.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/MainThread.h"
 
@@ -300,8 +301,12 @@ ShortcutRecorder::ShortcutRecorder(app::Preferences& preferences, app::HotKeyCen
     : QWidget(parent)
     , listener_(preferences, hotKeys)
     , refusalTimer_(new QTimer(this))
+    , keyboard_(new platform::KeyboardHold(this))
     , field_(new ShortcutField(*this, this))
     , clear_(new ClearButton(this)) {
+    // Turned to another program's window while listening: what is typed
+    // there is not a shortcut.
+    connect(keyboard_, &platform::KeyboardHold::lost, this, [this] { listener_.stop(); });
     refusalTimer_->setSingleShot(true);
     refusalTimer_->setInterval(refusalShownMs);
     connect(refusalTimer_, &QTimer::timeout, this, [this] {
@@ -326,6 +331,14 @@ ShortcutRecorder::ShortcutRecorder(app::Preferences& preferences, app::HotKeyCen
     connect(clear_, &QAbstractButton::clicked, this,
             [this] { Q_EMIT shortcutEdited(std::nullopt); });
     connect(&listener_, &ShortcutListener::recordingChanged, this, [this] {
+        // Listening holds the whole keyboard, so that a combination another
+        // program holds as its hot key comes here too: recorded, it shows as
+        // taken, where the field would wait for a key that never came.
+        if (listener_.isRecording() && window()->windowHandle() != nullptr) {
+            keyboard_->hold(window()->windowHandle());
+        } else {
+            keyboard_->release();
+        }
         showsRefusal_ = false;
         refusalTimer_->stop();
         refresh();

@@ -16,6 +16,10 @@ class HotKeyCenter;
 class Preferences;
 } // namespace app
 
+namespace platform {
+class KeyboardHold;
+}
+
 namespace settings {
 
 // Listens for the next shortcut the user types. While it listens the
@@ -129,6 +133,7 @@ private:
     QString sharedWith_;
     bool showsRefusal_ = false;
     QTimer* refusalTimer_;
+    platform::KeyboardHold* keyboard_;
     QAbstractButton* field_;
     QAbstractButton* clear_;
 };

@@ -150,6 +150,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     // process ends; the keys go at once, for a new start to take.
     connect(qApp, &QCoreApplication::aboutToQuit, this,
             [] { app::HotKeyCenter::shared().suspend(); });
+    if (statusBar_) {
+        // Once the hot keys are held: a key another program holds is not
+        // offered as the way to capture.
+        std::optional<app::KeyShortcut> areaKeys =
+            app::Preferences::shared().shortcuts().value(app::CaptureAction::area);
+        if (!app::HotKeyCenter::shared().isRegistered(app::CaptureAction::area)) {
+            areaKeys.reset();
+        }
+        statusBar_->announceIfNoTray(areaKeys);
+    }
     if (capture::coordinatorTraceEnabled()) {
         // For the X11 tests: which actions another program's grab kept from us.
         const auto traceConflicts = [] {
@@ -343,8 +353,6 @@ void AppDelegate::createStatusBar() {
             [] { settings::SettingsWindowController::show(settings::SettingsSection::general); },
         .quit = [] { app::terminateApplication(); },
     });
-    statusBar_->announceIfNoTray(
-        app::Preferences::shared().shortcuts().value(app::CaptureAction::area));
 }
 
 app::StatusMenuState AppDelegate::statusMenuState() const {

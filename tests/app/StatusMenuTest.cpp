@@ -1,4 +1,5 @@
 #include "app/StatusMenu.h"
+#include "app/MenuKeyEquivalents.h"
 #include "app/Preferences.h"
 #include "app/StatusBarController.h"
 #include "platform/KeyboardLayout.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <gtest/gtest.h>
@@ -249,6 +251,73 @@ TEST_F(StatusMenuTest, CaptureItemsRunTheActionTheirDataNames) {
     }
     findAction(menu, QStringLiteral("openSettings"))->trigger();
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"perform windowCopy", "openSettings"}));
+}
+
+// A key press as the X server reports it to the open menu: the key's X code
+// and the core modifier state (Shift 0x1, Lock 0x2, Control 0x4, Alt 0x8,
+// Num Lock 0x10, Super 0x40).
+QKeyEvent xPress(int key, Qt::KeyboardModifiers modifiers, quint32 xKeyCode, quint32 xState) {
+    return QKeyEvent(QEvent::KeyPress, key, modifiers, xKeyCode, 0, xState);
+}
+
+TEST_F(StatusMenuTest, KeysShownBesideAnItemChooseItWhileTheMenuIsOpen) {
+    preferences.setShortcut(CaptureAction::window, app::KeyShortcut{122, 0}); // F1 alone
+    app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
+    const Qt::KeyboardModifiers shiftAltSuper =
+        Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier;
+    struct Case {
+        const char* what;
+        QKeyEvent press;
+        const char* item; // none: the menu keeps the key
+    };
+    const Case cases[] = {
+        {"Alt+Shift+Super+4", xPress(Qt::Key_Dollar, shiftAltSuper, 13, 0x49),
+         "performAction:area"},
+        {"with Caps Lock and Num Lock", xPress(Qt::Key_Dollar, shiftAltSuper, 13, 0x5b),
+         "performAction:area"},
+        {"a copy item of the submenu",
+         xPress(Qt::Key_NumberSign, shiftAltSuper | Qt::ControlModifier, 12, 0x4d),
+         "performAction:fullscreenCopy"},
+        {"a function key alone", xPress(Qt::Key_F1, Qt::NoModifier, 67, 0x10),
+         "performAction:window"},
+        {"Ctrl+Q", xPress(Qt::Key_Q, Qt::ControlModifier, 24, 0x4), "quit"},
+        {"Ctrl+,", xPress(Qt::Key_Comma, Qt::ControlModifier, 59, 0x4), "openSettings"},
+        {"one modifier less", xPress(Qt::Key_4, Qt::AltModifier | Qt::MetaModifier, 13, 0x48),
+         nullptr},
+        {"another key", xPress(Qt::Key_Dollar, shiftAltSuper, 14, 0x49), nullptr},
+        {"a letter typed to find an item", xPress(Qt::Key_C, Qt::NoModifier, 54, 0), nullptr},
+    };
+    for (const Case& c : cases) {
+        const QAction* found = app::MenuKeyEquivalents::itemFor(menu, c.press);
+        EXPECT_EQ(found ? found->objectName().toStdString() : std::string("none"),
+                  c.item ? std::string(c.item) : std::string("none"))
+            << c.what;
+    }
+
+    // An item without a command takes no key either.
+    app::StatusMenuCommands commands = recorder.commands();
+    commands.quit = {};
+    app::buildStatusMenu(&menu, stateFromStore(), commands);
+    EXPECT_EQ(app::MenuKeyEquivalents::itemFor(menu, cases[4].press), nullptr);
+}
+
+TEST_F(StatusMenuTest, AHotKeyPressedInTheOpenMenuClosesItAndRunsTheItem) {
+    app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(menu.isVisible());
+    QKeyEvent press = xPress(Qt::Key_NumberSign,
+                             Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier, 12, 0x59);
+    QCoreApplication::sendEvent(&menu, &press);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"perform fullscreen"});
+
+    // Keys that choose nothing are the menu's own.
+    menu.popup(QPoint(100, 100));
+    QKeyEvent down = xPress(Qt::Key_Down, Qt::NoModifier, 116, 0);
+    QCoreApplication::sendEvent(&menu, &down);
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    menu.hide();
 }
 
 TEST(StatusBarController, RecordingTurnsTheIconIntoAStopButtonAndBack) {

@@ -8,7 +8,7 @@ using platform::GrabbedKeyMatcher;
 using Verdict = GrabbedKeyMatcher::Verdict;
 
 constexpr quint16 kShift = 0x01, kLock = 0x02, kControl = 0x04, kMod1 = 0x08, kMod2 = 0x10,
-                  kMod4 = 0x40, kButton1 = 0x100;
+                  kMod3 = 0x20, kMod4 = 0x40, kButton1 = 0x100;
 constexpr quint8 kFour = 13;
 constexpr quint16 kShiftAltSuper = kShift | kMod1 | kMod4;
 
@@ -16,6 +16,7 @@ TEST(GrabbedKeyMatcher, MatchesTheGrabbedModifiersWhateverTheLockKeys) {
     GrabbedKeyMatcher matcher;
     matcher.add(0, {kFour, kShiftAltSuper});
     matcher.setNumLockMask(kMod2);
+    matcher.setScrollLockMask(kMod3);
     struct Case {
         quint16 state;
         Verdict expected;
@@ -25,6 +26,8 @@ TEST(GrabbedKeyMatcher, MatchesTheGrabbedModifiersWhateverTheLockKeys) {
         {kShiftAltSuper | kLock, Verdict::pressed},
         {kShiftAltSuper | kMod2, Verdict::pressed},
         {kShiftAltSuper | kLock | kMod2, Verdict::pressed},
+        {kShiftAltSuper | kMod3, Verdict::pressed},
+        {kShiftAltSuper | kLock | kMod2 | kMod3, Verdict::pressed},
         {kShiftAltSuper | kButton1, Verdict::pressed},
         // A modifier more or less is another combination.
         {kShiftAltSuper | kControl, Verdict::notGrabbed},
@@ -39,11 +42,13 @@ TEST(GrabbedKeyMatcher, MatchesTheGrabbedModifiersWhateverTheLockKeys) {
     EXPECT_EQ(matcher.press(kFour + 1, kShiftAltSuper, 1000).verdict, Verdict::notGrabbed);
 }
 
-TEST(GrabbedKeyMatcher, Mod2CountsWhenItIsNotNumLock) {
+TEST(GrabbedKeyMatcher, ModifiersCountWhenNoLockKeyIsOnThem) {
     GrabbedKeyMatcher matcher;
     matcher.add(3, {kFour, kShift});
     matcher.setNumLockMask(0);
+    matcher.setScrollLockMask(0);
     EXPECT_EQ(matcher.press(kFour, kShift | kMod2, 1).verdict, Verdict::notGrabbed);
+    EXPECT_EQ(matcher.press(kFour, kShift | kMod3, 3).verdict, Verdict::notGrabbed);
     EXPECT_EQ(matcher.press(kFour, kShift | kLock, 2).verdict, Verdict::pressed);
 }
 

@@ -5,7 +5,7 @@
 //   hotkey_probe [--hold] MODIFIERS KEYSYM
 //
 // MODIFIERS is "none" or names joined by '+': shift, control, alt (Mod1),
-// super (Mod4). KEYSYM is a keysym name such as 4 or Escape. Prints one line
+// mod3, super (Mod4). KEYSYM is a keysym name such as 4 or Escape. Prints one line
 // per variant, "<variant> granted" or "<variant> BadAccess" (or "error N").
 // With --hold it then prints "holding" and keeps its grabs until killed.
 // Exit status: 0 every variant granted, 3 every variant refused with
@@ -42,6 +42,8 @@ bool parseModifiers(const std::string& text, uint16_t& mask) {
             mask |= XCB_MOD_MASK_1;
         } else if (name == "super") {
             mask |= XCB_MOD_MASK_4;
+        } else if (name == "mod3") {
+            mask |= XCB_MOD_MASK_3;
         } else {
             return false;
         }

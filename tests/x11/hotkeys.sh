@@ -155,6 +155,43 @@ escape_stack)
     stop_driver
     ;;
 
+lock_keys)
+    # Some desktops make Scroll Lock a modifier (here Mod3, as xmodmap's
+    # "add mod3 = Scroll_Lock" does), also while the program runs: every
+    # combination of Caps Lock, Num Lock and Scroll Lock lets the hot keys
+    # through, and the grabs follow the keymap both ways.
+    start_driver
+    send "register $defaults"
+    expect "registered conflicts=-"
+    probe_says 0 shift+alt+super+mod3 5
+    xmodmap -e "add mod3 = Scroll_Lock"
+    probe_status() { # STATUS MODIFIERS KEY
+        local want=$1 status=0
+        shift
+        "$probe" "$@" >/dev/null || status=$?
+        [ "$status" = "$want" ]
+    }
+    wait_for 50 probe_status 3 shift+alt+super+mod3 5 ||
+        fail "the hot keys were not grabbed with Scroll Lock on"
+    probe_says 3 control+shift+alt+super+mod3 4
+    # One lock key at a time, so that the eight states come in turn
+    # whichever were on at the start.
+    for lock in Caps_Lock Num_Lock Caps_Lock Scroll_Lock Caps_Lock Num_Lock Caps_Lock; do
+        xdotool key "$lock"
+        xdotool key shift+alt+super+5
+        expect "action window"
+        xdotool key control+shift+alt+super+3
+        expect "action fullscreenCopy"
+    done
+    xdotool key Scroll_Lock
+    xmodmap -e "remove mod3 = Scroll_Lock"
+    wait_for 50 probe_status 0 shift+alt+super+mod3 5 ||
+        fail "the Scroll Lock grabs were kept after Scroll Lock was no modifier any more"
+    xdotool key shift+alt+super+5
+    expect "action window"
+    stop_driver
+    ;;
+
 key_repeat_is_one_press)
     # Held past the server's repeat delay, the key repeats; a capture hot key
     # must still fire once (a second press would cancel the self-timer).

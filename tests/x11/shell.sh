@@ -122,6 +122,18 @@ Alt+Shift+Super+4 to capture an area; start Vexlin Capture again to open its set
     wait_for 50 icon_embedded || fail "the icon did not join a tray that came after the start"
     [ "$(wc -l <"$shown")" = 1 ] || fail "more than one notification: $(cat "$shown")"
     ;;
+no_tray_notice_taken_key)
+    # The area's keys are another program's: the notice does not offer them.
+    hold_with_probe shift+alt+super 4
+    start_fake_file_manager "$notifications"
+    start_app
+    grep -q "coordinator: hotkeys conflicts=area$" "$log" || fail "area is not reported as a conflict"
+    noticed() { [ -s "$shown" ]; }
+    wait_for 50 noticed || fail "no notification"
+    expected="Vexlin Capture	Vexlin Capture is running	No tray was found for its icon. Start \
+Vexlin Capture again to open its settings."
+    [ "$(cat "$shown")" = "$expected" ] || fail "notified: $(cat "$shown")"
+    ;;
 tray_colors)
     # A tray that says its colours (as a desktop theme's tray does) gets the
     # mark in its foreground, not the ringed mark meant for unknown panels.
@@ -231,6 +243,55 @@ reopen_after_hide)
     back || fail "the editor window did not stay back"
     # The settings, or anything else, did not open on the way.
     [ "$(our_windows)" = "$editor" ] || fail "more windows than the editor: $(our_windows)"
+    ;;
+menu_hot_key)
+    # The tray menu holds the keyboard while it is open: a hot key pressed
+    # then, the one its item shows, closes the menu and takes the picture
+    # without it, with Num Lock on as well.
+    save_to_shots
+    setting saveToDisk true
+    setting showQuickAccess false
+    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
+        --height 32 >/dev/null 2>&1 &
+    holder=$!
+    start_app
+    icon=""
+    icon_embedded() {
+        icon=$(xwininfo -root -tree | awk '/"trayer"/ {inside = 1}
+            inside && /"vexlin-capture"/ {print $1; exit}')
+        [ -n "$icon" ]
+    }
+    wait_for 50 icon_embedded || fail "the icon is not in the tray"
+    geometry=$(window_geometry "$icon")
+    size=${geometry%%+*}
+    at=${geometry#*+}
+    cx=$((${at%+*} + ${size%x*} / 2))
+    cy=$((${at#*+} + ${size#*x} / 2))
+    menu=""
+    menu_shown() {
+        menu=$(our_windows | grep -vx "$((icon))" | head -n 1)
+        [ -n "$menu" ]
+    }
+    for lock in none Num_Lock; do
+        [ "$lock" = none ] || xdotool key "$lock"
+        xdotool mousemove "$cx" "$cy" click 1
+        wait_for 30 menu_shown || fail "a click on the icon opened no menu"
+        menu_geometry=$(window_geometry "$menu")
+        before=$(files | wc -l)
+        xdotool key shift+alt+super+3
+        shot() { [ "$(files | wc -l)" -gt "$before" ] && [[ "$(basename "$(files | tail -n 1)")" != .* ]]; }
+        wait_for 100 shot || fail "the hot key pressed in the open menu made no picture (Lock: $lock)"
+        menu_gone() { ! xwininfo -id "$menu" 2>/dev/null | grep -q IsViewable; }
+        wait_for 20 menu_gone || fail "the menu stayed open after its hot key"
+        # The menu stood on the black desktop below the tray's panel: none of
+        # it is in the picture.
+        read -r w h x y <<<"$(tr 'x+' '  ' <<<"$menu_geometry")"
+        shown=$(convert "$(files | tail -n 1)" -crop "${w}x$((h - 40))+${x}+$((y + 40))" +repage \
+            -format '%[fx:maxima]' info:)
+        [ "$shown" = 0 ] || fail "the menu is in the picture (brightest $shown)"
+    done
+    [ "$(grep -c 'coordinator: fullscreen fromMenu=true start' "$log")" = 2 ] ||
+        fail "not two full-screen captures from the menu: $(grep 'coordinator: fullscreen' "$log")"
     ;;
 holds_hot_keys)
     start_app

@@ -10,7 +10,7 @@ case_name=$1 pane=$2 probe=$3
 pane_pid=""
 pane_out="$scratch/pane.out"
 cleanup() {
-    for p in $pane_pid $holder; do kill "$p" 2>/dev/null || true; done
+    for p in $pane_pid $holder ${other:-}; do kill "$p" 2>/dev/null || true; done
     stop_app
 }
 trap cleanup EXIT
@@ -119,6 +119,51 @@ keyboard_record)
     wait_for 50 held_again || fail "Escape did not end the listening"
     probe_says 3 control+shift 9
     stored || fail "Escape changed the stored key: $(grep shortcuts "$conf")"
+    ;;
+
+taken_key)
+    # Another program holds Ctrl+Shift+9 as its hot key. Typed to the
+    # listening field it is recorded all the same, and the settings say at
+    # once that it is taken.
+    export QT_SCALE_FACTOR=${4:-1}
+    hold_with_probe control+shift 9
+    start_app
+    timeout 10 "$app" >"$scratch/second.log" 2>&1 || fail "the second start failed"
+    active_named() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+    wait_for 50 active_named General || fail "the settings are not the active window"
+    xdotool key Down Down
+    wait_for 30 active_named Shortcuts || fail "the arrow keys did not pick Shortcuts"
+    xdotool key Tab space
+    released() { "$probe" shift+alt+super 4 >/dev/null; }
+    wait_for 50 released || fail "Tab and Space did not start listening on the area's field"
+    xdotool key ctrl+shift+9
+    stored() { grep -qF '\"area\":{\"keyCode\":25,\"modifiers\":393216}' "$conf"; }
+    wait_for 50 stored || fail "Ctrl+Shift+9 was not recorded: $(grep shortcuts "$conf")"
+    taken() { grep -q "coordinator: hotkeys conflicts=area$" "$log"; }
+    wait_for 50 taken || fail "the area's new keys are not reported as taken"
+    # Listening is over: the other hot keys are ours again.
+    held_again() { ! "$probe" shift+alt+super 3 >/dev/null; }
+    wait_for 50 held_again || fail "the hot keys did not come back"
+
+    # Listening again, the user turns to another program's window: listening
+    # ends there, and what is typed in that window stays its own.
+    xlogo -geometry 300x200+40+40 >/dev/null 2>&1 &
+    other=$!
+    other_window=""
+    other_shown() {
+        other_window=$(xdotool search --onlyvisible --class XLogo 2>/dev/null | head -n 1)
+        [ -n "$other_window" ]
+    }
+    wait_for 50 other_shown || fail "the other program's window did not show"
+    settings=$(our_windows_named '^Shortcuts$' | head -n 1)
+    xdotool windowactivate --sync "$settings"
+    xdotool key space
+    wait_for 50 released || fail "Space did not start listening again"
+    xdotool windowactivate --sync "$other_window"
+    wait_for 50 held_again || fail "listening went on after the user turned to another window"
+    xdotool key ctrl+shift+8
+    kill "$other"
+    stored || fail "a key typed in another window was recorded: $(grep shortcuts "$conf")"
     ;;
 
 welcome_closes)
