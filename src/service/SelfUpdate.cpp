@@ -159,6 +159,10 @@ private:
     QPushButton* restart_ = nullptr;
 };
 
+// The folder an update works in lies beside the installed one, so that the
+// swap is a rename on the same volume; its name starts with this.
+const QString workFolderPrefix = QStringLiteral(".vexlin-update-");
+
 QByteArray base64Strict(const QByteArray& text) {
     const auto decoded =
         QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
@@ -187,6 +191,7 @@ SelfUpdate::SelfUpdate(Environment environment, QObject* parent)
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &SelfUpdate::abandon);
     }
+    removeLeftovers();
 }
 
 SelfUpdate::~SelfUpdate() {
@@ -284,6 +289,25 @@ QString SelfUpdate::checkFolder() const {
     return {};
 }
 
+void SelfUpdate::removeLeftovers() const {
+    // A process ended without quitting (killed, or its session ended in the
+    // middle of a download) leaves its work folder, an archive of up to
+    // 512 MiB and what it unpacked. Only one program runs per user, so while
+    // no update runs here every such folder of this user's is a leftover.
+    if (running_ || !checkFolder().isEmpty()) {
+        return;
+    }
+    const QDir parent = QFileInfo(env_.installFolder).absoluteDir();
+    const QFileInfoList found =
+        parent.entryInfoList({workFolderPrefix + QLatin1Char('*')},
+                             QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : found) {
+        if (folder.ownerId() == ::geteuid()) {
+            QDir(folder.absoluteFilePath()).removeRecursively();
+        }
+    }
+}
+
 void SelfUpdate::install(const UpdateManifest& manifest) {
     fallback_ = manifest.manualDownload();
     if (running_) {
@@ -302,7 +326,9 @@ void SelfUpdate::install(const UpdateManifest& manifest) {
         return;
     }
     const QString parent = QFileInfo(env_.installFolder).absolutePath();
-    work_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.vexlin-update-XXXXXX"));
+    removeLeftovers();
+    work_ = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + workFolderPrefix +
+                                            QStringLiteral("XXXXXX"));
     if (!work_->isValid()) {
         // The parent is not writable: the folder cannot be swapped.
         work_.reset();

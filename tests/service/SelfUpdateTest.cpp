@@ -768,6 +768,49 @@ TEST(SelfUpdate, QuittingWhileItWaitsLeavesNothingBesideTheFolder) {
     EXPECT_EQ(f.quits, 0);
 }
 
+// A process that ends without quitting (killed, or its session ended during
+// a download) leaves its work folder beside the installed one: the next start
+// of the program removes it, and so does the next update, while folders of
+// other names, links and the folders beside a build tree stay.
+TEST(SelfUpdate, WorkFoldersLeftByAnEndedProcessGoAtTheNextStartOrUpdate) {
+    Fixture f;
+    const QString parent = QFileInfo(f.install).absolutePath();
+    const QString outside = f.dir.file(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    testsupport::writeAll(outside + "/keep", "kept");
+    ASSERT_TRUE(QFile::link(outside, parent + "/.vexlin-update-link"));
+    QDir().mkpath(parent + "/Other");
+    const auto leaveWorkFolder = [&] {
+        const QString left = parent + "/.vexlin-update-Ab12Cd";
+        QDir().mkpath(left + "/staging/lib");
+        testsupport::writeAll(left + "/archive", QByteArray(64 * 1024, 'a'));
+        testsupport::writeAll(left + "/staging/lib/part", "part");
+    };
+    const QStringList others{".vexlin-update-link", "Other", "VexlinCapture"};
+    const auto start = [&] {
+        service::SelfUpdate::Environment environment;
+        environment.installFolder = f.install;
+        environment.executable = QStringLiteral("vexlin-capture");
+        return std::make_unique<service::SelfUpdate>(environment);
+    };
+
+    leaveWorkFolder();
+    start();
+    EXPECT_EQ(f.foldersBeside(), others);
+    EXPECT_EQ(testsupport::readAll(outside + "/keep"), "kept");
+
+    leaveWorkFolder();
+    f.serveRelease();
+    EXPECT_TRUE(f.run(f.manifest(false)));
+    EXPECT_EQ(f.foldersBeside(), others);
+
+    // Beside a folder that is no installed release nothing is touched.
+    leaveWorkFolder();
+    QFile::remove(f.install + "/.vexlin-release");
+    start();
+    EXPECT_TRUE(QFileInfo::exists(parent + "/.vexlin-update-Ab12Cd/archive"));
+}
+
 TEST(SelfUpdate, TheBuiltInKeyIsARealKeyThatNoKnownPrivateKeyMatches) {
     const QByteArray builtIn = service::SelfUpdate::builtInPublicKey();
     ASSERT_EQ(builtIn.size(), 32);
