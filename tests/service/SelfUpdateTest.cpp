@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -617,6 +618,42 @@ TEST(SelfUpdate, AReadOnlyParentLeavesTheFolderAndOffersTheDownload) {
         expectFailureOffered(f, before, withFile);
         EXPECT_EQ(f.server.requests().size(), 0)
             << "nothing is fetched for a folder it cannot swap";
+    }
+}
+
+// A volume too small for the update, whether the archive itself or what it
+// unpacks to fills it: the installed folder stays as it was, nothing is left
+// beside it, and the download is offered.
+TEST(SelfUpdate, AFullDiskLeavesTheFolderAndOffersTheDownload) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    // Bytes that do not compress: the archive alone outgrows the volume.
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()),
+                                  noise.size() / qsizetype(sizeof(quint32)));
+    const Case cases[] = {
+        {"the archive", noise},
+        {"what it unpacks to", QByteArray(2 * 1024 * 1024, 'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({.ownVolume = true});
+        if (!f.volume) {
+            GTEST_SKIP() << "a volume of its own needs root";
+        }
+        const QString release = f.dir.file(QStringLiteral("release"));
+        testsupport::writeAll(release + QStringLiteral("/data"), c.content);
+        const QString packed = f.dir.file(QStringLiteral("full.tar.gz"));
+        QProcess::execute(
+            QStringLiteral("tar"),
+            {QStringLiteral("-czf"), packed, QStringLiteral("-C"), release, QStringLiteral(".")});
+        f.archive = testsupport::readAll(packed);
+        f.serveRelease();
+        const auto before = snapshot(f.install);
+        EXPECT_FALSE(f.run(f.manifest(false)));
+        expectFailureOffered(f, before, false);
     }
 }
 
