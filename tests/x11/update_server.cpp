@@ -3,10 +3,10 @@
 // signature of 1.5 GB ("signature") or an archive of 700 MB ("archive"),
 // generated as the client reads, so neither side keeps it anywhere; or an
 // archive that trickles in and never ends ("interrupted"), for a program
-// ended in the middle of its download. Prints its port, then serves until it
-// is ended.
+// ended in the middle of its download; or only the offer ("offer"), for the
+// check a person starts. Prints its port, then serves until it is ended.
 //
-//   update_server signature|archive|interrupted
+//   update_server signature|archive|interrupted|offer
 #include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
@@ -16,8 +16,8 @@
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode != "signature" && mode != "archive" && mode != "interrupted") {
-        std::fprintf(stderr, "usage: update_server signature|archive|interrupted\n");
+    if (mode != "signature" && mode != "archive" && mode != "interrupted" && mode != "offer") {
+        std::fprintf(stderr, "usage: update_server signature|archive|interrupted|offer\n");
         return 2;
     }
     testsupport::LocalHttpServer server;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     } else if (mode == "archive") {
         huge.generated = 700 * mib;
         server.respond("/release.tar.gz", huge);
-    } else {
+    } else if (mode == "interrupted") {
         huge.generated = 1024 * mib;
         huge.trickleMs = 10;
         server.respond("/release.tar.gz", huge);
