@@ -163,6 +163,12 @@ private:
 // swap is a rename on the same volume; its name starts with this.
 const QString workFolderPrefix = QStringLiteral(".vexlin-update-");
 
+// Whether the answer the reply has now is the file itself, not a redirect to
+// it: only that one's length is the file's.
+bool carriesTheFile(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
 QByteArray base64Strict(const QByteArray& text) {
     const auto decoded =
         QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
@@ -362,6 +368,11 @@ void SelfUpdate::startDownload(const UpdateManifest& manifest) {
     show({SelfUpdateProgress::Kind::downloading, std::nullopt});
     QNetworkReply* reply = reply_;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        // A redirect on the way declares the length of its own short page,
+        // not the archive's.
+        if (!carriesTheFile(reply)) {
+            return;
+        }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > 0 && expectedLength_ == 0) {
             expectedLength_ = length.toLongLong();
@@ -433,8 +444,8 @@ void SelfUpdate::fetchSignature() {
     auto text = std::make_shared<QByteArray>();
     const auto tooLong = [reply, text] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        return text->size() > maximumSignatureSize ||
-               (length.isValid() && length.toLongLong() > maximumSignatureSize);
+        return text->size() > maximumSignatureSize || (carriesTheFile(reply) && length.isValid() &&
+                                                       length.toLongLong() > maximumSignatureSize);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLong] {
         if (tooLong()) {

@@ -271,6 +271,28 @@ TEST(SelfUpdate, InstallsASignedReleaseAndRelaunchesWithoutTheFlag) {
     }
 }
 
+// A release's address that redirects (a download service sends the archive
+// from elsewhere): the length the redirect itself declares is not the
+// archive's.
+TEST(SelfUpdate, InstallsARedirectedRelease) {
+    Fixture f;
+    const QByteArray moved = "<html><body>Moved</body></html>";
+    const QByteArray to = f.server.base().toEncoded() + "/release.tar.gz";
+    f.server.respond("/latest.tar.gz", {302, moved, {{"Location", to}}});
+    f.server.respond("/latest.tar.gz.sig", {302, moved, {{"Location", to + ".sig"}}});
+    f.serveRelease();
+    service::UpdateManifest m = f.manifest(false);
+    m.download = QUrl(f.server.base().toString() + "/latest.tar.gz");
+    double fraction = 0;
+    QObject::connect(&f.updater->progress(), &service::SelfUpdateProgress::phaseChanged,
+                     [&] { fraction = f.updater->progress().phase().fraction.value_or(fraction); });
+    ASSERT_TRUE(f.run(m));
+    EXPECT_EQ(fraction, 1.0) << "the bar follows the archive's own length";
+    EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
+    EXPECT_TRUE(f.alerts.shown.isEmpty());
+    EXPECT_EQ(f.foldersBeside(), QStringList{"VexlinCapture"});
+}
+
 TEST(SelfUpdate, EveryFailureLeavesTheFolderAndOffersTheDownload) {
     struct Case {
         const char* name;
