@@ -357,6 +357,10 @@ void SelfUpdate::startDownload(const UpdateManifest& manifest) {
     QNetworkRequest request(download_);
     applyServicePolicy(request);
     request.setRawHeader("User-Agent", "Vexlin");
+    // The signed bytes as the server holds them: Qt would otherwise unzip an
+    // archive that a server labels as gzip-encoded, and the signature would
+    // no longer match. Asked for by name, the encoding is left alone.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     expectedLength_ = 0;

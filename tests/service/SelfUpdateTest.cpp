@@ -293,6 +293,18 @@ TEST(SelfUpdate, InstallsARedirectedRelease) {
     EXPECT_EQ(f.foldersBeside(), QStringList{"VexlinCapture"});
 }
 
+// A server that labels the .tar.gz as gzip-encoded (a common setting for .gz
+// files, and the metadata of many uploads): the archive is the signed bytes
+// as they are on the server, not what unzipping them gives.
+TEST(SelfUpdate, InstallsAReleaseServedAsGzipEncoded) {
+    Fixture f;
+    f.server.respond("/release.tar.gz", {200, f.archive, {{"Content-Encoding", "gzip"}}});
+    f.server.respond("/release.tar.gz.sig", {200, f.key.sign(f.archive), {}});
+    ASSERT_TRUE(f.run(f.manifest(false)));
+    EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
+    EXPECT_TRUE(f.alerts.shown.isEmpty());
+}
+
 TEST(SelfUpdate, EveryFailureLeavesTheFolderAndOffersTheDownload) {
     struct Case {
         const char* name;
