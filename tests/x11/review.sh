@@ -11,14 +11,15 @@
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 server=${1:?}
 
 served=""
-tray=""
 cleanup() {
     stop_app
     [ -z "$served" ] || kill "$served" 2>/dev/null || true
-    [ -z "$tray" ] || kill "$tray" 2>/dev/null || true
+    stop_tray
 }
 trap cleanup EXIT
 
@@ -37,25 +38,11 @@ kill "$served"
 wait "$served" 2>/dev/null || true
 served=""
 
-trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-    --height 32 >/dev/null 2>&1 &
-tray=$!
+start_tray
 start_app
-icon=""
-icon_embedded() {
-    icon=$(xwininfo -root -tree | awk '/"trayer"/ {inside = 1}
-        inside && /"vexlin-capture"/ {print $1; exit}')
-    [ -n "$icon" ]
-}
-wait_for 50 icon_embedded || fail "the icon is not in the tray"
-
+wait_for_icon
 # "Write a Review…" is the fourth item from the bottom of the tray's menu.
-read -r w h x y <<<"$(window_geometry "$icon" | tr 'x+' '  ')"
-before=$(our_windows | wc -l)
-xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-menu_up() { [ "$(our_windows | wc -l)" -gt "$before" ]; }
-wait_for 50 menu_up || fail "a click on the icon opened no menu"
-xdotool key Up Up Up Up Return
+from_tray_menu Up Up Up Up
 window=""
 window_up() {
     window=$(our_windows_named '^Write a Review$' | head -n 1)

@@ -11,14 +11,15 @@
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 server=${1:?}
 
 served=""
-tray=""
 cleanup() {
     stop_app
     [ -z "$served" ] || kill "$served" 2>/dev/null || true
-    [ -z "$tray" ] || kill "$tray" 2>/dev/null || true
+    stop_tray
 }
 trap cleanup EXIT
 
@@ -30,17 +31,9 @@ setting serviceBaseURL "http://127.0.0.1:$(cat "$scratch/port")"
 
 read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
 
-trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-    --height 32 >/dev/null 2>&1 &
-tray=$!
+start_tray
 start_app
-icon=""
-icon_embedded() {
-    icon=$(xwininfo -root -tree | awk '/"trayer"/ {inside = 1}
-        inside && /"vexlin-capture"/ {print $1; exit}')
-    [ -n "$icon" ]
-}
-wait_for 50 icon_embedded || fail "the icon is not in the tray"
+wait_for_icon
 
 of_type() { # window type
     xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q "_NET_WM_WINDOW_TYPE_$2"
@@ -56,15 +49,7 @@ windows_of_type() { # type
 # "Check for Updates…" is the fifth item from the bottom of the tray's menu
 # (Quit, Settings…, Welcome Guide…, the review item, then it), with an update
 # on offer or without.
-check_from_tray() {
-    local w h x y before
-    read -r w h x y <<<"$(window_geometry "$icon" | tr 'x+' '  ')"
-    before=$(our_windows | wc -l)
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-    menu_up() { [ "$(our_windows | wc -l)" -gt "$before" ]; }
-    wait_for 50 menu_up || fail "a click on the icon opened no menu"
-    xdotool key Up Up Up Up Up Return
-}
+check_from_tray() { from_tray_menu Up Up Up Up Up; }
 
 alert=""
 alert_up() {
