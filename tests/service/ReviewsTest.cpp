@@ -134,6 +134,27 @@ TEST(ReviewSend, EachAnswerBecomesItsOutcomeAndMessage) {
     }
 }
 
+// A redirect is not followed with a review: followed, 301, 302 and 303 turn
+// the post into a GET without the review, whose answer (a page of reviews, a
+// 200) read as the review sent while the service never got it. Every
+// redirect ends as an answer that could not be used, what was typed kept.
+TEST(ReviewSend, ARedirectIsNotTakenForTheReviewSent) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        ReviewFixture f;
+        const QByteArray elsewhere = f.server.base().toEncoded() + "/api/v2/reviews";
+        f.server.respond("/api/v1/reviews", {status, "Moved", {{"Location", elsewhere}}});
+        f.server.respond("/api/v2/reviews", answer(200, R"({"reviews":[]})"));
+        f.fill();
+        f.sendAndWait();
+        EXPECT_EQ(f.reviews.state(), Reviews::State::problem(Outcome::of(Kind::failed)));
+        EXPECT_FALSE(f.storedSent());
+        EXPECT_EQ(f.reviews.text(), goodText);
+        EXPECT_EQ(f.server.requestsFor("/api/v1/reviews").size(), 1);
+        EXPECT_TRUE(f.server.requestsFor("/api/v2/reviews").isEmpty());
+    }
+}
+
 TEST(ReviewSend, WithoutAnHttpAnswerTheReviewIsSentOnceAndShownOffline) {
     struct Case {
         const char* name;
