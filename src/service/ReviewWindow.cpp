@@ -510,6 +510,11 @@ void ReviewView::refresh() {
     }
     form_->setHidden(thanks);
     thanks_->setHidden(!thanks);
+    // The keyboard goes with the page: a field of the form hidden behind the
+    // thank-you page would still take the keys, Return as a new line.
+    if (QWidget* focus = window()->focusWidget(); thanks && focus && form_->isAncestorOf(focus)) {
+        done_->setFocus(Qt::OtherFocusReason);
+    }
 
     stars_->setRating(reviews_.rating());
     if (name_->text() != reviews_.name()) {

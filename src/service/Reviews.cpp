@@ -150,6 +150,11 @@ void Reviews::defaultTransport(const QNetworkRequest& request, const QByteArray&
     auto* manager = new QNetworkAccessManager;
     QNetworkRequest sent = request;
     applyServicePolicy(sent);
+    // Not followed: a redirect turns the post into a GET without the review
+    // (301, 302, 303), whose answer would read as the review sent. The
+    // redirect itself is the answer, one that could not be used.
+    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::ManualRedirectPolicy);
     sent.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     sent.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -157,7 +162,6 @@ void Reviews::defaultTransport(const QNetworkRequest& request, const QByteArray&
     // A review goes out once: should the connection end without an answer,
     // the user is told and may send again.
     QNetworkReply* reply = postOnce(*manager, sent, body);
-    guardServiceRedirects(reply);
     limitTotalTime(reply, std::chrono::milliseconds(request.transferTimeout()));
     struct Received {
         QByteArray bytes;

@@ -159,6 +159,16 @@ private:
     QPushButton* restart_ = nullptr;
 };
 
+// The folder an update works in lies beside the installed one, so that the
+// swap is a rename on the same volume; its name starts with this.
+const QString workFolderPrefix = QStringLiteral(".vexlin-update-");
+
+// Whether the answer the reply has now is the file itself, not a redirect to
+// it: only that one's length is the file's.
+bool carriesTheFile(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+}
+
 QByteArray base64Strict(const QByteArray& text) {
     const auto decoded =
         QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
@@ -187,6 +197,7 @@ SelfUpdate::SelfUpdate(Environment environment, QObject* parent)
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &SelfUpdate::abandon);
     }
+    removeLeftovers();
 }
 
 SelfUpdate::~SelfUpdate() {
@@ -284,6 +295,25 @@ QString SelfUpdate::checkFolder() const {
     return {};
 }
 
+void SelfUpdate::removeLeftovers() const {
+    // A process ended without quitting (killed, or its session ended in the
+    // middle of a download) leaves its work folder, an archive of up to
+    // 512 MiB and what it unpacked. Only one program runs per user, so while
+    // no update runs here every such folder of this user's is a leftover.
+    if (running_ || !checkFolder().isEmpty()) {
+        return;
+    }
+    const QDir parent = QFileInfo(env_.installFolder).absoluteDir();
+    const QFileInfoList found =
+        parent.entryInfoList({workFolderPrefix + QLatin1Char('*')},
+                             QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : found) {
+        if (folder.ownerId() == ::geteuid()) {
+            QDir(folder.absoluteFilePath()).removeRecursively();
+        }
+    }
+}
+
 void SelfUpdate::install(const UpdateManifest& manifest) {
     fallback_ = manifest.manualDownload();
     if (running_) {
@@ -302,7 +332,9 @@ void SelfUpdate::install(const UpdateManifest& manifest) {
         return;
     }
     const QString parent = QFileInfo(env_.installFolder).absolutePath();
-    work_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.vexlin-update-XXXXXX"));
+    removeLeftovers();
+    work_ = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + workFolderPrefix +
+                                            QStringLiteral("XXXXXX"));
     if (!work_->isValid()) {
         // The parent is not writable: the folder cannot be swapped.
         work_.reset();
@@ -325,6 +357,10 @@ void SelfUpdate::startDownload(const UpdateManifest& manifest) {
     QNetworkRequest request(download_);
     applyServicePolicy(request);
     request.setRawHeader("User-Agent", "Vexlin");
+    // The signed bytes as the server holds them: Qt would otherwise unzip an
+    // archive that a server labels as gzip-encoded, and the signature would
+    // no longer match. Asked for by name, the encoding is left alone.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     expectedLength_ = 0;
@@ -336,6 +372,11 @@ void SelfUpdate::startDownload(const UpdateManifest& manifest) {
     show({SelfUpdateProgress::Kind::downloading, std::nullopt});
     QNetworkReply* reply = reply_;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        // A redirect on the way declares the length of its own short page,
+        // not the archive's.
+        if (!carriesTheFile(reply)) {
+            return;
+        }
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > 0 && expectedLength_ == 0) {
             expectedLength_ = length.toLongLong();
@@ -407,8 +448,8 @@ void SelfUpdate::fetchSignature() {
     auto text = std::make_shared<QByteArray>();
     const auto tooLong = [reply, text] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        return text->size() > maximumSignatureSize ||
-               (length.isValid() && length.toLongLong() > maximumSignatureSize);
+        return text->size() > maximumSignatureSize || (carriesTheFile(reply) && length.isValid() &&
+                                                       length.toLongLong() > maximumSignatureSize);
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLong] {
         if (tooLong()) {

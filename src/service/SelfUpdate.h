@@ -145,6 +145,9 @@ private:
     void finishInstalling();
     bool swapAndRelaunch(const QString& staging);
     void cleanUp();
+    // Removes the work folders that earlier processes left beside the
+    // installed folder.
+    void removeLeftovers() const;
     QString checkFolder() const;
 
     Environment env_;

@@ -1,9 +1,11 @@
 #include "service/UpdateManifest.h"
 
+#include "app/SettingsFile.h"
+#include "service/StoredValue.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSettings>
 
 #include <cmath>
 #include <limits>
@@ -158,28 +160,34 @@ qint64 currentBuild() {
 }
 
 UpdateAnnouncement UpdateAnnouncement::load(const QString& settingsPath) {
-    const QSettings file(settingsPath, QSettings::IniFormat);
+    const auto integer = [&](const QString& key) {
+        return storedText(settingsPath, key).value_or(QString()).toLongLong();
+    };
     UpdateAnnouncement record;
-    record.announcedBuild = file.value(announcedKey).toLongLong();
-    const QDateTime date =
-        QDateTime::fromString(file.value(criticalDateKey).toString(), Qt::ISODate);
+    record.announcedBuild = integer(announcedKey);
+    const QDateTime date = QDateTime::fromString(
+        storedText(settingsPath, criticalDateKey).value_or(QString()), Qt::ISODate);
     if (date.isValid()) {
-        record.criticalAlert = CriticalAlert{file.value(criticalBuildKey).toLongLong(), date};
+        record.criticalAlert = CriticalAlert{integer(criticalBuildKey), date};
     }
     return record;
 }
 
 void UpdateAnnouncement::save(const QString& settingsPath) const {
-    QSettings file(settingsPath, QSettings::IniFormat);
-    file.setValue(announcedKey, announcedBuild);
+    // Key by key in place: the file is the whole program's, and rewriting it
+    // through QSettings would change what other parts keep there (a save
+    // folder whose path is not UTF-8 loses those bytes). The date goes last
+    // and is removed first, so a record cut short reads as no critical alert.
+    using app::settingsFile::writeValue;
+    writeValue(settingsPath, announcedKey, announcedBuild);
     if (criticalAlert) {
-        file.setValue(criticalBuildKey, criticalAlert->build);
-        file.setValue(criticalDateKey, criticalAlert->date.toUTC().toString(Qt::ISODate));
+        writeValue(settingsPath, criticalBuildKey, criticalAlert->build);
+        writeValue(settingsPath, criticalDateKey,
+                   criticalAlert->date.toUTC().toString(Qt::ISODate));
     } else {
-        file.remove(criticalBuildKey);
-        file.remove(criticalDateKey);
+        writeValue(settingsPath, criticalDateKey, QVariant());
+        writeValue(settingsPath, criticalBuildKey, QVariant());
     }
-    file.sync();
 }
 
 } // namespace service

@@ -3,15 +3,16 @@
 #include "app/AlertPresenter.h"
 #include "app/Bundle.h"
 #include "app/Preferences.h"
+#include "app/SettingsFile.h"
 #include "app/Workspace.h"
 #include "service/SelfUpdate.h"
+#include "service/StoredValue.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSettings>
 #include <QTimer>
 
 namespace service {
@@ -57,18 +58,15 @@ Updates& Updates::shared() {
 }
 
 bool Updates::automaticChecks() const {
-    const QVariant stored = QSettings(env_.settingsPath, QSettings::IniFormat).value(automaticKey);
-    if (!stored.isValid()) {
-        return true;
-    }
     // Only a stored false turns the checks off; anything else leaves them on.
-    return stored.toString().toLower() != QLatin1String("false");
+    const std::optional<QString> stored = storedText(env_.settingsPath, automaticKey);
+    return !stored || stored->toLower() != QLatin1String("false");
 }
 
 void Updates::setAutomaticChecks(bool on) {
-    QSettings file(env_.settingsPath, QSettings::IniFormat);
-    file.setValue(automaticKey, on);
-    file.sync();
+    // In place, as every part of the program changes its keys in the shared
+    // file.
+    app::settingsFile::writeValue(env_.settingsPath, automaticKey, on);
     Q_EMIT automaticChecksChanged();
 }
 

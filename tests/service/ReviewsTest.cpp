@@ -134,6 +134,27 @@ TEST(ReviewSend, EachAnswerBecomesItsOutcomeAndMessage) {
     }
 }
 
+// A redirect is not followed with a review: followed, 301, 302 and 303 turn
+// the post into a GET without the review, whose answer (a page of reviews, a
+// 200) read as the review sent while the service never got it. Every
+// redirect ends as an answer that could not be used, what was typed kept.
+TEST(ReviewSend, ARedirectIsNotTakenForTheReviewSent) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        ReviewFixture f;
+        const QByteArray elsewhere = f.server.base().toEncoded() + "/api/v2/reviews";
+        f.server.respond("/api/v1/reviews", {status, "Moved", {{"Location", elsewhere}}});
+        f.server.respond("/api/v2/reviews", answer(200, R"({"reviews":[]})"));
+        f.fill();
+        f.sendAndWait();
+        EXPECT_EQ(f.reviews.state(), Reviews::State::problem(Outcome::of(Kind::failed)));
+        EXPECT_FALSE(f.storedSent());
+        EXPECT_EQ(f.reviews.text(), goodText);
+        EXPECT_EQ(f.server.requestsFor("/api/v1/reviews").size(), 1);
+        EXPECT_TRUE(f.server.requestsFor("/api/v2/reviews").isEmpty());
+    }
+}
+
 TEST(ReviewSend, WithoutAnHttpAnswerTheReviewIsSentOnceAndShownOffline) {
     struct Case {
         const char* name;
@@ -408,17 +429,59 @@ TEST(ReviewWindow, CounterHintAndSendFollowTheText) {
     }
 }
 
-TEST(ReviewWindow, ThanksPageAfterSendingAndReturnCloses) {
+// A key goes where the keyboard is, as on a display: after a send from any
+// field the thank-you page has it, on Done, so Return closes the window and
+// typing changes nothing of the form hidden behind it. A window opened on
+// that page in a later run starts on Done too.
+TEST(ReviewWindow, ThanksPageAfterSendingTakesTheKeyboardAndReturnCloses) {
+    const auto pressed = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto expectReturnCloses = [&](WindowFixture& f) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "done");
+        EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+        pressed(Qt::Key_A);
+        EXPECT_EQ(f.reviews.name().toStdString(), "");
+        EXPECT_EQ(f.reviews.text().toStdString(), "");
+        pressed(Qt::Key_Return);
+        testsupport::pump(20);
+        EXPECT_TRUE(f.window.isNull());
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*(service::ReviewView*)> field;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Return in the name", [](service::ReviewView* v) { return v->nameField(); }, {}},
+        {"Ctrl+Return in the review", [](service::ReviewView* v) { return v->textField(); },
+         Qt::ControlModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        f.server.respond("/api/v1/reviews", answer(201));
+        f.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
+        f.fill();
+        c.field(f.view)->setFocus();
+        pressed(Qt::Key_Return, c.modifiers);
+        ASSERT_TRUE(testsupport::waitFor(10'000, [&] { return f.view->showsThanks(); }));
+        EXPECT_TRUE(f.view->thanksMessage()->text().contains("Your review was sent"));
+        expectReturnCloses(f);
+    }
     WindowFixture f;
-    f.server.respond("/api/v1/reviews", answer(201));
-    f.fill();
-    f.view->nameField()->setFocus();
-    QTest::keyClick(f.view->nameField(), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitFor(10'000, [&] { return f.view->showsThanks(); }));
-    EXPECT_TRUE(f.view->thanksMessage()->text().contains("Your review was sent"));
-    QTest::keyClick(f.view, Qt::Key_Return);
+    f.window->close();
     testsupport::pump(20);
-    EXPECT_TRUE(f.window.isNull());
+    f.reviews.markReviewSent();
+    service::ReviewWindowController::show(f.reviews);
+    f.window = service::ReviewWindowController::window();
+    f.view = f.window->findChild<service::ReviewView*>();
+    ASSERT_TRUE(f.view->showsThanks());
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window));
+    expectReturnCloses(f);
 }
 
 // The window opens with the name taking the typing; Tab from it goes round

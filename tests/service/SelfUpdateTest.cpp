@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -268,6 +269,40 @@ TEST(SelfUpdate, InstallsASignedReleaseAndRelaunchesWithoutTheFlag) {
         // Only the new folder is left in the old place.
         EXPECT_EQ(f.foldersBeside(), QStringList{"VexlinCapture"});
     }
+}
+
+// A release's address that redirects (a download service sends the archive
+// from elsewhere): the length the redirect itself declares is not the
+// archive's.
+TEST(SelfUpdate, InstallsARedirectedRelease) {
+    Fixture f;
+    const QByteArray moved = "<html><body>Moved</body></html>";
+    const QByteArray to = f.server.base().toEncoded() + "/release.tar.gz";
+    f.server.respond("/latest.tar.gz", {302, moved, {{"Location", to}}});
+    f.server.respond("/latest.tar.gz.sig", {302, moved, {{"Location", to + ".sig"}}});
+    f.serveRelease();
+    service::UpdateManifest m = f.manifest(false);
+    m.download = QUrl(f.server.base().toString() + "/latest.tar.gz");
+    double fraction = 0;
+    QObject::connect(&f.updater->progress(), &service::SelfUpdateProgress::phaseChanged,
+                     [&] { fraction = f.updater->progress().phase().fraction.value_or(fraction); });
+    ASSERT_TRUE(f.run(m));
+    EXPECT_EQ(fraction, 1.0) << "the bar follows the archive's own length";
+    EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
+    EXPECT_TRUE(f.alerts.shown.isEmpty());
+    EXPECT_EQ(f.foldersBeside(), QStringList{"VexlinCapture"});
+}
+
+// A server that labels the .tar.gz as gzip-encoded (a common setting for .gz
+// files, and the metadata of many uploads): the archive is the signed bytes
+// as they are on the server, not what unzipping them gives.
+TEST(SelfUpdate, InstallsAReleaseServedAsGzipEncoded) {
+    Fixture f;
+    f.server.respond("/release.tar.gz", {200, f.archive, {{"Content-Encoding", "gzip"}}});
+    f.server.respond("/release.tar.gz.sig", {200, f.key.sign(f.archive), {}});
+    ASSERT_TRUE(f.run(f.manifest(false)));
+    EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
+    EXPECT_TRUE(f.alerts.shown.isEmpty());
 }
 
 TEST(SelfUpdate, EveryFailureLeavesTheFolderAndOffersTheDownload) {
@@ -620,6 +655,42 @@ TEST(SelfUpdate, AReadOnlyParentLeavesTheFolderAndOffersTheDownload) {
     }
 }
 
+// A volume too small for the update, whether the archive itself or what it
+// unpacks to fills it: the installed folder stays as it was, nothing is left
+// beside it, and the download is offered.
+TEST(SelfUpdate, AFullDiskLeavesTheFolderAndOffersTheDownload) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    // Bytes that do not compress: the archive alone outgrows the volume.
+    QByteArray noise(2 * 1024 * 1024, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()),
+                                  noise.size() / qsizetype(sizeof(quint32)));
+    const Case cases[] = {
+        {"the archive", noise},
+        {"what it unpacks to", QByteArray(2 * 1024 * 1024, 'z')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({.ownVolume = true});
+        if (!f.volume) {
+            GTEST_SKIP() << "a volume of its own needs root";
+        }
+        const QString release = f.dir.file(QStringLiteral("release"));
+        testsupport::writeAll(release + QStringLiteral("/data"), c.content);
+        const QString packed = f.dir.file(QStringLiteral("full.tar.gz"));
+        QProcess::execute(
+            QStringLiteral("tar"),
+            {QStringLiteral("-czf"), packed, QStringLiteral("-C"), release, QStringLiteral(".")});
+        f.archive = testsupport::readAll(packed);
+        f.serveRelease();
+        const auto before = snapshot(f.install);
+        EXPECT_FALSE(f.run(f.manifest(false)));
+        expectFailureOffered(f, before, false);
+    }
+}
+
 TEST(SelfUpdate, WaitsToQuitWhileWorkIsUnsavedAndFinishesOnRestart) {
     Fixture f({.showPanel = true});
     f.serveRelease();
@@ -766,6 +837,49 @@ TEST(SelfUpdate, QuittingWhileItWaitsLeavesNothingBesideTheFolder) {
     f.updater->restart();
     EXPECT_TRUE(f.started.isEmpty());
     EXPECT_EQ(f.quits, 0);
+}
+
+// A process that ends without quitting (killed, or its session ended during
+// a download) leaves its work folder beside the installed one: the next start
+// of the program removes it, and so does the next update, while folders of
+// other names, links and the folders beside a build tree stay.
+TEST(SelfUpdate, WorkFoldersLeftByAnEndedProcessGoAtTheNextStartOrUpdate) {
+    Fixture f;
+    const QString parent = QFileInfo(f.install).absolutePath();
+    const QString outside = f.dir.file(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    testsupport::writeAll(outside + "/keep", "kept");
+    ASSERT_TRUE(QFile::link(outside, parent + "/.vexlin-update-link"));
+    QDir().mkpath(parent + "/Other");
+    const auto leaveWorkFolder = [&] {
+        const QString left = parent + "/.vexlin-update-Ab12Cd";
+        QDir().mkpath(left + "/staging/lib");
+        testsupport::writeAll(left + "/archive", QByteArray(64 * 1024, 'a'));
+        testsupport::writeAll(left + "/staging/lib/part", "part");
+    };
+    const QStringList others{".vexlin-update-link", "Other", "VexlinCapture"};
+    const auto start = [&] {
+        service::SelfUpdate::Environment environment;
+        environment.installFolder = f.install;
+        environment.executable = QStringLiteral("vexlin-capture");
+        return std::make_unique<service::SelfUpdate>(environment);
+    };
+
+    leaveWorkFolder();
+    start();
+    EXPECT_EQ(f.foldersBeside(), others);
+    EXPECT_EQ(testsupport::readAll(outside + "/keep"), "kept");
+
+    leaveWorkFolder();
+    f.serveRelease();
+    EXPECT_TRUE(f.run(f.manifest(false)));
+    EXPECT_EQ(f.foldersBeside(), others);
+
+    // Beside a folder that is no installed release nothing is touched.
+    leaveWorkFolder();
+    QFile::remove(f.install + "/.vexlin-release");
+    start();
+    EXPECT_TRUE(QFileInfo::exists(parent + "/.vexlin-update-Ab12Cd/archive"));
 }
 
 TEST(SelfUpdate, TheBuiltInKeyIsARealKeyThatNoKnownPrivateKeyMatches) {

@@ -324,6 +324,50 @@ TEST(UpdatesSchedule, AutomaticChecksOffMeansNoScheduledFetch) {
     EXPECT_EQ(f.fetches(), 1);
 }
 
+// The settings file is shared with every other part of the program: an
+// announcement and the switch change their own keys and leave every other
+// byte as it was, a save folder whose path is not UTF-8 among them.
+TEST(UpdatesSchedule, AnnouncingAndTheSwitchChangeOnlyTheirOwnKeys) {
+    Fixture f;
+    const QByteArray others = "[General]\n"
+                              "playSounds=false\n"
+                              "saveFolderBookmark=/home/caf\xe9/shots\n"
+                              "serviceBaseURL=" +
+                              f.server.base().toString().toUtf8() + "\n";
+    testsupport::writeAll(f.settings, others);
+    const auto withoutOwnKeys = [&] {
+        QList<QByteArray> kept;
+        for (const QByteArray& line : testsupport::readAll(f.settings).split('\n')) {
+            if (!line.startsWith("announcedUpdateBuild=") && !line.startsWith("critical") &&
+                !line.startsWith("checkForUpdates=")) {
+                kept.append(line);
+            }
+        }
+        return kept.join('\n').toStdString();
+    };
+
+    f.serve(goodManifest, true);
+    f.checkNow(false);
+    ASSERT_EQ(f.alerts.shown.size(), 1);
+    const service::UpdateAnnouncement record = service::UpdateAnnouncement::load(f.settings);
+    EXPECT_EQ(record.announcedBuild, 20);
+    ASSERT_TRUE(record.criticalAlert);
+    EXPECT_EQ(record.criticalAlert->build, 20);
+    EXPECT_EQ(record.criticalAlert->date, f.clock.now());
+    EXPECT_EQ(withoutOwnKeys(), others.toStdString());
+
+    f.updates->setAutomaticChecks(false);
+    EXPECT_FALSE(f.updates->automaticChecks());
+    EXPECT_EQ(withoutOwnKeys(), others.toStdString());
+    f.updates->setAutomaticChecks(true);
+    EXPECT_TRUE(f.updates->automaticChecks());
+
+    service::UpdateAnnouncement{20, std::nullopt}.save(f.settings);
+    EXPECT_EQ(service::UpdateAnnouncement::load(f.settings),
+              (service::UpdateAnnouncement{20, std::nullopt}));
+    EXPECT_EQ(withoutOwnKeys(), others.toStdString());
+}
+
 TEST(UpdatesSchedule, MenuCheckWithBothEndpointsDownKeepsTheReleaseAndSaysSo) {
     Fixture f;
     f.serve(goodManifest);

@@ -10,7 +10,11 @@
 # The case download_without_browser runs from the build tree instead, whose
 # update fails at once, and presses the failure alert's Download.
 #
-#   update.sh signature|archive|download_without_browser UPDATE_SERVER
+# The case interrupted kills the program while its archive trickles in, as the
+# end of a session may: what it left beside the installed folder is gone once
+# the program has started again.
+#
+#   update.sh signature|archive|download_without_browser|interrupted UPDATE_SERVER
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -85,6 +89,25 @@ printf '#!/bin/sh\nexec "%s" -VexlinInstallUpdateNow\n' "$installed/vexlin-captu
 chmod +x "$scratch/run"
 app="$scratch/run"
 start_app
+
+if [ "$case_name" = interrupted ]; then
+    # The update's folder beside the installed one, with the archive begun.
+    downloading() { compgen -G "$apps/.vexlin-update-*/archive" >/dev/null; }
+    wait_for 300 downloading || fail "no download began"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    [ "$(ls -A "$apps")" != VexlinCapture ] || fail "the killed program left nothing to remove"
+    # Started again as a person does, without asking for an update.
+    app="$installed/vexlin-capture"
+    start_app
+    only_installed() { [ "$(ls -A "$apps")" = VexlinCapture ]; }
+    wait_for 100 only_installed || fail "left beside the folder after the start: $(ls -A "$apps")"
+    cmp -s "$installed/vexlin-capture" "$VEXLIN_APP" || fail "the installed program changed"
+    kill -0 "$pid" || fail "the program ended"
+    echo "passed"
+    exit 0
+fi
 
 # The failure alert is the one dialog of ours (the progress panel is a
 # utility window).

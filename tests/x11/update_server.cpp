@@ -1,10 +1,12 @@
 // The product web service as a hostile server for the updater's end-to-end
 // cases: it offers a newer release and then streams, without a length, a
 // signature of 1.5 GB ("signature") or an archive of 700 MB ("archive"),
-// generated as the client reads, so neither side keeps it anywhere. Prints
-// its port, then serves until it is ended.
+// generated as the client reads, so neither side keeps it anywhere; or an
+// archive that trickles in and never ends ("interrupted"), for a program
+// ended in the middle of its download; or only the offer ("offer"), for the
+// check a person starts. Prints its port, then serves until it is ended.
 //
-//   update_server signature|archive
+//   update_server signature|archive|interrupted|offer
 #include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
@@ -14,8 +16,8 @@
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode != "signature" && mode != "archive") {
-        std::fprintf(stderr, "usage: update_server signature|archive\n");
+    if (mode != "signature" && mode != "archive" && mode != "interrupted" && mode != "offer") {
+        std::fprintf(stderr, "usage: update_server signature|archive|interrupted|offer\n");
         return 2;
     }
     testsupport::LocalHttpServer server;
@@ -30,8 +32,12 @@ int main(int argc, char** argv) {
         server.respond("/release.tar.gz", {200, "a small archive", {}});
         huge.generated = 1536 * mib;
         server.respond("/release.tar.gz.sig", huge);
-    } else {
+    } else if (mode == "archive") {
         huge.generated = 700 * mib;
+        server.respond("/release.tar.gz", huge);
+    } else if (mode == "interrupted") {
+        huge.generated = 1024 * mib;
+        huge.trickleMs = 10;
         server.respond("/release.tar.gz", huge);
     }
     std::printf("%d\n", int(server.port()));
