@@ -9,6 +9,8 @@
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 case_name=$1
 probe=${2:?}
 target_program=${3:?}
@@ -1175,17 +1177,9 @@ tray)
     # Under a tray host the icon is the red stop button while recording, its
     # tool tip the elapsed time; a click on it stops the recording, and after
     # the delivery the brand icon and its menu are back.
-    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-        --height 32 >/dev/null 2>&1 &
-    tray=$!
+    start_tray
     start_app
-    icon=""
-    icon_embedded() {
-        icon=$(xwininfo -root -tree | awk '/"trayer"/ {inside = 1}
-            inside && /"vexlin-capture"/ {print $1; exit}')
-        [ -n "$icon" ]
-    }
-    wait_for 50 icon_embedded || fail "the icon is not in the tray"
+    wait_for_icon
     geometry=$(window_geometry "$icon")
     size=${geometry%%+*}
     at=${geometry#*+}

@@ -11,6 +11,8 @@
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 case_name=$1
 probe=${2:?}
 tray_contrast=${3:-}
@@ -22,6 +24,7 @@ shared=""
 cleanup() {
     stop_app
     [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+    stop_tray
     stop_fake_file_manager
     [ -z "$shared" ] || rm -rf "$shared"
 }
@@ -62,15 +65,9 @@ reopen)
 reopen_with_tray)
     # The icon a tray holds is no window: a second start with the icon in the
     # tray opens the settings all the same.
-    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-        --height 32 >/dev/null 2>&1 &
-    holder=$!
+    start_tray
     start_app
-    icon_embedded() {
-        xwininfo -root -tree | awk '/"trayer"/ {inside = 1} inside && /"vexlin-capture"/ {found = 1}
-            END {exit !found}'
-    }
-    wait_for 50 icon_embedded || fail "the icon is not in the tray"
+    wait_for_icon
     timeout 10 "$app" || fail "the second start failed"
     settings_shown() { [ -n "$(our_windows_named '^General$')" ]; }
     wait_for 30 settings_shown || fail "the second start opened no settings with the icon in the tray"
@@ -79,21 +76,9 @@ late_tray)
     # A tray that comes after the start, and one that goes and comes back,
     # gets the icon.
     start_app
-    start_tray() {
-        trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-            --height 32 >/dev/null 2>&1 &
-        holder=$!
-    }
-    # Our icon window sits inside the tray's window tree.
-    icon_embedded() {
-        xwininfo -root -tree | awk '/"trayer"/ {inside = 1} inside && /"vexlin-capture"/ {found = 1}
-            END {exit !found}'
-    }
     start_tray
     wait_for 50 icon_embedded || fail "the icon did not join a tray that came after the start"
-    kill "$holder"
-    wait "$holder" 2>/dev/null || true
-    holder=""
+    stop_tray
     sleep 0.5
     start_tray
     wait_for 50 icon_embedded || fail "the icon did not come back with the tray"
@@ -112,13 +97,7 @@ Alt+Shift+Super+4 to capture an area; start Vexlin Capture again to open its set
     [ "$(cat "$shown")" = "$expected" ] || fail "notified: $(cat "$shown")"
     [ -z "$(our_windows)" ] || fail "a window is shown at start: $(our_windows)"
     grep -v -e '^coordinator: ' "$log" && fail "the program printed something"
-    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-        --height 32 >/dev/null 2>&1 &
-    holder=$!
-    icon_embedded() {
-        xwininfo -root -tree | awk '/"trayer"/ {inside = 1} inside && /"vexlin-capture"/ {found = 1}
-            END {exit !found}'
-    }
+    start_tray
     wait_for 50 icon_embedded || fail "the icon did not join a tray that came after the start"
     [ "$(wc -l <"$shown")" = 1 ] || fail "more than one notification: $(cat "$shown")"
     ;;
@@ -251,17 +230,9 @@ menu_hot_key)
     save_to_shots
     setting saveToDisk true
     setting showQuickAccess false
-    trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel \
-        --height 32 >/dev/null 2>&1 &
-    holder=$!
+    start_tray
     start_app
-    icon=""
-    icon_embedded() {
-        icon=$(xwininfo -root -tree | awk '/"trayer"/ {inside = 1}
-            inside && /"vexlin-capture"/ {print $1; exit}')
-        [ -n "$icon" ]
-    }
-    wait_for 50 icon_embedded || fail "the icon is not in the tray"
+    wait_for_icon
     geometry=$(window_geometry "$icon")
     size=${geometry%%+*}
     at=${geometry#*+}

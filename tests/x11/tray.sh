@@ -10,7 +10,10 @@ start_tray() {
     tray=$!
 }
 stop_tray() {
-    [ -z "$tray" ] || kill "$tray" 2>/dev/null || true
+    if [ -n "$tray" ]; then
+        kill "$tray" 2>/dev/null || true
+        wait "$tray" 2>/dev/null || true
+    fi
     tray=""
 }
 
