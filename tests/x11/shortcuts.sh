@@ -15,6 +15,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A second start opens the settings; the arrow keys pick Shortcuts, and Tab
+# and Space start listening on the area's field, which lets its keys go.
+active_named() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+listen_on_area_field() {
+    timeout 10 "$app" >"$scratch/second.log" 2>&1 || fail "the second start failed"
+    wait_for 50 active_named General || fail "the settings are not the active window"
+    xdotool key Down Down
+    wait_for 30 active_named Shortcuts || fail "the arrow keys did not pick Shortcuts"
+    xdotool key Tab space
+    released() { "$probe" shift+alt+super 4 >/dev/null; }
+    wait_for 50 released || fail "Tab and Space did not start listening on the area's field"
+}
+
 case "$case_name" in
 record_area)
     "$pane" >"$pane_out" 2>"$scratch/pane.err" &
@@ -98,14 +111,7 @@ keyboard_record)
     # stored; Escape ends a listening that was started again.
     export QT_SCALE_FACTOR=${4:-1}
     start_app
-    timeout 10 "$app" >"$scratch/second.log" 2>&1 || fail "the second start failed"
-    active_named() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
-    wait_for 50 active_named General || fail "the settings are not the active window"
-    xdotool key Down Down
-    wait_for 30 active_named Shortcuts || fail "the arrow keys did not pick Shortcuts"
-    xdotool key Tab space
-    released() { "$probe" shift+alt+super 4 >/dev/null; }
-    wait_for 50 released || fail "Tab and Space did not start listening on the area's field"
+    listen_on_area_field
     xdotool key ctrl+shift+9
     # The store keeps the map as JSON in a quoted string.
     stored() { grep -qF '\"area\":{\"keyCode\":25,\"modifiers\":393216}' "$conf"; }
@@ -128,14 +134,7 @@ taken_key)
     export QT_SCALE_FACTOR=${4:-1}
     hold_with_probe control+shift 9
     start_app
-    timeout 10 "$app" >"$scratch/second.log" 2>&1 || fail "the second start failed"
-    active_named() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
-    wait_for 50 active_named General || fail "the settings are not the active window"
-    xdotool key Down Down
-    wait_for 30 active_named Shortcuts || fail "the arrow keys did not pick Shortcuts"
-    xdotool key Tab space
-    released() { "$probe" shift+alt+super 4 >/dev/null; }
-    wait_for 50 released || fail "Tab and Space did not start listening on the area's field"
+    listen_on_area_field
     xdotool key ctrl+shift+9
     stored() { grep -qF '\"area\":{\"keyCode\":25,\"modifiers\":393216}' "$conf"; }
     wait_for 50 stored || fail "Ctrl+Shift+9 was not recorded: $(grep shortcuts "$conf")"
