@@ -27,6 +27,13 @@ cleanup() {
 trap cleanup EXIT
 
 record_key() { xdotool key shift+alt+super+7; }
+# Starts recording what was picked and returns once SECONDS are recorded,
+# waiting at most TENTHS tenths of a second for them.
+record_for() { # SECONDS TENTHS
+    record_key
+    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at "$2" "recording elapsed=0:0$1" >/dev/null
+}
 traced() { grep -qF -- "$1" "$log"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 traced_times() { [ "$(grep -cF -- "$1" "$log")" -ge "$2" ]; }
@@ -193,9 +200,7 @@ killed)
     # unplayable in the working folder.
     start_app
     record_area 640 400
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 60 "recording elapsed=0:03" >/dev/null
+    record_for 3 60
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     pid=""
@@ -230,9 +235,7 @@ killed_making_gif)
     # Noise makes a GIF slow to make: the kill comes while it is made.
     busy_picture 100 100 1280 800
     record_area 1280 800
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_for 4 80
     record_key
     seen_at 100 "recording phase=finishing(Creating GIF…)" >/dev/null
     kill -KILL "$pid"
@@ -265,9 +268,7 @@ quit_making_gif)
     picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
     wait_for 100 picture_shown || fail "the moving picture is not shown"
     record_whole_display
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_for 4 80
     record_key
     wait_for 100 traced "recording finished" || fail "the recording was not delivered"
     video=""
@@ -324,9 +325,7 @@ quit_making_recording_gif)
     picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
     wait_for 100 picture_shown || fail "the moving picture is not shown"
     record_area 1280 800
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 80 "recording elapsed=0:04" >/dev/null
+    record_for 4 80
     record_key
     seen_at 100 "recording phase=finishing(Creating GIF…)" >/dev/null
     # The GIF is written into a file without a name until it is whole.
@@ -359,9 +358,7 @@ killed_unsaved)
     # instead of a passing note that it was saved.
     start_app
     record_area 640 400
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 60 "recording elapsed=0:03" >/dev/null
+    record_for 3 60
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null || true
     pid=""
@@ -546,9 +543,7 @@ gif_folder_full)
     picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
     wait_for 100 picture_shown || fail "the moving picture is not shown"
     record_area 640 400
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 60 "recording elapsed=0:02" >/dev/null
+    record_for 2 60
     record_key
     wait_for 300 traced "recording alert title=" || fail "no alert: $(df -k "$recordings" | tail -n 1)"
     alert=$(grep -F "recording alert title=" "$log" | head -n 1)
@@ -577,9 +572,7 @@ sound_server_stops)
         pacat --format=float32le --rate=48000 --channels=2 --raw ) &
     targets+=($!)
     record_area 640 400
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 30 "recording elapsed=0:01" >/dev/null
+    record_for 1 30
     kill -TERM "${VEXLIN_PULSE_PID:?}"
     wait_for 50 traced 'recording sound-note="Sound is no longer recorded: ' ||
         fail "no note of the lost sound: $(grep 'sound-note\|alert' "$log")"
@@ -603,9 +596,7 @@ save_folder_full)
     start_app
     busy_picture 100 100 640 400
     record_area 640 400
-    record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at 60 "recording elapsed=0:02" >/dev/null
+    record_for 2 60
     record_key
     wait_for 100 traced "alert The recording couldn’t be copied into the save folder" ||
         fail "no alert of the save folder: $(grep -F alert "$log")"
