@@ -159,10 +159,12 @@ TEST(PngStream, CanBeLetGoOfHalfWay) {
     // Strips queued and being coded when the stream goes: its threads finish
     // on their own (the sanitizers' runs would catch a use after free).
     const QImage image = screen(800, 600, 5);
-    for (int round = 0; round < 20; ++round) {
+    // Eight rounds over the same span of rows as twenty once did: unoptimised
+    // under the sanitizers, each round of these small strips costs seconds.
+    for (int round = 0; round < 8; ++round) {
         PngStream stream(image.size(), options(3000, 0));
         ASSERT_TRUE(stream.addRows(reinterpret_cast<const std::uint32_t*>(image.constBits()),
-                                   300 + round * 10,
+                                   300 + round * 25,
                                    static_cast<std::size_t>(image.bytesPerLine())));
     }
 }
