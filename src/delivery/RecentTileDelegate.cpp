@@ -20,7 +20,7 @@ constexpr qreal kBadgePadding = 6;
 constexpr qreal kBadgeSpacing = 3;
 constexpr QSizeF kSymbolSize(14, 9);
 
-QColor withAlpha(QColor colour, qreal alpha) {
+QColor fadedBy(QColor colour, qreal alpha) {
     colour.setAlphaF(float(colour.alphaF() * alpha));
     return colour;
 }
@@ -119,7 +119,7 @@ void RecentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     // Inside the tile's rounded outline: the fill, the picture and the badge.
     painter->save();
     painter->setClipPath(roundedRect(tile, kCornerRadius), Qt::IntersectClip);
-    painter->fillRect(tile, withAlpha(primary, 0.06));
+    painter->fillRect(tile, fadedBy(primary, 0.06));
     if (!image.isNull()) {
         QSizeF fitted = image.size();
         fitted.scale(tile.size(), Qt::KeepAspectRatio);
@@ -136,7 +136,7 @@ void RecentTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     // The border, stroked inside the outline.
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(withAlpha(primary, 0.10), 1));
+    painter->setPen(QPen(fadedBy(primary, 0.10), 1));
     painter->drawPath(roundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5));
 
     if (index.data(RecentTileModel::CurrentRole).toBool()) {

@@ -1,5 +1,6 @@
 #include "platform/AudioSource.h"
 
+#include "platform/MediaSamples.h"
 #include "platform/PlaybackTaps.h"
 #include "platform/PulseRead.h"
 #include "platform/PulseTeardown.h"
@@ -16,15 +17,13 @@
 namespace platform {
 
 namespace {
-constexpr int kRate = 48000;
-constexpr int kChannels = 2;
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 // How long the computer's sound waits for a stream of another program that
 // fell behind the output's monitor; and how far a stream's stamps may stray
 // from its own count before it is placed anew: more than PipeWire's pieces
 // of 1024 or 2048 samples, by which they jump while a stream starts.
-constexpr std::int64_t kMixHold = kRate / 5;
-constexpr std::int64_t kMixSlack = kRate / 20;
+constexpr std::int64_t kMixHold = kSoundRate / 5;
+constexpr std::int64_t kMixSlack = kSoundRate / 20;
 } // namespace
 
 HostTime AudioClock::stamp(HostTime arrived, std::int64_t frames, std::int64_t waiting) {
@@ -55,7 +54,7 @@ struct AudioSource::State {
     pa_stream* stream = nullptr;
     Deliver deliver;
     Failure failure;
-    AudioClock clock{kRate};
+    AudioClock clock{kSoundRate};
     QString device;
     // The computer's sound without our own: the monitor only keeps time, the
     // streams of other programs are recorded apart and mixed on it.
@@ -107,7 +106,7 @@ struct AudioSource::State {
     static void readable(pa_stream* stream, size_t, void* data) {
         auto* s = static_cast<State*>(data);
         pulse::readStamped(
-            stream, s->clock, kChannels,
+            stream, s->clock, kSoundChannels,
             [s](HostTime time, std::span<const float> samples) {
                 if (s->mixer) {
                     s->mixer->clock(time, samples);
@@ -241,7 +240,7 @@ struct AudioSource::State {
             name = defaultSource;
         }
         device = name;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, kChannels};
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSoundRate, kSoundChannels};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
         stream = pa_stream_new(context, "Recording", &spec, &map);
@@ -267,7 +266,7 @@ struct AudioSource::State {
             return QObject::tr("The sound server refused to record “%1”.").arg(name);
         }
         if (which == Device::systemOutput) {
-            mixer = std::make_unique<StreamMixer>(kRate, kChannels, kMixHold, kMixSlack);
+            mixer = std::make_unique<StreamMixer>(kSoundRate, kSoundChannels, kMixHold, kMixSlack);
             taps = std::make_unique<PlaybackTaps>(context, sinkIndex, name, *mixer,
                                                   [this] { sendMixed(); });
             taps->start();

@@ -79,17 +79,8 @@ struct Reply {
     }
 };
 
-// Errors of a vanished window come back here instead of piling up in the
-// event queue of a connection that reads no events.
-template <typename Fn, typename Cookie> auto fetch(xcb_connection_t* c, Fn fn, Cookie cookie) {
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = fn(c, cookie, &error);
-    std::free(error);
-    return reply;
-}
-
 Reply take(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    return Reply(fetch(c, xcb_get_property_reply, cookie));
+    return Reply(fetchReply(c, xcb_get_property_reply, cookie));
 }
 
 QStringList atomNames(X11Connection& x11, const std::vector<std::uint32_t>& atoms) {
@@ -102,10 +93,10 @@ QStringList atomNames(X11Connection& x11, const std::vector<std::uint32_t>& atom
 
 std::optional<ClientWindow> receive(X11Connection& x11, const Atoms& atoms, const Pending& p) {
     xcb_connection_t* c = x11.get();
-    auto* attributes = fetch(c, xcb_get_window_attributes_reply, p.attributes);
-    auto* geometry = fetch(c, xcb_get_geometry_reply, p.geometry);
-    auto* origin = fetch(c, xcb_translate_coordinates_reply, p.origin);
-    auto* tree = fetch(c, xcb_query_tree_reply, p.tree);
+    auto* attributes = fetchReply(c, xcb_get_window_attributes_reply, p.attributes);
+    auto* geometry = fetchReply(c, xcb_get_geometry_reply, p.geometry);
+    auto* origin = fetchReply(c, xcb_translate_coordinates_reply, p.origin);
+    auto* tree = fetchReply(c, xcb_query_tree_reply, p.tree);
     Reply extents = take(c, p.extents), netName = take(c, p.netName), name = take(c, p.name),
           pid = take(c, p.pid), wmClass = take(c, p.wmClass), types = take(c, p.types),
           states = take(c, p.states), opacity = take(c, p.opacity);
@@ -147,7 +138,7 @@ std::optional<ClientWindow> receive(X11Connection& x11, const Atoms& atoms, cons
         xcb_window_t parent = tree->parent;
         const xcb_window_t root = tree->root;
         while (parent != root && parent != XCB_WINDOW_NONE) {
-            auto* up = fetch(c, xcb_query_tree_reply, xcb_query_tree(c, parent));
+            auto* up = fetchReply(c, xcb_query_tree_reply, xcb_query_tree(c, parent));
             if (up == nullptr) {
                 break;
             }

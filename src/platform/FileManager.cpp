@@ -13,7 +13,7 @@ namespace {
 
 // A file manager started by the bus for this request may take a moment to
 // answer; one that does not answer by then gets the folder opened instead.
-constexpr int kReplyTimeoutMs = 10000;
+constexpr int kShowItemsTimeoutMs = 10000;
 
 void later(std::function<void(bool)> done, bool shown) {
     QMetaObject::invokeMethod(
@@ -43,7 +43,7 @@ void showInFileManager(const QDBusConnection& bus, const QStringList& paths,
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     // No startup notification id: the file manager raises its window itself.
     call << uris << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReplyTimeoutMs));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kShowItemsTimeoutMs));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [done = std::move(done)](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();

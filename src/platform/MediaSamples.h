@@ -19,7 +19,11 @@ struct VideoFrame {
     HostTime time = 0;
 };
 
-// Sound as 48 kHz interleaved stereo floats; `time` is that of the first
+// The sound of every recording and movie: 48 kHz stereo.
+inline constexpr int kSoundRate = 48000;
+inline constexpr int kSoundChannels = 2;
+
+// Sound as kSoundRate interleaved stereo floats; `time` is that of the first
 // sample.
 struct AudioChunk {
     std::vector<float> samples;

@@ -2,6 +2,7 @@
 
 #include "platform/DeferredLibrary.h"
 #include "platform/FfmpegMessages.h"
+#include "platform/MovieCoding.h"
 
 #include <QFile>
 
@@ -22,9 +23,6 @@ extern "C" {
 namespace platform {
 
 namespace {
-
-constexpr double sameTime = 1e-4;
-constexpr int maxBadPackets = 32;
 
 struct SoundLane {
     int stream = -1;
@@ -203,14 +201,14 @@ struct MoviePlayback::State {
             stamp == AV_NOPTS_VALUE ? lastTime + frameInterval : timeOf(videoStream, stamp);
         lastTime = time;
         if (!targetReached) {
-            if (time < target - sameTime) {
+            if (time < target - movie::sameTime) {
                 av_frame_unref(held);
                 av_frame_move_ref(held, frame);
                 haveHeld = true;
                 return;
             }
             targetReached = true;
-            if (haveHeld && time > target + sameTime) {
+            if (haveHeld && time > target + movie::sameTime) {
                 pictures.push_back(Picture{convert(held, size), target});
             }
             av_frame_unref(held);
@@ -386,7 +384,8 @@ MoviePlayback::Next MoviePlayback::next(QSize size, Picture& picture, Sound& sou
             continue;
         }
         if (d.packet->stream_index == d.videoStream) {
-            if (avcodec_send_packet(d.video, d.packet) < 0 && ++d.badPackets > maxBadPackets) {
+            if (avcodec_send_packet(d.video, d.packet) < 0 &&
+                ++d.badPackets > movie::maxBadPackets) {
                 d.ended = true;
             }
             while (avcodec_receive_frame(d.video, d.frame) == 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/DeferredLibrary.h"
 #include "platform/FfmpegMessages.h"
+#include "platform/MovieCoding.h"
 
 #include <QFile>
 
@@ -19,10 +20,6 @@ extern "C" {
 namespace platform {
 
 namespace {
-
-// Packets in a row that may fail to decode before the stream counts as
-// unreadable, so a long damaged file is not read to its end for one frame.
-constexpr int maxBadPackets = 32;
 
 // Whether the file's header already tells what reading needs: an MPEG-4
 // file's index gives each track's codec, size, length and start. Probing it
@@ -114,7 +111,7 @@ struct MovieReader::State {
                 }
                 if (sent < 0 && sent != AVERROR(EAGAIN)) {
                     damaged = true;
-                    if (++badPackets > maxBadPackets) {
+                    if (++badPackets > movie::maxBadPackets) {
                         return false;
                     }
                     continue;

@@ -3,6 +3,8 @@
 #include "platform/DeferredLibrary.h"
 #include "platform/FfmpegMessages.h"
 #include "platform/HugePagesOff.h"
+#include "platform/MediaSamples.h"
+#include "platform/MovieCoding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,16 +40,6 @@ struct MovieTrimText {
 namespace platform {
 
 namespace {
-
-constexpr int audioRate = 48000;
-constexpr int audioBitRate = 160000;
-constexpr AVRational videoTimeBase{1, 90000};
-// Times closer than this are the same instant: a frame stamped a rounding
-// error before the start is the frame at the start.
-constexpr double sameTime = 1e-4;
-// Packets in a row that may fail to decode before the movie counts as
-// damaged.
-constexpr int maxBadPackets = 32;
 
 QString unreadable() {
     //: Video editor: why an export failed, shown in its alert
@@ -258,7 +250,7 @@ std::optional<QString> Trimmer::openInput() {
         //: Video editor: why an export failed, shown in its alert
         return MovieTrimText::tr("The chosen part of the recording is empty.");
     }
-    totalSamples_ = std::llround((end_ - start_) * audioRate);
+    totalSamples_ = std::llround((end_ - start_) * kSoundRate);
 
     for (unsigned i = 0; i < input_->nb_streams; ++i) {
         AVStream* stream = input_->streams[i];
@@ -316,7 +308,7 @@ std::optional<QString> Trimmer::openOutput() {
     videoEncoder_->width = size.width();
     videoEncoder_->height = size.height();
     videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
-    videoEncoder_->time_base = videoTimeBase;
+    videoEncoder_->time_base = movie::videoTimeBase;
     const AVRational rate = input_->streams[videoInput_]->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         videoEncoder_->framerate = rate;
@@ -352,7 +344,7 @@ std::optional<QString> Trimmer::openOutput() {
         //: Video editor: why an export failed, shown in its alert
         return MovieTrimText::tr("The video could not be exported.");
     }
-    videoStream_->time_base = videoTimeBase;
+    videoStream_->time_base = movie::videoTimeBase;
     videoStream_->avg_frame_rate = videoEncoder_->framerate;
     if (codec == VideoCodec::hevc) {
         videoStream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
@@ -370,10 +362,10 @@ std::optional<QString> Trimmer::openOutput() {
             avcodec_free_context(&lane->encoder);
             lane->encoder = avcodec_alloc_context3(audioCodec);
             lane->encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-            lane->encoder->sample_rate = audioRate;
+            lane->encoder->sample_rate = kSoundRate;
             av_channel_layout_copy(&lane->encoder->ch_layout, attempt);
-            lane->encoder->bit_rate = audioBitRate;
-            lane->encoder->time_base = AVRational{1, audioRate};
+            lane->encoder->bit_rate = movie::soundBitRate;
+            lane->encoder->time_base = AVRational{1, kSoundRate};
             lane->encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             result = avcodec_open2(lane->encoder, audioCodec, nullptr);
             if (result >= 0) {
@@ -393,9 +385,9 @@ std::optional<QString> Trimmer::openOutput() {
             //: Video editor: why an export failed, shown in its alert
             return MovieTrimText::tr("The video could not be exported.");
         }
-        lane->stream->time_base = AVRational{1, audioRate};
+        lane->stream->time_base = AVRational{1, kSoundRate};
         if (swr_alloc_set_opts2(&lane->resampler, &lane->encoder->ch_layout, AV_SAMPLE_FMT_FLTP,
-                                audioRate, &lane->decoder->ch_layout, lane->decoder->sample_fmt,
+                                kSoundRate, &lane->decoder->ch_layout, lane->decoder->sample_fmt,
                                 lane->decoder->sample_rate, 0, nullptr) < 0 ||
             swr_init(lane->resampler) < 0) {
             //: Video editor: why an export failed, shown in its alert
@@ -564,7 +556,7 @@ std::optional<QString> Trimmer::drain(AVCodecContext* encoder, AVStream* stream,
 }
 
 std::optional<QString> Trimmer::encodePicture(AVFrame* frame, double time) {
-    std::int64_t pts = std::llround(std::max(time - start_, 0.0) * videoTimeBase.den);
+    std::int64_t pts = std::llround(std::max(time - start_, 0.0) * movie::videoTimeBase.den);
     if (!videoStarted_) {
         pts = 0;
     }
@@ -615,11 +607,11 @@ std::optional<QString> Trimmer::videoFrame(AVFrame* frame) {
     const double time = stamp == AV_NOPTS_VALUE ? lastTime_ + frameInterval_
                                                 : streamTime(input_->streams[videoInput_], stamp);
     lastTime_ = time;
-    if (time >= end_ - sameTime) {
+    if (time >= end_ - movie::sameTime) {
         videoDone_ = true;
         return std::nullopt;
     }
-    if (time < start_ - sameTime) {
+    if (time < start_ - movie::sameTime) {
         // Before the range: the latest such picture is the one shown at its
         // start, unless a picture starts exactly there.
         av_frame_unref(held_.get());
@@ -627,7 +619,7 @@ std::optional<QString> Trimmer::videoFrame(AVFrame* frame) {
         haveHeld_ = true;
         return std::nullopt;
     }
-    if (!videoStarted_ && haveHeld_ && time > start_ + sameTime) {
+    if (!videoStarted_ && haveHeld_ && time > start_ + movie::sameTime) {
         if (auto error = encodePicture(held_.get(), start_)) {
             return error;
         }
@@ -649,7 +641,7 @@ std::optional<QString> Trimmer::encodeSound(AudioLane& lane, bool all) {
         AVFrame* frame = soundFrame_.get();
         av_frame_unref(frame);
         frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = audioRate;
+        frame->sample_rate = kSoundRate;
         av_channel_layout_copy(&frame->ch_layout, &lane.encoder->ch_layout);
         frame->nb_samples = count;
         if (av_frame_get_buffer(frame, 0) < 0) {
@@ -708,7 +700,7 @@ std::optional<QString> Trimmer::audioFrame(AudioLane& lane, AVFrame* frame) {
         const std::int64_t stamp = frame->best_effort_timestamp;
         const double time =
             stamp == AV_NOPTS_VALUE ? start_ : streamTime(input_->streams[lane.input], stamp);
-        const std::int64_t position = std::llround((time - start_) * audioRate);
+        const std::int64_t position = std::llround((time - start_) * kSoundRate);
         if (position > 0) {
             for (std::vector<float>& plane : lane.channels) {
                 plane.assign(std::size_t(std::min(position, totalSamples_)), 0.0f);
@@ -794,7 +786,8 @@ std::optional<QString> Trimmer::copy() {
         if (packet->stream_index == videoInput_) {
             if (!videoDone_) {
                 const int sent = avcodec_send_packet(videoDecoder_, packet.get());
-                if (sent < 0 && sent != AVERROR(EAGAIN) && ++badVideoPackets_ > maxBadPackets) {
+                if (sent < 0 && sent != AVERROR(EAGAIN) &&
+                    ++badVideoPackets_ > movie::maxBadPackets) {
                     av_packet_unref(packet.get());
                     return damaged();
                 }
@@ -809,7 +802,8 @@ std::optional<QString> Trimmer::copy() {
                     continue;
                 }
                 const int sent = avcodec_send_packet(lane->decoder, packet.get());
-                if (sent < 0 && sent != AVERROR(EAGAIN) && ++lane->badPackets > maxBadPackets) {
+                if (sent < 0 && sent != AVERROR(EAGAIN) &&
+                    ++lane->badPackets > movie::maxBadPackets) {
                     av_packet_unref(packet.get());
                     //: Video editor: why an export failed, shown in its alert
                     return MovieTrimText::tr("A sound track of the recording cannot be read.");
@@ -858,8 +852,9 @@ std::optional<QString> Trimmer::finish() {
     if (auto error = stopEncoding()) {
         return error;
     }
-    const std::int64_t endPts = av_rescale_q(std::llround((end_ - start_) * videoTimeBase.den),
-                                             videoTimeBase, videoStream_->time_base);
+    const std::int64_t endPts =
+        av_rescale_q(std::llround((end_ - start_) * movie::videoTimeBase.den), movie::videoTimeBase,
+                     videoStream_->time_base);
     if (holdingPacket_) {
         if (auto error = writeHeldVideo(std::max(endPts, heldPacket_->pts + 1))) {
             return error;

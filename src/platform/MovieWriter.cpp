@@ -4,6 +4,7 @@
 #include "platform/FfmpegMessages.h"
 #include "platform/HugePagesOff.h"
 #include "platform/MediaSamples.h"
+#include "platform/MovieCoding.h"
 #include "platform/MovieRepair.h"
 #include "platform/RecordingTrace.h"
 #include "platform/Yuv420.h"
@@ -41,8 +42,6 @@ namespace platform {
 
 namespace {
 
-constexpr int audioRate = 48000;
-constexpr int audioBitRate = 160000;
 // Pictures waiting for the video encoder before it reports itself not ready:
 // half a second of them, enough for the encoder's bursts (a key frame, its
 // look-ahead, a slow write) to pass without a picture lost, as far as they
@@ -62,17 +61,14 @@ constexpr std::size_t keptSparePictures = 3;
 constexpr int warmUpPictures = 32;
 // Sound waiting for its encoder, in samples per track: a slow moment of the
 // machine (a burst of large pictures, a busy disk) never costs sound.
-constexpr std::int64_t audioQueueDepth = 10 * audioRate;
-// The movie's video clock: fine enough for any frame rate and the timestamps
-// of a paused and resumed recording, and what MPEG-4 players expect.
-constexpr AVRational videoTimeBase{1, 90000};
+constexpr std::int64_t audioQueueDepth = 10 * kSoundRate;
 // How far a chunk of sound may start from where the previous one ended
 // before the gap is filled with silence or the overlap cut. The sound comes
 // stamped by its own sample count, so chunks of a flowing source meet exactly;
 // a source that went quiet, or a clock set right after a drift, moves by more.
 // Within this, chunks are laid end to end: the sound stays whole and at most
 // this far from the pictures.
-constexpr std::int64_t audioSlack = audioRate * 40 / 1000;
+constexpr std::int64_t audioSlack = kSoundRate * 40 / 1000;
 // The working movie is cut into a fragment at least this often (µs), and at
 // every key frame: a crash loses at most about this much.
 constexpr int fragmentDuration = 1'000'000;
@@ -118,7 +114,7 @@ public:
         if (image.size() != settings_.size) {
             return AppendResult::refused;
         }
-        const std::int64_t pts = rescale(time, videoTimeBase);
+        const std::int64_t pts = rescale(time, movie::videoTimeBase);
         AVFrame* picture = nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -173,7 +169,7 @@ public:
             return AppendResult::notReady;
         }
         audio_[track].waiting += frames;
-        sounds_.push_back(Sample{track, {}, sound, rescale(time, AVRational{1, audioRate})});
+        sounds_.push_back(Sample{track, {}, sound, rescale(time, AVRational{1, kSoundRate})});
         audioWake_.notify_one();
         return AppendResult::appended;
     }
@@ -317,7 +313,7 @@ std::optional<QString> FfmpegMovieWriter::open() {
     video_->width = settings_.size.width();
     video_->height = settings_.size.height();
     video_->pix_fmt = AV_PIX_FMT_YUV420P;
-    video_->time_base = videoTimeBase;
+    video_->time_base = movie::videoTimeBase;
     video_->framerate = AVRational{settings_.frameRate, 1};
     video_->bit_rate = settings_.bitRate;
     // Held over every second as well: left to itself the encoder's average
@@ -368,7 +364,7 @@ std::optional<QString> FfmpegMovieWriter::open() {
         //: Recording: why the movie could not be written, shown in an alert
         return MovieWriterText::tr("The video track could not be created.");
     }
-    videoStream_->time_base = videoTimeBase;
+    videoStream_->time_base = movie::videoTimeBase;
     videoStream_->avg_frame_rate = AVRational{settings_.frameRate, 1};
     if (settings_.codec == VideoCodec::hevc) {
         // What QuickTime and the browsers look for in an MPEG-4 HEVC track.
@@ -379,11 +375,11 @@ std::optional<QString> FfmpegMovieWriter::open() {
     for (AudioTrack& track : audio_) {
         track.encoder = avcodec_alloc_context3(audioCodec);
         track.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        track.encoder->sample_rate = audioRate;
+        track.encoder->sample_rate = kSoundRate;
         const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         av_channel_layout_copy(&track.encoder->ch_layout, &stereo);
-        track.encoder->bit_rate = audioBitRate;
-        track.encoder->time_base = AVRational{1, audioRate};
+        track.encoder->bit_rate = movie::soundBitRate;
+        track.encoder->time_base = AVRational{1, kSoundRate};
         track.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         result = avcodec_open2(track.encoder, audioCodec, nullptr);
         if (result < 0) {
@@ -397,7 +393,7 @@ std::optional<QString> FfmpegMovieWriter::open() {
             //: Recording: why the movie could not be written, shown in an alert
             return MovieWriterText::tr("The sound track could not be created.");
         }
-        track.stream->time_base = AVRational{1, audioRate};
+        track.stream->time_base = AVRational{1, kSoundRate};
     }
 
     soundFrame_ = av_frame_alloc();
@@ -627,7 +623,7 @@ bool FfmpegMovieWriter::encodeWarmUp() {
         AVFrame* picture = warmUpFrames_[slot];
         picture->pict_type = AV_PICTURE_TYPE_NONE;
         picture->pts = (warmUpSent_ - warmUpPictures - 1) *
-                       (videoTimeBase.den / std::max(settings_.frameRate, 1));
+                       (movie::videoTimeBase.den / std::max(settings_.frameRate, 1));
         const int sent = avcodec_send_frame(video_, picture);
         if (sent < 0) {
             //: Recording: why the movie could not be written, shown in an alert
@@ -698,7 +694,7 @@ bool FfmpegMovieWriter::encodeSound(AudioTrack& track, std::int64_t upTo, bool a
         const int count = static_cast<int>(std::min<std::size_t>(left, std::size_t(frameSize)));
         av_frame_unref(soundFrame_);
         soundFrame_->format = AV_SAMPLE_FMT_FLTP;
-        soundFrame_->sample_rate = audioRate;
+        soundFrame_->sample_rate = kSoundRate;
         av_channel_layout_copy(&soundFrame_->ch_layout, &track.encoder->ch_layout);
         soundFrame_->nb_samples = count;
         if (av_frame_get_buffer(soundFrame_, 0) < 0) {
@@ -760,7 +756,8 @@ bool FfmpegMovieWriter::drain(AVCodecContext* encoder, AVStream* stream) {
             holding_ = true;
             continue;
         }
-        if (endPts_ && packet->pts >= av_rescale_q(*endPts_, videoTimeBase, stream->time_base)) {
+        if (endPts_ &&
+            packet->pts >= av_rescale_q(*endPts_, movie::videoTimeBase, stream->time_base)) {
             av_packet_unref(packet);
             continue;
         }
@@ -856,7 +853,7 @@ std::optional<QString> FfmpegMovieWriter::finish(std::int64_t end) {
     if (hasFailed()) {
         return salvage();
     }
-    const std::int64_t endPts = rescale(end, videoTimeBase);
+    const std::int64_t endPts = rescale(end, movie::videoTimeBase);
     endPts_ = endPts;
     bool fine = !hasFailed();
     // What the encoders still hold, then the last picture up to the end.
@@ -865,14 +862,15 @@ std::optional<QString> FfmpegMovieWriter::finish(std::int64_t end) {
         fine = drain(video_, videoStream_);
     }
     if (fine && holding_) {
-        fine = writeHeldVideo(std::max(av_rescale_q(endPts, videoTimeBase, videoStream_->time_base),
-                                       heldVideo_->pts + 1));
+        fine = writeHeldVideo(
+            std::max(av_rescale_q(endPts, movie::videoTimeBase, videoStream_->time_base),
+                     heldVideo_->pts + 1));
     }
     for (AudioTrack& track : audio_) {
         if (!fine) {
             break;
         }
-        fine = encodeSound(track, rescale(end, AVRational{1, audioRate}), true);
+        fine = encodeSound(track, rescale(end, AVRational{1, kSoundRate}), true);
         if (fine) {
             avcodec_send_frame(track.encoder, nullptr);
             fine = drain(track.encoder, track.stream);

@@ -1,5 +1,6 @@
 #include "platform/PlaybackTaps.h"
 
+#include "platform/MediaSamples.h"
 #include "platform/PulseRead.h"
 #include "platform/RecordingTrace.h"
 
@@ -12,8 +13,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kChannels = 2;
 constexpr int kMostTries = 3;
 
 // Whether a sink input is played by this process: the server stamps every
@@ -36,7 +35,7 @@ struct PlaybackTaps::Tap {
     StreamMixer::StreamId id = 0;
     std::uint32_t input = PA_INVALID_INDEX;
     pa_stream* stream = nullptr;
-    AudioClock clock{kRate};
+    AudioClock clock{kSoundRate};
     bool ready = false;
     // Whether the program paused it: then it may bring nothing.
     bool corked = false;
@@ -118,7 +117,7 @@ void PlaybackTaps::open(std::uint32_t input, bool corked) {
     tap->corked = corked;
     tap->id = nextId_++;
     tap->input = input;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, kChannels};
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSoundRate, kSoundChannels};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     tap->stream = pa_stream_new(context_, "Recording one stream", &spec, &map);
@@ -216,7 +215,7 @@ void PlaybackTaps::giveUp(const char* why) {
 
 void PlaybackTaps::tapReadable(Tap& tap) {
     pulse::readStamped(
-        tap.stream, tap.clock, kChannels,
+        tap.stream, tap.clock, kSoundChannels,
         [&](HostTime time, std::span<const float> samples) { mixer_.add(tap.id, time, samples); },
         [&](std::int64_t frames) { mixer_.skip(tap.id, frames); });
     mixed_();

@@ -1,21 +1,11 @@
 #include "platform/QuietWindowMap.h"
 
 #include "platform/MainThread.h"
-
-#include <QGuiApplication>
+#include "platform/X11Connection.h"
 
 #include <xcb/xcb.h>
 
 namespace platform {
-
-namespace {
-
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-} // namespace
 
 bool unmapWindowQuietly(std::uint64_t window) {
     assertMainThread();

@@ -19,16 +19,7 @@
 
 namespace platform {
 
-namespace {
-
-template <typename Fn, typename Cookie> auto fetch(xcb_connection_t* c, Fn fn, Cookie cookie) {
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = fn(c, cookie, &error);
-    std::free(error);
-    return reply;
-}
-
-} // namespace
+namespace {} // namespace
 
 struct ScreenGrabber::State {
     X11Connection* x11 = nullptr;
@@ -107,18 +98,19 @@ ScreenGrabber::ScreenGrabber() : d(std::make_unique<State>()) {
         return data != nullptr && data->present;
     };
     if (present(&xcb_shm_id)) {
-        auto* version = fetch(c, xcb_shm_query_version_reply, xcb_shm_query_version(c));
+        auto* version = fetchReply(c, xcb_shm_query_version_reply, xcb_shm_query_version(c));
         d->shmPresent = version != nullptr;
         std::free(version);
     }
     if (present(&xcb_composite_id)) {
         auto* version =
-            fetch(c, xcb_composite_query_version_reply, xcb_composite_query_version(c, 0, 4));
+            fetchReply(c, xcb_composite_query_version_reply, xcb_composite_query_version(c, 0, 4));
         d->compositePresent = version != nullptr && version->minor_version >= 2;
         std::free(version);
     }
     if (present(&xcb_xfixes_id)) {
-        auto* version = fetch(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 4, 0));
+        auto* version =
+            fetchReply(c, xcb_xfixes_query_version_reply, xcb_xfixes_query_version(c, 4, 0));
         d->xfixesPresent = version != nullptr && version->major_version >= 1;
         std::free(version);
     }
@@ -179,8 +171,8 @@ std::optional<QImage> ScreenGrabber::grabRedirectedWindow(std::uint32_t topLevel
     }
     xcb_connection_t* c = d->x11->get();
     auto* attributes =
-        fetch(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, topLevel));
-    auto* geometry = fetch(c, xcb_get_geometry_reply, xcb_get_geometry(c, topLevel));
+        fetchReply(c, xcb_get_window_attributes_reply, xcb_get_window_attributes(c, topLevel));
+    auto* geometry = fetchReply(c, xcb_get_geometry_reply, xcb_get_geometry(c, topLevel));
     std::optional<QImage> result;
     if (attributes != nullptr && geometry != nullptr &&
         attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
@@ -217,7 +209,7 @@ std::optional<ScreenGrabber::Cursor> ScreenGrabber::cursor() {
         return std::nullopt;
     }
     xcb_connection_t* c = d->x11->get();
-    auto* reply = fetch(c, xcb_xfixes_get_cursor_image_reply, xcb_xfixes_get_cursor_image(c));
+    auto* reply = fetchReply(c, xcb_xfixes_get_cursor_image_reply, xcb_xfixes_get_cursor_image(c));
     if (reply == nullptr) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/WindowManagerHints.h"
 
+#include "platform/X11Connection.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -27,11 +29,6 @@ constexpr std::size_t kMaxAspect = 13;
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
 constexpr std::uint32_t kStateAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
-
-xcb_connection_t* qtConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto* reply = xcb_intern_atom_reply(

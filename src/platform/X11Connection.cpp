@@ -148,15 +148,18 @@ bool x11ServerReachable() {
     return X11Connection::shared() != nullptr;
 }
 
-bool qtOnLiveX11() {
+xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool qtOnLiveX11() {
+    xcb_connection_t* connection = qtConnection();
     return connection != nullptr && xcb_connection_has_error(connection) == 0;
 }
 
 void syncQtWindowSystem() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) {
         return;
     }

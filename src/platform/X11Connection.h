@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,5 +70,18 @@ struct PrivateConnection {
     xcb_screen_t* screen = nullptr;
 };
 std::optional<PrivateConnection> openPrivateConnection();
+
+// Qt's own connection to the X server; null where Qt is not on X11.
+xcb_connection_t* qtConnection();
+
+// A request's reply, or null. Its error (a window that vanished) is freed here
+// instead of piling up in the event queue of a connection that reads no
+// events.
+template <typename Fn, typename Cookie> auto fetchReply(xcb_connection_t* c, Fn fn, Cookie cookie) {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = fn(c, cookie, &error);
+    std::free(error);
+    return reply;
+}
 
 } // namespace platform

@@ -64,23 +64,23 @@ private:
     bool placed_ = false;
 };
 
-AboutWindow* shared = nullptr;
+AboutWindow* sharedAboutWindow = nullptr;
 
 } // namespace
 
 void AboutWindowController::show() {
-    if (shared == nullptr) {
-        shared = new AboutWindow;
+    if (sharedAboutWindow == nullptr) {
+        sharedAboutWindow = new AboutWindow;
     }
-    shared->present();
+    sharedAboutWindow->present();
 }
 
 bool AboutWindowController::isVisible() {
-    return shared != nullptr && shared->isVisible();
+    return sharedAboutWindow != nullptr && sharedAboutWindow->isVisible();
 }
 
 QWidget* AboutWindowController::window() {
-    return shared;
+    return sharedAboutWindow;
 }
 
 } // namespace settings

@@ -1,4 +1,5 @@
 #include "settings/FormKit.h"
+#include "settings/GeneralPaneText.h"
 #include "settings/LaunchAtLogin.h"
 #include "settings/ServiceSections.h"
 #include "settings/SettingsPanes.h"
@@ -19,11 +20,6 @@
 #include <unistd.h>
 
 #include <vector>
-
-// The context of this file's texts, declared where lupdate finds it.
-struct GeneralPaneText {
-    Q_DECLARE_TR_FUNCTIONS(GeneralPaneText)
-};
 
 namespace settings {
 

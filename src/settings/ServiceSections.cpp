@@ -10,6 +10,7 @@
 #include "service/Updates.h"
 #include "settings/AboutView.h"
 #include "settings/FormKit.h"
+#include "settings/GeneralPaneText.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -22,11 +23,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
-
-// The context of this file's texts, declared where lupdate finds it.
-struct GeneralPaneText {
-    Q_DECLARE_TR_FUNCTIONS(GeneralPaneText)
-};
 
 namespace settings {
 

@@ -283,7 +283,7 @@ private:
     bool placed_ = false;
 };
 
-SettingsWindow* shared = nullptr;
+SettingsWindow* sharedSettingsWindow = nullptr;
 
 } // namespace
 
@@ -341,28 +341,29 @@ QString sectionSymbol(SettingsSection section) {
 
 void SettingsWindowController::show(SettingsSection section) {
     platform::assertMainThread();
-    if (shared == nullptr) {
-        shared = new SettingsWindow(chosenProbe != nullptr ? *chosenProbe
-                                                           : platform::PermissionProbe::system());
+    if (sharedSettingsWindow == nullptr) {
+        sharedSettingsWindow = new SettingsWindow(
+            chosenProbe != nullptr ? *chosenProbe : platform::PermissionProbe::system());
     }
-    shared->select(section);
-    shared->present();
+    sharedSettingsWindow->select(section);
+    sharedSettingsWindow->present();
 }
 
 bool SettingsWindowController::isVisible() {
-    return shared != nullptr && shared->isVisible();
+    return sharedSettingsWindow != nullptr && sharedSettingsWindow->isVisible();
 }
 
 QWidget* SettingsWindowController::window() {
-    return shared;
+    return sharedSettingsWindow;
 }
 
 SettingsPermissions* SettingsWindowController::permissions() {
-    return shared != nullptr ? &shared->permissions() : nullptr;
+    return sharedSettingsWindow != nullptr ? &sharedSettingsWindow->permissions() : nullptr;
 }
 
 SettingsSection SettingsWindowController::section() {
-    return shared != nullptr ? shared->section() : SettingsSection::general;
+    return sharedSettingsWindow != nullptr ? sharedSettingsWindow->section()
+                                           : SettingsSection::general;
 }
 
 void SettingsWindowController::setPermissionProbe(platform::PermissionProbe* probe) {

@@ -19,9 +19,6 @@ namespace settings {
 
 namespace {
 
-// The outline of a shortcut another program holds.
-const QColor kConflictColor(255, 149, 0);
-
 constexpr std::uint32_t kBackspace = 51;
 constexpr std::uint32_t kDelete = 117;
 constexpr std::uint32_t kEscape = 53;

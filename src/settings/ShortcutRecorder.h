@@ -2,6 +2,7 @@
 
 #include "app/KeyShortcut.h"
 
+#include <QColor>
 #include <QObject>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ class KeyboardHold;
 }
 
 namespace settings {
+
+// The outline and message of a shortcut another program holds.
+inline const QColor kConflictColor(255, 149, 0);
 
 // Listens for the next shortcut the user types. While it listens the
 // program's global hot keys stand aside (so pressing an existing shortcut

@@ -18,8 +18,6 @@ namespace settings {
 
 namespace {
 
-const QColor kConflictColor(255, 149, 0);
-
 // One group of a grouped form: rows on a rounded card, a hairline between
 // two rows.
 class FormGroup final : public QWidget {

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kWidth = 560;
 
-QPointer<WelcomeWindow> shared;
+QPointer<WelcomeWindow> sharedWelcomeWindow;
 WelcomeWindow::LaunchAtLogin launchAtLoginHooks;
 
 // A step of the guide: its number in an accent circle, a title with its
@@ -402,19 +402,19 @@ void WelcomeWindow::launchAtLoginClicked(bool on) {
 
 void WelcomeWindowController::show() {
     platform::assertMainThread();
-    if (shared.isNull()) {
-        shared = new WelcomeWindow(app::Preferences::shared(), launchAtLoginHooks);
-        shared->setAttribute(Qt::WA_DeleteOnClose);
+    if (sharedWelcomeWindow.isNull()) {
+        sharedWelcomeWindow = new WelcomeWindow(app::Preferences::shared(), launchAtLoginHooks);
+        sharedWelcomeWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
-    shared->showAndRaise();
+    sharedWelcomeWindow->showAndRaise();
 }
 
 bool WelcomeWindowController::isVisible() {
-    return shared && shared->isVisible();
+    return sharedWelcomeWindow && sharedWelcomeWindow->isVisible();
 }
 
 WelcomeWindow* WelcomeWindowController::window() {
-    return shared.data();
+    return sharedWelcomeWindow.data();
 }
 
 void WelcomeWindowController::setLaunchAtLogin(WelcomeWindow::LaunchAtLogin launchAtLogin) {

@@ -27,7 +27,7 @@ namespace videoeditor {
 
 namespace {
 
-constexpr int barHeight = 52;
+constexpr int controlBarHeight = 52;
 constexpr int formatPickerWidth = 110;
 
 // A box with an arrow leaving it upwards, drawn in the button's text colour.
@@ -86,7 +86,7 @@ VideoEditorView::VideoEditorView(VideoEditorModel& model, VideoPlayer* player,
 
     bar_ = new QWidget(this);
     bar_->setObjectName(QStringLiteral("controlBar"));
-    bar_->setFixedHeight(barHeight);
+    bar_->setFixedHeight(controlBarHeight);
     bar_->setAutoFillBackground(true);
 
     //: Video editor button that opens the trimming bar

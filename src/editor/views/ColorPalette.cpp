@@ -32,7 +32,7 @@ namespace {
 // and its gap. The circle sits low and left in its cell so that the ring (3
 // points beyond it) and the remove badge (6 points beyond its top-right
 // corner) stay inside; rows overlap by one point to keep their 30-point pitch.
-constexpr int kColumns = 5;
+constexpr int kSwatchColumns = 5;
 constexpr int kCellWidth = 32;
 constexpr int kCellHeight = 31;
 constexpr int kRowOverlap = 1;
@@ -301,7 +301,7 @@ QWidget* ColorPalette::makeGrid(const std::vector<RGBA>& colours, bool removable
     int index = 0;
     for (const RGBA& colour : colours) {
         auto* swatch = new ColorSwatch(colour, removable, grid);
-        cells->addWidget(swatch, index / kColumns, index % kColumns);
+        cells->addWidget(swatch, index / kSwatchColumns, index % kSwatchColumns);
         connect(swatch, &ColorSwatch::chosen, this, [this, colour] {
             platform::assertMainThread();
             document_.setColor(colour);
@@ -320,7 +320,7 @@ QWidget* ColorPalette::makeGrid(const std::vector<RGBA>& colours, bool removable
         ++index;
     }
     // A short last row keeps the columns of a full one.
-    for (int column = 0; column < kColumns; ++column) {
+    for (int column = 0; column < kSwatchColumns; ++column) {
         cells->setColumnMinimumWidth(column, kCellWidth);
     }
     return grid;
