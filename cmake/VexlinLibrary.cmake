@@ -37,6 +37,12 @@ function(vexlin_library name)
     # Eight sources to a compiler run: most of each run is reading the same Qt
     # headers, so a build takes a third less CPU (tests keep a run per file).
     set_target_properties(vexlin_${name} PROPERTIES UNITY_BUILD ${VEXLIN_UNITY_BUILD})
+    if(VEXLIN_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # gcc takes a source included into a compiler run for a header, and a
+        # class of that source with a member of its own unnamed namespace for
+        # one every includer would see differently.
+        target_compile_options(vexlin_${name} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # vexlin_shared_pch(TARGET HEADERS… LIBS…): an empty library whose only product

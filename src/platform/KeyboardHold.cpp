@@ -1,5 +1,7 @@
 #include "platform/KeyboardHold.h"
 
+#include "platform/X11Connection.h"
+
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QWindow>
@@ -9,18 +11,6 @@
 #include <cstdlib>
 
 namespace platform {
-
-namespace {
-
-xcb_connection_t* qtConnection() {
-    if (qGuiApp == nullptr) {
-        return nullptr;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-} // namespace
 
 KeyboardHold::KeyboardHold(QObject* parent) : QObject(parent) {}
 
