@@ -36,7 +36,14 @@ function(vexlin_library name)
     target_precompile_headers(vexlin_${name} REUSE_FROM vexlin_pch)
     # Eight sources to a compiler run: most of each run is reading the same Qt
     # headers, so a build takes a third less CPU (tests keep a run per file).
-    set_target_properties(vexlin_${name} PROPERTIES UNITY_BUILD ${VEXLIN_UNITY_BUILD})
+    # Not the platform layer: a program takes a combined run's object whole,
+    # and a small one such as the encoding benchmark then loaded 83 shared
+    # libraries instead of 49 and spent 4 % more CPU on a 4K PNG.
+    if(name STREQUAL "platform")
+        set_target_properties(vexlin_${name} PROPERTIES UNITY_BUILD OFF)
+    else()
+        set_target_properties(vexlin_${name} PROPERTIES UNITY_BUILD ${VEXLIN_UNITY_BUILD})
+    endif()
     if(VEXLIN_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # gcc takes a source included into a compiler run for a header, and a
         # class of that source with a member of its own unnamed namespace for
