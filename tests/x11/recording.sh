@@ -1171,13 +1171,7 @@ tray)
     start_tray
     start_app
     wait_for_icon
-    geometry=$(window_geometry "$icon")
-    size=${geometry%%+*}
-    at=${geometry#*+}
-    ix=${at%+*}
-    iy=${at#*+}
-    cx=$((ix + ${size%x*} / 2))
-    cy=$((iy + ${size#*x} / 2))
+    icon_middle
     red_pixels() { # in the icon as the screen shows it
         import -window root -crop "$geometry" +repage "$work/icon.png"
         convert "$work/icon.png" -alpha off -depth 8 txt:- |

@@ -233,11 +233,7 @@ menu_hot_key)
     start_tray
     start_app
     wait_for_icon
-    geometry=$(window_geometry "$icon")
-    size=${geometry%%+*}
-    at=${geometry#*+}
-    cx=$((${at%+*} + ${size%x*} / 2))
-    cy=$((${at#*+} + ${size#*x} / 2))
+    icon_middle
     menu=""
     menu_shown() {
         menu=$(our_windows | grep -vx "$((icon))" | head -n 1)

@@ -26,6 +26,16 @@ icon_embedded() {
 }
 wait_for_icon() { wait_for 50 icon_embedded || fail "the icon is not in the tray"; }
 
+# Sets $geometry to our icon's place (WxH+X+Y) and $cx, $cy to its middle.
+geometry=""
+icon_middle() {
+    local w h x y
+    geometry=$(window_geometry "$icon")
+    read -r w h x y <<<"$(tr 'x+' '  ' <<<"$geometry")"
+    cx=$((x + w / 2))
+    cy=$((y + h / 2))
+}
+
 # Clicks the icon until its menu is up (a click that comes while the icon is
 # still settling in the tray may go unanswered), then presses the keys given,
 # counted from the bottom of the menu with Up, and Return.
