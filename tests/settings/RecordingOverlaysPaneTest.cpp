@@ -164,6 +164,18 @@ TEST_F(RecordingOverlaysPaneTest, KeysAndPositionGreyOutWhileKeystrokesAreOffAnd
         settingstest::labelled<settings::ChoicePicker>(pane(), QStringLiteral("Position"));
     QCheckBox* show = settingstest::toggleNamed(pane(), QStringLiteral("Show keystrokes"));
     ASSERT_TRUE(keys && position && show);
+    // The rows' labels grey out with their choices.
+    const auto labelOf = [this](const QWidget* control) -> const QLabel* {
+        for (const QLabel* label : pane()->findChildren<QLabel*>()) {
+            if (label->buddy() == control) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    const QLabel* keysLabel = labelOf(keys);
+    const QLabel* positionLabel = labelOf(position);
+    ASSERT_TRUE(keysLabel && positionLabel);
     // The camera's controls stay as they are whether the camera is shown or not.
     const QList<QWidget*> camera{
         settingstest::labelled<settings::ChoicePicker>(pane(), QStringLiteral("Shape")),
@@ -179,6 +191,8 @@ TEST_F(RecordingOverlaysPaneTest, KeysAndPositionGreyOutWhileKeystrokesAreOffAnd
         }
         EXPECT_EQ(keys->isEnabled(), on);
         EXPECT_EQ(position->isEnabled(), on);
+        EXPECT_EQ(keysLabel->isEnabled(), on);
+        EXPECT_EQ(positionLabel->isEnabled(), on);
         EXPECT_EQ(keys->currentIndex(), 1);
         EXPECT_EQ(position->currentIndex(), 2);
         for (const QWidget* control : camera) {
