@@ -1,12 +1,36 @@
 #include "settings/FormKit.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace settings {
+
+namespace {
+
+// A row's label, greyed out together with its control: a disabled row whose
+// label still reads as usable looks like a fault of the control alone.
+class RowLabel : public QLabel {
+public:
+    RowLabel(const QString& text, QWidget* control) : QLabel(text) {
+        setBuddy(control);
+        setEnabled(control->isEnabled());
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && watched == buddy()) {
+            setEnabled(buddy()->isEnabled());
+        }
+        return QLabel::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 ChoicePicker::ChoicePicker(const QStringList& labels, Style style, QWidget* parent)
     : QWidget(parent), labels_(labels) {
@@ -152,8 +176,7 @@ void FormSection::addRow(const QString& label, QWidget* control) {
         rows_->addWidget(control, row, 0, 1, 2);
         return;
     }
-    auto* text = new QLabel(label);
-    text->setBuddy(control);
+    auto* text = new RowLabel(label, control);
     rows_->addWidget(text, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     rows_->addWidget(control, row, 1);
 }
