@@ -76,18 +76,21 @@ void HttpAnswerReader::finishHeadLine() {
     }
     const QByteArray line = std::exchange(line_, QByteArray());
     if (inFirstLine_) {
-        status_ = statusOfLine(line);
-        if (!status_) {
+        const std::optional<int> status = statusOfLine(line);
+        if (!status) {
             fail(State::noAnswer);
             return;
+        }
+        interim_ = *status < 200;
+        if (!interim_) {
+            status_ = status;
         }
         inFirstLine_ = false;
         return;
     }
     if (line.isEmpty()) {
-        if (*status_ < 200) {
-            // An interim answer (100 Continue); the real one follows.
-            status_.reset();
+        if (interim_) {
+            // The real answer follows.
             headers_.clear();
             inFirstLine_ = true;
             return;

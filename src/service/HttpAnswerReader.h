@@ -37,7 +37,8 @@ public:
 
     State state() const { return state_; }
     bool finished() const { return state_ != State::head && state_ != State::body; }
-    // Known once the status line is whole.
+    // Known once the status line is whole; an interim answer's (100
+    // Continue) is none, as the real answer follows it.
     std::optional<int> status() const { return status_; }
     // The first field of that name (any case), once the head is whole.
     QByteArray header(QByteArrayView name) const;
@@ -60,6 +61,7 @@ private:
     qint64 headBytes_ = 0;
     QByteArray line_;
     bool inFirstLine_ = true;
+    bool interim_ = false;
     std::optional<int> status_;
     QList<QPair<QByteArray, QByteArray>> headers_;
     Framing framing_ = Framing::none;

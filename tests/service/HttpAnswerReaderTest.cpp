@@ -34,6 +34,8 @@ TEST(HttpAnswerReader, FramingsCapsAndBrokenAnswers) {
         {"an interim answer first",
          "HTTP/1.1 100 Go\r\n\r\nHTTP/1.1 201 OK\r\nContent-Length: 0\r\n\r\n", false, State::done,
          201, ""},
+        {"an interim answer alone", "HTTP/1.1 100 Continue\r\n", true, State::noAnswer,
+         std::nullopt, ""},
         {"204 has no body", "HTTP/1.1 204 No Content\r\n\r\n", false, State::done, 204, ""},
         {"not HTTP", "SMTP ready\r\n\r\n", false, State::noAnswer, std::nullopt, ""},
         {"a status line without a status", "HTTP/1.1 OK\r\n\r\n", false, State::noAnswer,
