@@ -1,7 +1,7 @@
 #include "service/InstallCount.h"
 
 #include "service/ServiceAddress.h"
-#include "service/SinglePost.h"
+#include "service/ServiceExchange.h"
 #include "service/StoredValue.h"
 #include "service/UpdateClock.h"
 
@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QUuid>
 
@@ -260,44 +258,20 @@ void InstallCount::countIfNeeded(const QDateTime& now, std::function<void()> don
 
 void InstallCount::defaultTransport(const QNetworkRequest& request, const QByteArray& body,
                                     std::function<void(bool)> done) {
-    // A manager of its own per count: nothing of one request (cookies,
-    // connections, credentials) is kept for another.
-    auto* manager = new QNetworkAccessManager;
-    QNetworkRequest sent = request;
-    applyServicePolicy(sent);
-    sent.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    sent.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Posted once: a connection that ends without an answer is not sent
-    // again behind our back, which could count the installation twice.
-    QNetworkReply* reply = postOnce(*manager, sent, body);
-    guardServiceRedirects(reply);
-    limitTotalTime(reply, std::chrono::milliseconds(request.transferTimeout()));
-    auto settled = std::make_shared<bool>(false);
-    const auto settle = [settled, done](bool delivered) {
-        if (!*settled) {
-            *settled = true;
-            done(delivered);
-        }
-    };
-    // The status line is all that matters; the body is never read, so the
-    // transfer ends as soon as the status is known.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, settle] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const bool redirect =
-            status.toInt() >= 300 && status.toInt() < 400 && reply->hasRawHeader("Location");
-        if (status.isValid() && !redirect) {
-            settle(true);
-            // Not from inside the reply's own signal.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, manager, settle] {
-        settle(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
-        reply->deleteLater();
-        manager->deleteLater();
-    });
+    ServiceCall call;
+    call.method = "POST";
+    call.url = request.url();
+    for (const QByteArray& name : request.rawHeaderList()) {
+        call.headers.append({name, request.rawHeader(name)});
+    }
+    call.body = body;
+    call.answerCap = answerCap;
+    call.deadline = std::chrono::milliseconds(request.transferTimeout());
+    // The status line is all that matters: the transfer ends as soon as it
+    // is known, and the body is never read.
+    call.statusIsEnough = true;
+    exchangeWithService(std::move(call),
+                        [done](std::optional<ServiceAnswer> answer) { done(answer.has_value()); });
 }
 
 } // namespace service

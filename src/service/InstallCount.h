@@ -85,10 +85,12 @@ public:
     // The POST for a body; none when the configured address is refused.
     static std::optional<QNetworkRequest> makeRequest(const QString& settingsPath);
 
-    // Posts through a fresh network access manager of its own, without
-    // cookies or cache, and does not read the answer.
+    // Posts over a connection of its own, without cookies or cache, within
+    // the request's time-out, and reads no more of the answer than its
+    // status line (and a redirect's head, up to answerCap).
     static void defaultTransport(const QNetworkRequest& request, const QByteArray& body,
                                  std::function<void(bool)> done);
+    static constexpr qint64 answerCap = 16 * 1024;
 
     static constexpr std::chrono::seconds firstDelay{60};
     static constexpr std::chrono::seconds interval{3600};

@@ -2,15 +2,13 @@
 
 #include "service/InstallCount.h"
 #include "service/ServiceAddress.h"
-#include "service/SinglePost.h"
+#include "service/ServiceExchange.h"
 #include "service/StoredValue.h"
 
 #include "app/Bundle.h"
 #include "app/SettingsFile.h"
 
 #include <QAction>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 
 namespace service {
@@ -147,55 +145,26 @@ void Reviews::updateMenuItem(QAction* item) const {
 
 void Reviews::defaultTransport(const QNetworkRequest& request, const QByteArray& body,
                                std::function<void(std::optional<Answer>)> done) {
-    auto* manager = new QNetworkAccessManager;
-    QNetworkRequest sent = request;
-    applyServicePolicy(sent);
+    ServiceCall call;
+    call.method = "POST";
+    call.url = request.url();
+    for (const QByteArray& name : request.rawHeaderList()) {
+        call.headers.append({name, request.rawHeader(name)});
+    }
+    call.body = body;
+    call.answerCap = answerLimit;
+    // Cut at the deadline, an answer under way counts as none.
+    call.deadline = std::chrono::milliseconds(request.transferTimeout());
     // Not followed: a redirect turns the post into a GET without the review
     // (301, 302, 303), whose answer would read as the review sent. The
     // redirect itself is the answer, one that could not be used.
-    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::ManualRedirectPolicy);
-    sent.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    sent.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    sent.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    sent.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // A review goes out once: should the connection end without an answer,
-    // the user is told and may send again.
-    QNetworkReply* reply = postOnce(*manager, sent, body);
-    limitTotalTime(reply, std::chrono::milliseconds(request.transferTimeout()));
-    struct Received {
-        QByteArray bytes;
-        bool tooLong = false;
-    };
-    auto received = std::make_shared<Received>();
-    // Read as it comes so that a long answer stops at the cap instead of
-    // filling memory.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, received] {
-        if (received->tooLong) {
-            reply->readAll();
+    call.followRedirects = false;
+    exchangeWithService(std::move(call), [done](std::optional<ServiceAnswer> answer) {
+        if (!answer) {
+            done(std::nullopt);
             return;
         }
-        received->bytes += reply->read(answerLimit + 1 - received->bytes.size());
-        if (received->bytes.size() > answerLimit) {
-            received->tooLong = true;
-            received->bytes.clear();
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, manager, received, done] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        std::optional<Answer> answer;
-        // Cut at the deadline, an answer under way counts as none.
-        if (status.isValid() && !passedDeadline(reply)) {
-            if (!received->tooLong) {
-                received->bytes += reply->read(answerLimit + 1 - received->bytes.size());
-                received->tooLong = received->bytes.size() > answerLimit;
-            }
-            answer = Answer{status.toInt(), received->bytes, !received->tooLong};
-        }
-        reply->deleteLater();
-        manager->deleteLater();
-        done(answer);
+        done(Answer{answer->status, answer->body, answer->complete});
     });
 }
 

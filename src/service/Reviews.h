@@ -86,8 +86,9 @@ public:
     // Sets the item's title and enables it only while no review was sent.
     void updateMenuItem(QAction* item) const;
 
-    // A fresh network access manager without cookies or cache for each
-    // review; answers over 64 KiB keep no body.
+    // A connection of its own for each review, without cookies or cache;
+    // an answer whose head or body passes 64 KiB is cut there, keeping no
+    // body (or, for the head, counting as no answer).
     static void defaultTransport(const QNetworkRequest& request, const QByteArray& body,
                                  std::function<void(std::optional<Answer>)> done);
     static constexpr qint64 answerLimit = 64 * 1024;

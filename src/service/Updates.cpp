@@ -6,14 +6,14 @@
 #include "app/SettingsFile.h"
 #include "app/Workspace.h"
 #include "service/SelfUpdate.h"
+#include "service/ServiceExchange.h"
 #include "service/StoredValue.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
 
 namespace service {
 
@@ -31,11 +31,7 @@ const QByteArray Updates::primaryPath = "/api/v1/updates/linux";
 const QByteArray Updates::fallbackPath = "/updates/linux.json";
 
 Updates::Updates(Environment environment, QObject* parent)
-    : QObject(parent)
-    , env_(std::move(environment))
-    , network_(std::make_unique<QNetworkAccessManager>()) {
-    network_->setCookieJar(nullptr);
-}
+    : QObject(parent), env_(std::move(environment)) {}
 
 Updates::~Updates() {
     if (env_.clock) {
@@ -234,30 +230,22 @@ void Updates::fetchFrom(const QByteArray& path,
         QTimer::singleShot(0, this, [done] { done(std::nullopt); });
         return;
     }
-    QNetworkRequest request(*url);
-    applyServicePolicy(request);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(int(env_.requestTimeout.count()));
-    request.setRawHeader("User-Agent", "Vexlin");
-    QNetworkReply* reply = network_->get(request);
-    guardServiceRedirects(reply);
-    limitTotalTime(reply, env_.requestTimeout);
-    // A body past the cap is not worth reading further.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maximumManifestSize) {
-            reply->abort();
+    ServiceCall call;
+    call.url = *url;
+    // Nothing cached on the way either.
+    call.headers = {{"User-Agent", "Vexlin"}, {"Cache-Control", "no-cache"}};
+    call.answerCap = maximumManifestSize;
+    call.deadline = env_.requestTimeout;
+    QPointer<Updates> self(this);
+    exchangeWithService(std::move(call), [self, done](std::optional<ServiceAnswer> answer) {
+        if (!self) {
+            return;
         }
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, done] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
+        if (!answer || answer->status != 200 || !answer->complete) {
             done(std::nullopt);
             return;
         }
-        done(decodeManifest(reply->read(maximumManifestSize + 1)));
+        done(decodeManifest(answer->body));
     });
 }
 

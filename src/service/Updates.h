@@ -11,10 +11,7 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace service {
 
@@ -97,7 +94,6 @@ private:
     QString hostName() const;
 
     Environment env_;
-    std::unique_ptr<QNetworkAccessManager> network_;
     std::optional<UpdateManifest> available_;
     bool checking_ = false;
     std::optional<QDateTime> lastChecked_;

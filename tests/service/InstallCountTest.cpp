@@ -3,6 +3,7 @@
 #include "service/StoredValue.h"
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
@@ -135,6 +136,42 @@ TEST_F(CountFixture, AnyAnswerMarksTheDayAndNoAnswerDoesNot) {
         EXPECT_EQ(stored("installationCountedDay"),
                   c.counted ? QStringLiteral("2026-03-01") : QString());
         EXPECT_EQ(server.requests().size() - before, c.refused ? 0 : 1);
+    }
+}
+
+// The status line is all the count needs: an answer without end, as fast as
+// the program takes it, counts once its status is known and its connection is
+// closed there, with the program's memory small.
+TEST_F(CountFixture, AnAnswerWithoutEndCountsOnceItsStatusIsKnown) {
+    using Endless = LocalHttpServer::Response::Endless;
+    const struct {
+        const char* name;
+        Endless kind;
+    } cases[] = {
+        {"one header without end", Endless::headerValue},
+        {"header fields without end", Endless::headerFields},
+        {"a body without end", Endless::body},
+    };
+    count.setTransport(
+        [](const QNetworkRequest& request, const QByteArray& body, std::function<void(bool)> done) {
+            QNetworkRequest shorter = request;
+            shorter.setTransferTimeout(3000);
+            InstallCount::defaultTransport(shorter, body, std::move(done));
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings(settingsPath, QSettings::IniFormat).remove("installationCountedDay");
+        LocalHttpServer::Response endless = answer(200);
+        endless.endless = c.kind;
+        server.respond("/api/v1/installs", endless);
+        const bool measured = testsupport::resetPeakMemory();
+        countAt(utc("2026-03-01T12:00:00Z"));
+        EXPECT_EQ(stored("installationCountedDay"), QStringLiteral("2026-03-01"));
+        EXPECT_TRUE(testsupport::waitFor(10'000, [&] { return server.endlessOpen() == 0; }))
+            << "the connection was left open";
+        if (measured) {
+            EXPECT_LT(testsupport::peakMemory().value_or(0), 100 << 20);
+        }
     }
 }
 

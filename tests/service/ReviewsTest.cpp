@@ -6,6 +6,7 @@
 #include "service/StoredValue.h"
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 #include "support/TempDir.h"
 
 #include "app/AppPresence.h"
@@ -191,6 +192,49 @@ TEST(ReviewSend, WithoutAnHttpAnswerTheReviewIsSentOnceAndShownOffline) {
         // Sent again only when the user says so.
         testsupport::pump(500);
         EXPECT_EQ(f.server.requestsFor("/api/v1/reviews").size(), 1);
+    }
+}
+
+// An answer without end, as fast as the program takes it, is cut at 64 KiB
+// and its connection closed: a head without end is no answer, a refusal whose
+// body has no end names no field. What was typed stays, memory stays small.
+TEST(ReviewSend, AnAnswerWithoutEndIsCutAtItsCap) {
+    using Endless = LocalHttpServer::Response::Endless;
+    const struct {
+        const char* name;
+        Endless kind;
+        Reviews::State state;
+    } cases[] = {
+        {"one header without end", Endless::headerValue,
+         Reviews::State::problem(Outcome::of(Kind::offline))},
+        {"header fields without end", Endless::headerFields,
+         Reviews::State::problem(Outcome::of(Kind::offline))},
+        {"a body without end", Endless::body,
+         Reviews::State::problem(Outcome::invalid(std::nullopt))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewFixture f;
+        LocalHttpServer::Response endless = answer(400, R"({"field":"lang",)");
+        endless.endless = c.kind;
+        f.server.respond("/api/v1/reviews", endless);
+        f.reviews.setTransport([](const QNetworkRequest& request, const QByteArray& body,
+                                  std::function<void(std::optional<Reviews::Answer>)> done) {
+            QNetworkRequest shorter = request;
+            shorter.setTransferTimeout(3000);
+            Reviews::defaultTransport(shorter, body, std::move(done));
+        });
+        f.fill();
+        const bool measured = testsupport::resetPeakMemory();
+        f.sendAndWait();
+        EXPECT_EQ(f.reviews.state(), c.state);
+        EXPECT_EQ(f.reviews.text(), goodText);
+        EXPECT_EQ(f.server.requestsFor("/api/v1/reviews").size(), 1);
+        EXPECT_TRUE(testsupport::waitFor(10'000, [&] { return f.server.endlessOpen() == 0; }))
+            << "the connection was left open";
+        if (measured) {
+            EXPECT_LT(testsupport::peakMemory().value_or(0), 100 << 20);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/AlertPresenter.h"
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 #include "support/TempDir.h"
 
 #include <QSettings>
@@ -222,14 +223,84 @@ TEST(UpdatesFetch, EveryPrimaryFailureFallsBackOnce) {
         ASSERT_TRUE(got->has_value());
         EXPECT_EQ((*got)->build, 30);
         EXPECT_EQ(f.server.requestsFor(service::Updates::fallbackPath).size(), 1);
-        // Qt's transport sends a request once more by itself when the server
-        // drops the connection without answering; that is not a fallback.
-        EXPECT_EQ(f.server.requestsFor(service::Updates::primaryPath).size(),
-                  c.primary.drop ? 2 : 1);
+        // Once, also when the server drops the connection without answering.
+        EXPECT_EQ(f.server.requestsFor(service::Updates::primaryPath).size(), 1);
         for (const auto& request : f.server.requests()) {
             EXPECT_EQ(request.method, "GET");
             EXPECT_EQ(request.headers.value("user-agent"), "Vexlin");
         }
+    }
+}
+
+// An answer without end, as fast as the program takes it: the fetch is cut at
+// the manifest's cap, its connection closed, the fallback fetched, and the
+// program's memory stays small. Qt's own HTTP reading took a head without end
+// byte by byte for good, so the fallback never went out.
+TEST(UpdatesFetch, AnAnswerWithoutEndIsCutAndTheFallbackFetched) {
+    using Endless = LocalHttpServer::Response::Endless;
+    const struct {
+        const char* name;
+        Endless kind;
+    } cases[] = {
+        {"one header without end", Endless::headerValue},
+        {"header fields without end", Endless::headerFields},
+        {"a body without end", Endless::body},
+    };
+    const QByteArray fallbackBody =
+        R"({"version":"3.0","build":30,"download":"https://vexlin.app/d/3.0.tar.gz"})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({}, std::chrono::seconds(3));
+        LocalHttpServer::Response endless;
+        endless.endless = c.kind;
+        f.server.respond(service::Updates::primaryPath, endless);
+        f.server.respond(service::Updates::fallbackPath, {200, fallbackBody, {}});
+        const bool measured = testsupport::resetPeakMemory();
+        std::optional<std::optional<UpdateManifest>> got;
+        f.updates->fetchManifest([&](std::optional<UpdateManifest> m) { got = m; });
+        ASSERT_TRUE(testsupport::waitFor(30'000, [&] { return got.has_value(); }));
+        ASSERT_TRUE(got->has_value());
+        EXPECT_EQ((*got)->build, 30);
+        EXPECT_EQ(f.server.requestsFor(service::Updates::fallbackPath).size(), 1);
+        EXPECT_TRUE(testsupport::waitFor(10'000, [&] { return f.server.endlessOpen() == 0; }))
+            << "the connection was left open";
+        if (measured) {
+            EXPECT_LT(testsupport::peakMemory().value_or(0), 100 << 20);
+        }
+    }
+}
+
+TEST(UpdatesFetch, RedirectsAreFollowedOnlyToAllowedAddresses) {
+    const QByteArray movedBody =
+        R"({"version":"4.0","build":40,"download":"https://vexlin.app/d/4.0.tar.gz"})";
+    const QByteArray fallbackBody =
+        R"({"version":"3.0","build":30,"download":"https://vexlin.app/d/3.0.tar.gz"})";
+    const struct {
+        const char* name;
+        int status;
+        QByteArray location;
+        qint64 build;
+    } cases[] = {
+        {"302 on the same server", 302, "/moved.json", 40},
+        {"308 on the same server", 308, "/moved.json", 40},
+        {"to a host the rule refuses", 302, "http://localhost:1/moved.json", 30},
+        {"without a target", 302, {}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({}, std::chrono::seconds(10));
+        LocalHttpServer::Response redirect{c.status, "Moved", {}};
+        if (!c.location.isEmpty()) {
+            redirect.headers = {{"Location", c.location}};
+        }
+        f.server.respond(service::Updates::primaryPath, redirect);
+        f.server.respond("/moved.json", {200, movedBody, {}});
+        f.server.respond(service::Updates::fallbackPath, {200, fallbackBody, {}});
+        std::optional<std::optional<UpdateManifest>> got;
+        f.updates->fetchManifest([&](std::optional<UpdateManifest> m) { got = m; });
+        ASSERT_TRUE(testsupport::waitFor(10'000, [&] { return got.has_value(); }));
+        ASSERT_TRUE(got->has_value());
+        EXPECT_EQ((*got)->build, c.build);
     }
 }
 

@@ -4,11 +4,64 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testsupport {
 
-LocalHttpServer::LocalHttpServer() {
+struct LocalHttpServer::EndlessWriters {
+    std::mutex mutex;
+    std::set<int> open;
+    std::vector<std::thread> threads;
+
+    void start(int descriptor, const QByteArray& head, const QByteArray& block) {
+        const std::lock_guard lock(mutex);
+        open.insert(descriptor);
+        threads.emplace_back([this, descriptor, head, block] {
+            // Until the client goes away (or the server ends).
+            bool alive = sendAll(descriptor, head);
+            while (alive) {
+                alive = sendAll(descriptor, block);
+            }
+            const std::lock_guard lock(mutex);
+            open.erase(descriptor);
+            ::close(descriptor);
+        });
+    }
+    static bool sendAll(int descriptor, const QByteArray& bytes) {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(descriptor, bytes.constData() + sent,
+                                     size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0) {
+                return false;
+            }
+            sent += n;
+        }
+        return true;
+    }
+    ~EndlessWriters() {
+        {
+            const std::lock_guard lock(mutex);
+            for (const int descriptor : open) {
+                ::shutdown(descriptor, SHUT_RDWR);
+            }
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+};
+
+LocalHttpServer::LocalHttpServer() : endless_(std::make_unique<EndlessWriters>()) {
     server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -90,6 +143,14 @@ void LocalHttpServer::readFrom(QTcpSocket* socket) {
         for (const auto& [name, value] : response.headers) {
             out += name + ": " + value + "\r\n";
         }
+        if (response.endless != Response::Endless::none) {
+            if (response.endless == Response::Endless::body) {
+                out += "Connection: close\r\n\r\n" + response.body;
+            }
+            pending_.remove(socket);
+            streamEndless(socket, out, response.endless);
+            return;
+        }
         if (response.trickleMs > 0) {
             // The whole answer, status line first, a byte at a time.
             out += "Connection: close\r\n\r\n" + response.body;
@@ -101,7 +162,8 @@ void LocalHttpServer::readFrom(QTcpSocket* socket) {
             out += "Connection: close\r\n\r\n" + response.body;
             socket->write(out);
             pending_.remove(socket);
-            stream(socket, request.path, response.generated);
+            static const QByteArray block(1 << 20, 'A');
+            stream(socket, request.path, response.generated, block);
             return;
         }
         if (response.noLength) {
@@ -117,13 +179,13 @@ void LocalHttpServer::readFrom(QTcpSocket* socket) {
     }
 }
 
-void LocalHttpServer::stream(QTcpSocket* socket, const QByteArray& path, qint64 total) {
+void LocalHttpServer::stream(QTcpSocket* socket, const QByteArray& path, qint64 total,
+                             const QByteArray& block) {
     // No more is queued than one block while the client is slower, so the
     // server's own memory stays flat however much it sends.
-    static const QByteArray block(1 << 20, 'A');
     const QPointer<QTcpSocket> alive(socket);
-    auto left = std::make_shared<qint64>(total);
-    const auto refill = [this, alive, path, left] {
+    auto left = std::make_shared<qint64>(total < 0 ? std::numeric_limits<qint64>::max() : total);
+    const auto refill = [this, alive, path, left, block] {
         if (!alive) {
             return;
         }
@@ -139,6 +201,34 @@ void LocalHttpServer::stream(QTcpSocket* socket, const QByteArray& path, qint64 
     };
     QObject::connect(socket, &QTcpSocket::bytesWritten, socket, refill);
     refill();
+}
+
+void LocalHttpServer::streamEndless(QTcpSocket* socket, QByteArray head, Response::Endless kind) {
+    QByteArray block;
+    switch (kind) {
+    case Response::Endless::headerValue:
+        head += "X-Padding: ";
+        block = QByteArray(64 * 1024, 'a');
+        break;
+    case Response::Endless::headerFields:
+        block = QByteArray("X-Field: abcdefghijklmnopqrstuvwxyz\r\n").repeated(2048);
+        break;
+    case Response::Endless::body:
+    case Response::Endless::none:
+        block = QByteArray(64 * 1024, 'A');
+        break;
+    }
+    // The connection goes on in a descriptor of the writer's own; the
+    // socket lets go of its one.
+    const int descriptor = ::dup(int(socket->socketDescriptor()));
+    socket->abort();
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    endless_->start(descriptor, head, block);
+}
+
+int LocalHttpServer::endlessOpen() const {
+    const std::lock_guard lock(endless_->mutex);
+    return int(endless_->open.size());
 }
 
 void LocalHttpServer::trickle(QTcpSocket* socket, const QByteArray& path, const QByteArray& head,

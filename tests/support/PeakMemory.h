@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace testsupport {
+
+// Starts the process's peak of resident memory afresh from what it holds now;
+// false where the kernel does not let it.
+bool resetPeakMemory();
+// The peak of resident memory since the last reset (or the start), in bytes.
+std::optional<qint64> peakMemory();
+
+} // namespace testsupport
