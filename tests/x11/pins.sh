@@ -433,9 +433,9 @@ window_pin_without_compositor)
     xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2))
     sleep 0.2
     xdotool click 5 click 5 click 5
-    zoomed() { [ "$(window_geometry "$pin" | cut -dx -f1)" -lt "$before" ]; }
-    wait_for 30 zoomed || fail "the wheel left the pin at $(window_geometry "$pin")"
-    sleep 0.3 # the last notch
+    # Each notch takes a thirtieth off; a pixel a point more for the rounding.
+    zoomed() { [ "$(window_geometry "$pin" | cut -dx -f1)" -le $((before * 24389 / 27000 + 2 * s)) ]; }
+    wait_for 30 zoomed || fail "three notches of the wheel left the pin at $(window_geometry "$pin")"
     read_pin_frame
     # The window's edges lie between pixels no more: 2 pixels along them are
     # left out.
@@ -453,9 +453,9 @@ window_pin_without_compositor)
     xdotool mousemove $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
     sleep 0.2
     xdotool mouseup 1
-    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt "$before" ]; }
+    # Grown by the second stretch of the drag, its last.
+    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt $((before + 45 * s)) ]; }
     wait_for 30 grown || fail "the window's corner did not resize the pin: $(window_geometry "$pin")"
-    sleep 0.3
     read_pin_frame
     wait_for 30 margin_shows_desktop 2 ||
         fail "resized, $(margin_differs "$work/desktop.png" 2) pixels around the pinned window are not the desktop's"
