@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -14,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace delivery {
@@ -57,13 +59,17 @@ protected:
 PinView::PinView(PinWindow* pin) : QWidget(pin), pin_(pin), closeButton_(new CloseMark(this)) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
-    closeButton_->move(6, 6);
+    closeButton_->move(closeInset, closeInset);
     closeButton_->hide();
     connect(closeButton_, &QAbstractButton::clicked, this, [this] { pin_->closePin(); });
 }
 
 QPainterPath PinView::outline() const {
-    const QRectF box(QPointF(0, 0), QSizeF(size()));
+    return outlineOf(QSizeF(size()));
+}
+
+QPainterPath PinView::outlineOf(QSizeF size) {
+    const QRectF box(QPointF(0, 0), size);
     // A pin smaller than its corners (a pixel-sized capture) stays visible.
     const double radius = std::min({cornerRadius, box.width() / 2, box.height() / 2});
     QPainterPath path;
@@ -74,6 +80,21 @@ QPainterPath PinView::outline() const {
 void PinView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     scaled_ = QImage();
+    placeCloseButton();
+}
+
+void PinView::followCut() {
+    placeCloseButton();
+    update();
+    if (underMouse()) {
+        updateCursor(mapFromGlobal(QCursor::pos()));
+    }
+}
+
+void PinView::placeCloseButton() {
+    const QPointF corner = pin_->shownBox().topLeft();
+    closeButton_->move(QPoint(static_cast<int>(std::ceil(corner.x())) + closeInset,
+                              static_cast<int>(std::ceil(corner.y())) + closeInset));
 }
 
 void PinView::paintEvent(QPaintEvent*) {
@@ -87,17 +108,17 @@ void PinView::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (pin_->isTranslucent()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (pin_->isCut()) {
+        // The mask cuts the corners and any margin; a soft clip would darken
+        // their edge pixels against the window's black.
+        painter.drawImage(QPointF(0, 0), scaled_);
+    } else {
         painter.setClipPath(outline());
         painter.drawImage(QPointF(0, 0), scaled_);
         painter.setClipping(false);
-    } else {
-        // The mask cuts the corners; a soft clip would darken their edge
-        // pixels against the window's black.
-        painter.drawImage(QPointF(0, 0), scaled_);
     }
     // Half a point wide, inside the outline.
     constexpr double border = 0.5;
@@ -134,18 +155,22 @@ void PinView::leaveEvent(QEvent* event) {
 
 Qt::Edges PinView::edgesAt(QPoint point) const {
     Qt::Edges edges;
+    // The grips lie along the edges of what shows: a pin cut to a window
+    // inside its shadow's margin is resized from the window's edges.
+    const QRectF shown = pin_->shownBox();
     // A pin too small for grips is moved, never resized, by a press.
-    if (width() < 4 * edgeGrip || height() < 4 * edgeGrip) {
+    if (shown.width() < 4 * edgeGrip || shown.height() < 4 * edgeGrip) {
         return edges;
     }
-    if (point.x() < edgeGrip) {
+    const QPointF at = QPointF(point) + QPointF(0.5, 0.5);
+    if (at.x() < shown.left() + edgeGrip) {
         edges |= Qt::LeftEdge;
-    } else if (point.x() >= width() - edgeGrip) {
+    } else if (at.x() >= shown.right() - edgeGrip) {
         edges |= Qt::RightEdge;
     }
-    if (point.y() < edgeGrip) {
+    if (at.y() < shown.top() + edgeGrip) {
         edges |= Qt::TopEdge;
-    } else if (point.y() >= height() - edgeGrip) {
+    } else if (at.y() >= shown.bottom() - edgeGrip) {
         edges |= Qt::BottomEdge;
     }
     return edges;

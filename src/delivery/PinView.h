@@ -22,13 +22,21 @@ class PinView : public QWidget {
 public:
     explicit PinView(PinWindow* pin);
 
-    // The visible shape in the view's points.
+    // The visible shape in the view's points, while the pin blends.
     QPainterPath outline() const;
+    // The same for a view of `size` points.
+    static QPainterPath outlineOf(QSizeF size);
     QAbstractButton* closeButton() const { return closeButton_; }
 
     static constexpr double cornerRadius = 6;
     // How close to an edge a press resizes instead of moving.
     static constexpr int edgeGrip = 6;
+    // Where the close button stands, from the top-left corner of what shows.
+    static constexpr int closeInset = 6;
+
+    // The pin was cut to its solid pixels or made whole again: the close
+    // button and the edges that resize follow what shows.
+    void followCut();
 
 protected:
     bool event(QEvent* event) override;
@@ -45,6 +53,7 @@ protected:
 
 private:
     Qt::Edges edgesAt(QPoint point) const;
+    void placeCloseButton();
     void updateCursor(QPoint point);
 
     PinWindow* pin_;

@@ -42,9 +42,15 @@ PinWindow::PinWindow(const app::Capture& capture, PinManager* manager, const QRe
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , capture_(capture)
     , manager_(manager)
+    , solid_(capture.image)
     , aspect_(pinGeometry::aspectOf(pinGeometry::pointSize(capture.image.size(), capture.scale)))
     , view_(new PinView(this))
-    , surface_(new desktop::PanelSurface(this, [this] { return outline(); })) {
+    // Translucent even while windows do not blend, then cut: a compositing
+    // manager that starts later finds the alpha channel its shadow needs.
+    , surface_(new desktop::PanelSurface(
+          this, [this] { return outline(); }, desktop::PanelSurface::Kind::translucent)) {
+    surface_->setCutShape([this](qreal ratio) { return cutShape(ratio); });
+    connect(surface_, &desktop::PanelSurface::cutChanged, view_, &PinView::followCut);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // A pin shows without becoming active, and Qt shows tooltips in the
     // active window only: its close mark would never say what it does.
@@ -61,8 +67,28 @@ QPainterPath PinWindow::outline() const {
     return view_->outline();
 }
 
-bool PinWindow::isTranslucent() const {
-    return surface_->isTranslucent();
+QRegion PinWindow::cutShape(qreal ratio) const {
+    // The view fills the window and stretches the image over its pixels.
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QPainterPath rounded = view_->outlineOf(QSizeF(size()));
+    const QRegion outline = desktop::outlineRegion(rounded, ratio);
+    if (solid_.isWhole()) {
+        return outline;
+    }
+    return solid_.scaledTo(pixels) & outline;
+}
+
+bool PinWindow::isCut() const {
+    return surface_->isCut();
+}
+
+QRectF PinWindow::shownBox() const {
+    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    return isCut() ? solid_.boundsIn(whole.size()) : whole;
+}
+
+void PinWindow::followBlending(bool blend) {
+    surface_->followBlending(blend);
 }
 
 void PinWindow::present() {
@@ -141,6 +167,22 @@ QMenu* PinWindow::makeContextMenu() {
             }
         });
     }
+    // Without a compositing manager no window shows an opacity: the choices
+    // stay in sight, disabled, and say why; they follow one that comes or
+    // goes while the menu is open. A menu shows an item's text as the tooltip
+    // of one without its own, so tooltips show only while there is a why.
+    const auto offerOpacity = [self, opacity, choices] {
+        const bool offered = self && self->offersOpacity();
+        //: Tooltip of a pinned screenshot's disabled Opacity choices
+        const QString why = tr("Opacity needs a compositing window manager, and none is running");
+        choices->setEnabled(offered);
+        opacity->setToolTipsVisible(!offered);
+        for (QAction* item : choices->actions()) {
+            item->setToolTip(offered ? QString() : why);
+        }
+    };
+    offerOpacity();
+    QObject::connect(surface_, &desktop::PanelSurface::cutChanged, opacity, offerOpacity);
     QObject::connect(menu->addAction(tr("Actual Size")), &QAction::triggered, menu,
                      act(&PinWindow::actualSize));
     menu->addSeparator();

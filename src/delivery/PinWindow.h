@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Capture.h"
+#include "delivery/SolidPixels.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -24,6 +25,12 @@ class PinView;
 // up without taking the keyboard, yet takes it when clicked, so that Escape
 // closes it. The window manager moves it (a drag on the image) and resizes it
 // by its edges, keeping the image's proportions. Made only by PinManager.
+//
+// Where windows blend (a compositing manager runs) the pin is translucent:
+// the transparent margin of a window captured with its shadow shows that
+// shadow, and the menu's Opacity works. Where they do not, the pin is cut to
+// the image's solid pixels, the window alone, and Opacity is offered
+// disabled; it changes form as the compositing manager comes and goes.
 class PinWindow : public QWidget {
     Q_OBJECT
 public:
@@ -36,13 +43,21 @@ public:
     const app::Capture& capture() const { return capture_; }
     // The image's width over its height, in points; every zoom keeps it.
     double aspect() const { return aspect_; }
-    // The opacity last chosen (1 at first). Without a compositing manager the
-    // window's own opacity reads back 1, so the menu asks this.
+    // The opacity last chosen (1 at first). It stays chosen while no
+    // compositing manager shows it, and shows again when one starts.
     double opacity() const { return opacity_; }
     PinView* view() const { return view_; }
-    // Whether the window blends with what lies below (a compositing manager
-    // runs); without, its outline is cut by a mask and it paints opaque.
-    bool isTranslucent() const;
+    // Whether the window is cut to the image's solid pixels, as windows do
+    // not blend with what lies below them now.
+    bool isCut() const;
+    // The part of the window that shows, in its own points: all of it, or
+    // the box around the solid pixels while cut.
+    QRectF shownBox() const;
+    // Whether the window's opacity can show now (windows blend).
+    bool offersOpacity() const { return !isCut(); }
+    // Tells the pin whether windows blend now; the compositing manager's
+    // coming and going calls it.
+    void followBlending(bool blend);
 
     // The context menu, made anew for each right-click; the caller owns it.
     QMenu* makeContextMenu();
@@ -73,9 +88,12 @@ private:
     QRectF zoomBasis() const;
     void sendResizeHints();
     QPainterPath outline() const;
+    QRegion cutShape(qreal ratio) const;
 
     app::Capture capture_;
     QPointer<PinManager> manager_;
+    // What shows while windows do not blend.
+    SolidPixels solid_;
     double aspect_;
     double opacity_ = 1.0;
     std::optional<QRectF> askedFrame_;

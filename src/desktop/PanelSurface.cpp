@@ -73,8 +73,10 @@ PanelSurface::PanelSurface(QWidget* panel, std::function<QPainterPath()> outline
         // the compositing manager afterwards.
         if (platform::CompositingWatch* watch = platform::CompositingWatch::shared()) {
             connect(watch, &platform::CompositingWatch::changed, this,
-                    &PanelSurface::followCompositing);
+                    [this] { followBlending(windowsBlend()); });
         }
+        // Asked once the watch listens, so that no change falls between.
+        cutTranslucent_ = !windowsBlend();
     } else {
         panel_->setAttribute(Qt::WA_TranslucentBackground, false);
         if (panel_->isVisible()) {
@@ -83,12 +85,20 @@ PanelSurface::PanelSurface(QWidget* panel, std::function<QPainterPath()> outline
     }
 }
 
-void PanelSurface::followCompositing() {
-    const bool cut = !windowsBlend();
+void PanelSurface::setCutShape(std::function<QRegion(qreal)> shape) {
+    cutShape_ = std::move(shape);
+    if (panel_->testAttribute(Qt::WA_WState_Created)) {
+        reshape();
+    }
+}
+
+void PanelSurface::followBlending(bool blend) {
+    const bool cut = kind_ == Kind::translucent && !blend;
     if (cut == cutTranslucent_) {
         return;
     }
     cutTranslucent_ = cut;
+    Q_EMIT cutChanged();
     if (!panel_->testAttribute(Qt::WA_WState_Created)) {
         return; // shaped when shown
     }
@@ -105,15 +115,18 @@ void PanelSurface::followCompositing() {
     }
 }
 
+QRegion PanelSurface::cutRegion(qreal ratio) const {
+    return cutShape_ ? cutShape_(ratio) : outlineRegion(outline_(), ratio);
+}
+
 void PanelSurface::reshape() {
-    if (!isCut() || !outline_) {
+    if (!isCut() || (!outline_ && !cutShape_)) {
         return;
     }
-    const QPainterPath outline = outline_();
-    deviceMask_ = outlineRegion(outline, panel_->devicePixelRatioF());
+    deviceMask_ = cutRegion(panel_->devicePixelRatioF());
     if (!platform::setWindowShape(panel_->winId(), deviceMask_)) {
         // Another window system: Qt's own mask, in whole points.
-        panel_->setMask(outlineRegion(outline, 1.0));
+        panel_->setMask(cutRegion(1.0));
     }
 }
 

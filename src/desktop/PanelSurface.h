@@ -31,9 +31,10 @@ QRegion outlineRegion(const QPainterPath& outline, qreal scale);
 //
 // Made once per panel, before the panel is shown, as the panel's child; it
 // keeps the mask in step with the panel's size, screen and native window.
-// A translucent panel whose windows stop blending while it is up (the
-// compositing manager quits) is cut to its outline as well, so that its
-// shadow's padding does not turn black, until they blend again.
+// A translucent panel made while windows do not blend, or whose windows stop
+// blending while it is up (the compositing manager quits), is cut to its
+// outline as well, so that its shadow's padding does not turn black, until
+// they blend again.
 class PanelSurface final : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +49,12 @@ public:
     Kind kind() const { return kind_; }
     bool isTranslucent() const { return kind_ == Kind::translucent; }
 
+    // What a cut panel keeps, in device pixels at the given device pixel
+    // ratio, where that is less than its outline: a panel whose outline holds
+    // a shadow drawn by itself keeps only what it draws solid. Without one,
+    // the pixels of the outline.
+    void setCutShape(std::function<QRegion(qreal ratio)> shape);
+
     // Redoes the mask now, for an outline that changed while the size stayed.
     void reshape();
     // Whether the panel is cut to its outline now: always when masked.
@@ -55,6 +62,10 @@ public:
     // The mask last set, in device pixels; empty while not cut or before the
     // first shaping.
     const QRegion& deviceMask() const { return deviceMask_; }
+
+    // Whether windows blend now: a translucent panel is cut while they do
+    // not. The compositing manager's coming and going calls it.
+    void followBlending(bool blend);
 
     // Before the panel is first shown: a translucent panel that will fade in
     // starts invisible.
@@ -64,14 +75,19 @@ public:
     void fade(double to, std::chrono::milliseconds duration, std::function<void()> done,
               const WindowFader& fader = fadeWindow);
 
+Q_SIGNALS:
+    // A translucent panel was cut or made whole again.
+    void cutChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void followCompositing();
+    QRegion cutRegion(qreal ratio) const;
 
     QWidget* panel_;
     std::function<QPainterPath()> outline_;
+    std::function<QRegion(qreal)> cutShape_;
     Kind kind_;
     QRegion deviceMask_;
     bool cutTranslucent_ = false;

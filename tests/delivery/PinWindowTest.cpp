@@ -9,6 +9,7 @@
 #include "app/FilePanels.h"
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
+#include "capture/WindowShadow.h"
 
 #include "support/Captures.h"
 #include "support/EventLoop.h"
@@ -26,6 +27,7 @@
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,31 @@ QAction* entry(const QMenu& menu, const QString& text) {
 QMenu* opacityMenu(const QMenu& menu) {
     QAction* item = entry(menu, QStringLiteral("Opacity"));
     return item ? item->menu() : nullptr;
+}
+
+// A window's picture with its drawn shadow, as a window capture gives it:
+// 480 × 380 points, the 400 × 300 window at (40, 26).
+QImage shadowedWindow(double scale = 1) {
+    QImage window(QSize(400, 300) * scale, QImage::Format_ARGB32_Premultiplied);
+    window.fill(QColor(240, 240, 235));
+    return capture::WindowShadow::addWindowShadow(window, scale);
+}
+
+// The tooltip an item of an open menu shows on hover; empty for none.
+QString hoverTip(QMenu& menu, QAction* item) {
+    // A tooltip told to hide goes a moment later.
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    const QPoint at = menu.actionGeometry(item).center();
+    QHelpEvent help(QEvent::ToolTip, at, menu.mapToGlobal(at));
+    QApplication::sendEvent(&menu, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The cursor a hover at `at` of the pin shows: a resize grip or not.
+Qt::CursorShape cursorAt(PinWindow& window, QPoint at) {
+    QTest::mouseMove(window.view(), at);
+    return window.view()->cursor().shape();
 }
 
 class PinTest : public testing::Test {
@@ -324,6 +351,105 @@ TEST_F(PinTest, SaveFailuresAlertUnlessCancelledAndKeepThePin) {
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(gone(&window));
     EXPECT_TRUE(window.isVisible());
+}
+
+// Without a compositing manager a window's pin shows the window alone: its
+// shadow's margin is cut away (no plate where the shadow would be), and the
+// close button and the grips come to the window's own corner and edges.
+// Made whole again, it is as it was.
+TEST_F(PinTest, WithoutBlendingAWindowsPinIsCutToTheWindow) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        PinWindow& window = pin(shadowedWindow(scale), scale);
+        ASSERT_EQ(QSize(480, 380), window.size());
+        EXPECT_FALSE(window.isCut());
+        EXPECT_EQ(QRect(6, 6, 24, 24), window.view()->closeButton()->geometry());
+        EXPECT_EQ(Qt::SizeHorCursor, cursorAt(window, QPoint(2, 190)));
+
+        window.followBlending(false);
+        EXPECT_TRUE(window.isCut());
+        EXPECT_EQ(QRectF(40, 26, 400, 300), window.shownBox());
+        // Another platform than X11: the mask is Qt's own, in points.
+        EXPECT_EQ(QRegion(40, 26, 400, 300), window.mask());
+        EXPECT_EQ(QRect(46, 32, 24, 24), window.view()->closeButton()->geometry());
+        EXPECT_EQ(Qt::SizeHorCursor, cursorAt(window, QPoint(437, 190)));
+        EXPECT_EQ(Qt::SizeFDiagCursor, cursorAt(window, QPoint(41, 27)));
+        EXPECT_EQ(Qt::ArrowCursor, cursorAt(window, QPoint(240, 190)));
+
+        // Zoomed, the cut follows the window inside the margin.
+        window.zoomBy(0.5);
+        testsupport::pump(20);
+        ASSERT_EQ(QSize(240, 190), window.size());
+        EXPECT_EQ(QRegion(20, 13, 200, 150), window.mask());
+        EXPECT_EQ(QRect(26, 19, 24, 24), window.view()->closeButton()->geometry());
+
+        window.followBlending(true);
+        EXPECT_FALSE(window.isCut());
+        EXPECT_TRUE(window.mask().isEmpty());
+        EXPECT_EQ(QRectF(0, 0, 240, 190), window.shownBox());
+        EXPECT_EQ(QRect(6, 6, 24, 24), window.view()->closeButton()->geometry());
+        manager.close(&window);
+    }
+    testsupport::pump(20);
+}
+
+// A screenshot without a transparent margin keeps all of itself, only its
+// corners rounded.
+TEST_F(PinTest, WithoutBlendingAnOpaquePinKeepsAllOfItself) {
+    PinWindow& window = pin(solidImage(200, 100));
+    window.followBlending(false);
+    EXPECT_EQ(QRectF(0, 0, 200, 100), window.shownBox());
+    const QRegion mask = window.mask();
+    EXPECT_EQ(QRect(0, 0, 200, 100), mask.boundingRect());
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "the corner is rounded";
+    EXPECT_TRUE(mask.contains(QPoint(0, 50)));
+    EXPECT_EQ(QRect(6, 6, 24, 24), window.view()->closeButton()->geometry());
+}
+
+// The Opacity choices need windows that blend: without, they are disabled
+// and say why, in a menu made then and in one open when the compositing
+// manager goes or comes; an opacity chosen before stays chosen, and shows
+// again once windows blend.
+TEST_F(PinTest, OpacityIsOfferedOnlyWhereWindowsBlend) {
+    PinWindow& window = pin(shadowedWindow());
+    const QString why =
+        QStringLiteral("Opacity needs a compositing window manager, and none is running");
+    std::unique_ptr<QMenu> menu(window.makeContextMenu());
+    entry(*opacityMenu(*menu), "50%")->trigger();
+    EXPECT_DOUBLE_EQ(0.5, window.opacity());
+
+    window.followBlending(false);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open while it went" : "made after");
+        if (!open) {
+            menu.reset(window.makeContextMenu());
+        }
+        QMenu* opacity = opacityMenu(*menu);
+        EXPECT_TRUE(opacity->menuAction()->isEnabled()) << "it opens, to show why";
+        opacity->popup(QPoint(100, 100));
+        for (QAction* item : opacity->actions()) {
+            SCOPED_TRACE(item->text().toStdString());
+            EXPECT_FALSE(item->isEnabled());
+            EXPECT_EQ(item->text() == "50%", item->isChecked());
+            EXPECT_EQ(why, hoverTip(*opacity, item));
+        }
+        entry(*opacity, "25%")->trigger();
+        EXPECT_DOUBLE_EQ(0.5, window.opacity()) << "a disabled choice does nothing";
+        opacity->hide();
+    }
+    // Back while the menu is open.
+    window.followBlending(true);
+    QMenu* opacity = opacityMenu(*menu);
+    opacity->popup(QPoint(100, 100));
+    for (QAction* item : opacity->actions()) {
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_TRUE(hoverTip(*opacity, item).isEmpty());
+    }
+    opacity->hide();
+    EXPECT_NEAR(0.5, window.windowOpacity(), 0.01);
+    entry(*opacity, "25%")->trigger();
+    EXPECT_DOUBLE_EQ(0.25, window.opacity());
 }
 
 } // namespace

@@ -164,6 +164,46 @@ TEST_F(PanelSurfaceTest, TranslucentBlendsAndFadesWithoutAMask) {
     EXPECT_TRUE(done);
 }
 
+// A translucent panel whose windows stop blending is cut, to its outline or
+// to the part it draws solid where it says so, and is whole again when they
+// blend; each change is told once. A masked panel is cut all along.
+TEST_F(PanelSurfaceTest, TranslucentIsCutWhileWindowsDoNotBlend) {
+    auto* surface = new PanelSurface(
+        &panel, [this] { return outline(); }, PanelSurface::Kind::translucent);
+    int changes = 0;
+    QObject::connect(surface, &PanelSurface::cutChanged, [&changes] { ++changes; });
+    panel.show();
+    const qreal scale = panel.devicePixelRatioF();
+
+    surface->followBlending(false);
+    EXPECT_TRUE(surface->isCut());
+    EXPECT_EQ(1, changes);
+    EXPECT_EQ(surface->deviceMask(), outlineRegion(outline(), scale));
+    surface->followBlending(false);
+    EXPECT_EQ(1, changes) << "no change, no word";
+
+    // The solid part, in device pixels at the ratio asked for.
+    surface->setCutShape(
+        [](qreal ratio) { return QRegion(QRect(QPoint(10, 20), QSize(30, 40) * ratio)); });
+    EXPECT_EQ(surface->deviceMask(), QRegion(QRect(QPoint(10, 20), QSize(30, 40) * scale)));
+    EXPECT_EQ(panel.mask(), QRegion(10, 20, 30, 40)) << "Qt's own mask, in points";
+    panel.resize(120, 96);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.mask(), QRegion(10, 20, 30, 40)) << "kept through a resize";
+
+    surface->followBlending(true);
+    EXPECT_FALSE(surface->isCut());
+    EXPECT_EQ(2, changes);
+    EXPECT_TRUE(surface->deviceMask().isEmpty());
+    EXPECT_TRUE(panel.mask().isEmpty());
+
+    QWidget other;
+    auto* masked = new PanelSurface(
+        &other, [this] { return outline(); }, PanelSurface::Kind::masked);
+    masked->followBlending(true);
+    EXPECT_TRUE(masked->isCut());
+}
+
 TEST(PanelSurface, WindowsBlendOnAnyPlatformButX11WithoutACompositor) {
     // The tests run on the offscreen platform, which composes by itself.
     EXPECT_TRUE(windowsBlend());

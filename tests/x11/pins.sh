@@ -11,21 +11,52 @@
 #                                file manager on the session bus to show the
 #                                shared file.
 #
-#   pins.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER
+# A pin of a window captured with its shadow, from its Quick Access card, on a
+# desktop of four coloured quarters:
+#   window_pin_without_compositor  made while no compositing manager runs:
+#                                around the window the screen shows the
+#                                desktop behind the pin, no plate where the
+#                                shadow would be, and the window shows the
+#                                capture; the Opacity choices are disabled,
+#                                their tooltip says a compositing window
+#                                manager is needed, and a click on one changes
+#                                nothing. Dragged by the window, zoomed by the
+#                                wheel and resized by the window's corner, it
+#                                still shows nothing around the window. A
+#                                compositing manager that starts then draws
+#                                its shadow, and its Opacity works.
+#   window_pin_compositor_goes   made under a compositing manager: its shadow
+#                                is drawn and it takes an opacity of 50 %; the
+#                                compositing manager quits: the window shows
+#                                whole and opaque with the desktop around it,
+#                                and its Opacity choices are disabled; it
+#                                starts again: the shadow and the 50 % are
+#                                back.
+#
+#   pins.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [CAPTURE_TARGET SCALE]
+#
+# SCALE (QT_SCALE_FACTOR, 1 by default) multiplies every size and place in
+# points of the window cases.
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
 case_name=$1
 pattern=${2:?}
 fake_file_manager=${3:?}
+target_program=${4:-}
+s=${5:-1}
+export QT_SCALE_FACTOR=$s
 save_to_shots
 setting openEditor true
 setting showQuickAccess false
 setting copyToClipboard false
 
+compositor_pid=""
 finish() {
     stop_app
     stop_fake_file_manager
+    for t in "${targets[@]}"; do kill "$t" 2>/dev/null || true; done
+    [ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
@@ -65,6 +96,207 @@ click_bar_button() { # pixels from the right edge
 }
 pin_button=259
 share_button=217
+
+# --- A pin of a window captured with its shadow ---
+
+screen_height=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
+
+# A compositing manager of the test's own.
+composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+start_compositor() {
+    xcompmgr >/dev/null 2>&1 &
+    compositor_pid=$!
+    wait_for 50 composited || fail "xcompmgr did not start"
+}
+stop_compositor() {
+    kill "$compositor_pid"
+    wait "$compositor_pid" 2>/dev/null || true
+    compositor_pid=""
+}
+
+pin=""
+find_pin() {
+    pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+    [ -n "$pin" ]
+}
+
+# The pin's frame (pw, ph, px, py) and the window inside it (ww, wh, wx, wy),
+# in pixels: 40 points of the shadow's margin left and right, 26 above and 54
+# below, stretched with the pin.
+pw="" ph="" px="" py="" ww="" wh="" wx="" wy=""
+picture_w="" picture_h=""
+read_pin_frame() {
+    IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
+    local left=$(((40 * s * pw + picture_w / 2) / picture_w))
+    local right=$(((40 * s * pw + picture_w / 2) / picture_w))
+    local top=$(((26 * s * ph + picture_h / 2) / picture_h))
+    local bottom=$(((54 * s * ph + picture_h / 2) / picture_h))
+    wx=$((px + left)) wy=$((py + top)) ww=$((pw - left - right)) wh=$((ph - top - bottom))
+}
+
+# A window of the capture target near the top-left corner, away from the
+# middle where the pin comes; its picture with the shadow, taken with the
+# window hot key and pinned from its card: $capture, $pin and the frames.
+# The desktop with the target, before any pin, is $work/desktop.png.
+capture=""
+pin_a_window() { # [composited]
+    setting saveToDisk true
+    setting showQuickAccess true
+    setting quickAccessCorner bottomLeft
+    setting quickAccessAutoClose false
+    setting openEditor false
+    setting windowShadow true
+    "$pattern" quadrants || fail "could not paint the desktop"
+    # A window whose frame is a whole number of points each way: a pin of a
+    # picture of an odd number of pixels at two pixels a point would stand
+    # on half a point and be drawn stretched by a pixel.
+    local client_h=$((200 * s)) left right top bottom
+    start_target $((80 * s)) $((80 * s)) $((300 * s)) "$client_h"
+    read -r left right top bottom < <(xprop -id "$target_id" _NET_FRAME_EXTENTS |
+        sed 's/.*= //; s/,/ /g')
+    if [ $(((300 * s + left + right) % s)) != 0 ] || [ $(((client_h + top + bottom) % s)) != 0 ]; then
+        kill "${targets[-1]}"
+        start_target $((80 * s)) $((80 * s)) $((300 * s + (300 * s + left + right) % s)) \
+            $((client_h + (client_h + top + bottom) % s))
+    fi
+    import -window root "$work/desktop.png"
+    [ "${1:-}" != composited ] || start_compositor
+    start_app
+    xdotool mousemove $(((80 + 150) * s)) $(((80 + 100) * s))
+    xdotool key shift+alt+super+5
+    wait_for_overlay
+    xdotool click 1
+    wait_for 30 one_file || fail "the window capture saved no single file: $(files)"
+    capture=$(files)
+    IFS=x read -r picture_w picture_h <<<"$(size_of "$capture")"
+    # The card's "Pin to Screen", 20 points in from the bottom-left corner of
+    # its tile, which stands 18 points inside the card, 6 from the screen's.
+    card() { [ -n "$(our_windows_named '^Quick Access$')" ]; }
+    wait_for 30 card || fail "no Quick Access card"
+    xdotool mousemove $(((6 + 18 + 60) * s)) $((screen_height - (6 + 18 + 60) * s))
+    sleep 0.3
+    xdotool mousemove $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 20) * s))
+    sleep 0.2
+    xdotool click 1
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+    # At its own size: one pixel of the screen for each of the picture.
+    at_picture_size() { [[ "$(window_geometry "$pin")" == "${picture_w}x${picture_h}+"* ]]; }
+    wait_for 30 at_picture_size ||
+        fail "the pin is at $(window_geometry "$pin"), the picture ${picture_w}x${picture_h}"
+    read_pin_frame
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+}
+
+# Pixels of the pin's frame around the window, but for SLACK pixels along the
+# window's edges, that differ between the screen now and PICTURE.
+margin_differs() { # picture slack
+    local l=$((wx - px - $2)) t=$((wy - py - $2))
+    local r=$((wx - px + ww - 1 + $2)) b=$((wy - py + wh - 1 + $2))
+    import -window root "$work/now.png"
+    convert "$work/now.png" -crop "${pw}x${ph}+$px+$py" +repage -fill black \
+        -draw "rectangle $l,$t $r,$b" "$work/margin-now.png"
+    convert "$1" -crop "${pw}x${ph}+$px+$py" +repage -fill black \
+        -draw "rectangle $l,$t $r,$b" "$work/margin-then.png"
+    differing "$work/margin-now.png" "$work/margin-then.png"
+}
+margin_shows_desktop() { [ "$(margin_differs "$work/desktop.png" "${1:-0}")" = 0 ]; }
+# Pixels of the window, 3 in from its edges, that differ from the capture's
+# window.
+window_differs() {
+    local size="$((ww - 6))x$((wh - 6))"
+    import -window root "$work/now.png"
+    convert "$work/now.png" -crop "$size+$((wx + 3))+$((wy + 3))" +repage "$work/window-now.png"
+    convert "$capture" -crop "$size+$((40 * s + 3))+$((26 * s + 3))" +repage "$work/window-then.png"
+    differing "$work/window-now.png" "$work/window-then.png"
+}
+window_shows_capture() { [ "$(window_differs)" = 0 ]; }
+
+luma() { convert "$work/now.png" -colorspace Gray -format "%[fx:int(255*p{$1,$2})]" info:; }
+# The shadow darkens the backdrop below the window, against the backdrop
+# just below the pin.
+shadow_cast() {
+    import -window root "$work/now.png"
+    [ "$(luma $((wx + ww / 2)) $((wy + wh + 8 * s)))" -lt "$(luma $((wx + ww / 2)) $((py + ph + 4 * s)))" ]
+}
+
+# The pin's context menu, then its Opacity submenu: $menu and $submenu, the
+# submenu's frame in sw, sh, sx, sy.
+menu="" submenu="" sw="" sh="" sx="" sy=""
+open_opacity_menu() {
+    xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2))
+    sleep 0.2
+    xdotool click 3
+    find_menu() {
+        menu=$(our_windows | grep -vxF "$pin" | head -n 1)
+        [ -n "$menu" ]
+    }
+    wait_for 30 find_menu || fail "the pin showed no menu"
+    # Copy, Save, Annotate, then Opacity, whose submenu opens.
+    xdotool key Down Down Down Down Right
+    find_submenu() {
+        submenu=$(our_windows | grep -vxF -e "$pin" -e "$menu" | head -n 1)
+        [ -n "$submenu" ]
+    }
+    wait_for 30 find_submenu || fail "Opacity opened no submenu"
+    IFS='x+' read -r sw sh sx sy <<<"$(window_geometry "$submenu")"
+}
+close_menus() {
+    local open
+    menus() { our_windows | grep -vxF "$pin" | grep -c . || true; }
+    fewer() { [ "$(menus)" -lt "$open" ]; }
+    # Escape closes the submenu, then the menu.
+    while [ "$(menus)" -gt 0 ]; do
+        open=$(menus)
+        xdotool key Escape
+        wait_for 30 fewer || fail "Escape left the pin's menus open"
+    done
+}
+# The middle of the submenu's Nth of four items (100, 75, 50, 25 %).
+opacity_item() { # n
+    echo "$((sx + sw / 2)) $((sy + (2 * $1 - 1) * sh / 8))"
+}
+# The compositing manager's word on the pin's opacity, none when unset.
+pin_opacity() {
+    xprop -id "$pin" _NET_WM_WINDOW_OPACITY | sed -n 's/.* = //p'
+}
+# Half of 0xffffffff, rounded either way.
+at_half() {
+    local o
+    o=$(pin_opacity)
+    [ -n "$o" ] && [ "$o" -ge 2147483647 ] && [ "$o" -le 2147483648 ]
+}
+# Opacity's third item, 50 %, chosen with the keyboard.
+choose_half_opacity() {
+    open_opacity_menu
+    xdotool key Down Down Return
+    wait_for 30 at_half || fail "50 % gave the pin the opacity '$(pin_opacity)'"
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+}
+# A click on the 25 % item changes nothing: it is disabled.
+quarter_refused() { # opacity before
+    open_opacity_menu
+    read -r ix iy <<<"$(opacity_item 4)"
+    xdotool mousemove "$ix" "$iy"
+    sleep 0.2
+    xdotool click 1
+    # Once the menus are closed by the keys after it, the click has been
+    # dealt with.
+    close_menus
+    [ "$(pin_opacity)" = "$1" ] || fail "the disabled 25 % gave the pin the opacity '$(pin_opacity)'"
+}
+tooltip_window() {
+    local w
+    for w in $(our_windows); do
+        if xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+picture() { # name
+    [ -z "${VEXLIN_PICTURES:-}" ] || import -window root "$VEXLIN_PICTURES/$1-scale$s.png"
+}
 
 case "$case_name" in
 pin_from_editor)
@@ -144,6 +376,123 @@ share_shows_in_file_manager)
     path=$shown_file
     [ -f "$path" ] || fail "the shown file $path does not exist"
     [ "$(size_of "$path")" = 1000x600 ] || fail "the shown file is $(size_of "$path")"
+    no_failure_traced
+    ;;
+window_pin_without_compositor)
+    pin_a_window
+    wait_for 30 margin_shows_desktop ||
+        fail "$(margin_differs "$work/desktop.png" 0) pixels around the pinned window are not the desktop's"
+    window_shows_capture || fail "$(window_differs) pixels of the pinned window differ from the capture"
+    picture pin-without-compositor
+
+    # The Opacity choices: disabled, and their tooltip says why.
+    open_opacity_menu
+    read -r ix iy <<<"$(opacity_item 1)"
+    xdotool mousemove "$ix" "$iy"
+    sleep 0.1
+    xdotool mousemove $((ix + 1)) "$iy"
+    tip=""
+    tip_shown() { tip=$(tooltip_window); }
+    wait_for 40 tip_shown || fail "no tooltip over the Opacity choice"
+    said=""
+    tip_reads() {
+        xwd -silent -id "$tip" | convert xwd:- -shave 2x2 -resize 400% -colorspace Gray \
+            -bordercolor white -border 40 "$work/tip.png"
+        said=$(OMP_THREAD_LIMIT=1 tesseract "$work/tip.png" - --psm 7 2>/dev/null | tr '\n' ' ')
+        grep -qi "compositing window manager" <<<"$said"
+    }
+    wait_for 30 tip_reads || fail "the Opacity choice's tooltip says: $said"
+    picture pin-opacity-tooltip
+    close_menus
+    quarter_refused ""
+
+    # Dragged by the window.
+    from_x=$((wx + ww / 2)) from_y=$((wy + wh / 2))
+    xdotool mousemove "$from_x" "$from_y"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.1
+    xdotool mousemove $((from_x - 100 * s)) $((from_y - 50 * s))
+    sleep 0.1
+    xdotool mousemove $((from_x - 200 * s)) $((from_y - 100 * s))
+    sleep 0.1
+    xdotool mouseup 1
+    moved_to="${pw}x${ph}+$((px - 200 * s))+$((py - 100 * s))"
+    dragged() { [ "$(window_geometry "$pin")" = "$moved_to" ]; }
+    wait_for 30 dragged || fail "the dragged pin is at $(window_geometry "$pin"), not $moved_to"
+    read_pin_frame
+    # Away from the pin, which then hides its close mark.
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+    wait_for 30 margin_shows_desktop ||
+        fail "dragged, $(margin_differs "$work/desktop.png" 0) pixels around the pinned window are not the desktop's"
+    wait_for 30 window_shows_capture ||
+        fail "dragged, $(window_differs) pixels of the pinned window differ from the capture"
+
+    # Zoomed out by three notches of the wheel over the window.
+    before=$pw
+    xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2))
+    sleep 0.2
+    xdotool click 5 click 5 click 5
+    # Each notch takes a thirtieth off; a pixel a point more for the rounding.
+    zoomed() { [ "$(window_geometry "$pin" | cut -dx -f1)" -le $((before * 24389 / 27000 + 2 * s)) ]; }
+    wait_for 30 zoomed || fail "three notches of the wheel left the pin at $(window_geometry "$pin")"
+    read_pin_frame
+    # The window's edges lie between pixels no more: 2 pixels along them are
+    # left out.
+    wait_for 30 margin_shows_desktop 2 ||
+        fail "zoomed, $(margin_differs "$work/desktop.png" 2) pixels around the pinned window are not the desktop's"
+
+    # Resized by the window's bottom-right corner.
+    before=$pw
+    xdotool mousemove $((wx + ww - 2)) $((wy + wh - 2))
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.2
+    xdotool mousemove $((wx + ww + 30 * s)) $((wy + wh + 30 * s))
+    sleep 0.2
+    xdotool mousemove $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
+    sleep 0.2
+    xdotool mouseup 1
+    # Grown by the second stretch of the drag, its last.
+    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt $((before + 45 * s)) ]; }
+    wait_for 30 grown || fail "the window's corner did not resize the pin: $(window_geometry "$pin")"
+    read_pin_frame
+    wait_for 30 margin_shows_desktop 2 ||
+        fail "resized, $(margin_differs "$work/desktop.png" 2) pixels around the pinned window are not the desktop's"
+    picture pin-without-compositor-resized
+
+    # A compositing manager starts: the shadow and Opacity come.
+    start_compositor
+    wait_for 30 shadow_cast || fail "no shadow below the pinned window under the compositing manager"
+    picture pin-compositor-started
+    choose_half_opacity
+    no_failure_traced
+    ;;
+window_pin_compositor_goes)
+    pin_a_window composited
+    wait_for 30 shadow_cast || fail "no shadow below the pinned window under the compositing manager"
+    picture pin-with-compositor
+    import -window root "$work/opaque.png"
+    choose_half_opacity
+    # The window blends with the backdrop.
+    blended() {
+        import -window root "$work/now.png"
+        [ "$(differing "$work/now.png" "$work/opaque.png")" != 0 ]
+    }
+    wait_for 30 blended || fail "at 50 % the pin looks as it did opaque"
+    picture pin-with-compositor-half
+
+    stop_compositor
+    wait_for 30 margin_shows_desktop ||
+        fail "without the compositing manager $(margin_differs "$work/desktop.png" 0) pixels around the pinned window are not the desktop's"
+    wait_for 30 window_shows_capture ||
+        fail "without the compositing manager $(window_differs) pixels of the pinned window differ from the capture"
+    picture pin-compositor-quit
+    quarter_refused "$(pin_opacity)"
+
+    start_compositor
+    wait_for 30 shadow_cast || fail "no shadow below the pinned window once the compositing manager is back"
+    at_half || fail "the pin came back at the opacity '$(pin_opacity)'"
     no_failure_traced
     ;;
 *)
