@@ -99,7 +99,7 @@ QString symbolName(CaptureAction action) {
     case CaptureAction::area:
         return QStringLiteral("rectangle.dashed");
     case CaptureAction::window:
-        return QStringLiteral("macwindow");
+        return QStringLiteral("window");
     case CaptureAction::fullscreen:
         return QStringLiteral("display");
     case CaptureAction::scrolling:

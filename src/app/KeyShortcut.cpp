@@ -53,7 +53,7 @@ std::optional<KeyShortcut> KeyShortcut::fromJson(const QJsonObject& object) {
 
 bool KeyShortcut::isSafeAsHotKey() const {
     using namespace platform::modifierBits;
-    return (modifiers & (control | option | command)) != 0 || functionKeyCodes().contains(keyCode);
+    return (modifiers & (control | alt | super)) != 0 || functionKeyCodes().contains(keyCode);
 }
 
 } // namespace app

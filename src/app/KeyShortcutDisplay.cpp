@@ -14,7 +14,7 @@ namespace {
 
 namespace bits = platform::modifierBits;
 
-// The codes of F1 to F20, in the order of the function-key characters.
+// The codes of F1 to F20, in order.
 constexpr std::array<std::uint32_t, 20> kFunctionKeys{
     122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111, 105, 107, 113, 106, 64, 79, 80, 90};
 
@@ -67,7 +67,7 @@ Qt::Key fixedQtKey(std::uint32_t keyCode) {
 } // namespace
 
 QString KeyShortcut::displayText() const {
-    return modifierSymbols(modifiers) + displayKey(keyCode);
+    return modifierNames(modifiers) + displayKey(keyCode);
 }
 
 QKeySequence KeyShortcut::keySequence() const {
@@ -88,22 +88,21 @@ QKeySequence KeyShortcut::keySequence() const {
         key = static_cast<Qt::Key>(character.at(0).unicode());
     }
     qtModifiers.setFlag(Qt::ControlModifier, modifiers & bits::control);
-    qtModifiers.setFlag(Qt::AltModifier, modifiers & bits::option);
+    qtModifiers.setFlag(Qt::AltModifier, modifiers & bits::alt);
     qtModifiers.setFlag(Qt::ShiftModifier, modifiers & bits::shift);
-    qtModifiers.setFlag(Qt::MetaModifier, modifiers & bits::command);
+    qtModifiers.setFlag(Qt::MetaModifier, modifiers & bits::super);
     return QKeySequence(QKeyCombination(qtModifiers, key));
 }
 
-QString KeyShortcut::modifierSymbols(std::uint64_t modifiers) {
-    // A PC keyboard has no ⌃⌥⇧⌘ keys: the modifiers are named after the keys
-    // that carry them here (command is the Super key), in the usual order of
-    // the glyphs.
+QString KeyShortcut::modifierNames(std::uint64_t modifiers) {
+    // The modifiers are named after the keys that carry them, in a fixed
+    // order.
     QString names;
     if (modifiers & bits::control) {
         //: Modifier key in a keyboard shortcut, as in Ctrl+Alt+Shift+Super+4
         names += QCoreApplication::translate("KeyShortcut", "Ctrl") + QLatin1Char('+');
     }
-    if (modifiers & bits::option) {
+    if (modifiers & bits::alt) {
         //: Modifier key in a keyboard shortcut, as in Ctrl+Alt+Shift+Super+4
         names += QCoreApplication::translate("KeyShortcut", "Alt") + QLatin1Char('+');
     }
@@ -111,7 +110,7 @@ QString KeyShortcut::modifierSymbols(std::uint64_t modifiers) {
         //: Modifier key in a keyboard shortcut, as in Ctrl+Alt+Shift+Super+4
         names += QCoreApplication::translate("KeyShortcut", "Shift") + QLatin1Char('+');
     }
-    if (modifiers & bits::command) {
+    if (modifiers & bits::super) {
         //: Modifier key in a keyboard shortcut (the key with the Windows logo), as in
         //: Ctrl+Alt+Shift+Super+4
         names += QCoreApplication::translate("KeyShortcut", "Super") + QLatin1Char('+');
@@ -129,13 +128,6 @@ QString KeyShortcut::displayKey(std::uint32_t keyCode) {
     return QStringLiteral("#%1").arg(keyCode);
 }
 
-QString KeyShortcut::keyName(std::uint32_t keyCode) {
-    if (const auto key = keyEquivalents().constFind(keyCode); key != keyEquivalents().cend()) {
-        return QString(*key);
-    }
-    return displayKey(keyCode).toLower();
-}
-
 std::optional<QString> KeyShortcut::layoutCharacter(std::uint32_t keyCode) {
     const auto xKeyCode = platform::keyCodeToX(keyCode);
     if (!xKeyCode) {
@@ -150,17 +142,28 @@ std::optional<QString> KeyShortcut::layoutCharacter(std::uint32_t keyCode) {
 
 const QHash<std::uint32_t, QString>& KeyShortcut::displayNames() {
     static const QHash<std::uint32_t, QString> names{
-        {36, QStringLiteral("↩")},
-        {48, QStringLiteral("⇥")},
-        {51, QStringLiteral("⌫")},
-        {53, QStringLiteral("⎋")},
+        // Named as a PC keyboard labels them and as desktops write them in
+        // shortcuts; only the arrows keep their glyphs.
+        //: Name of the Enter (Return) key in a keyboard shortcut, as in Ctrl+Enter
+        {36, QCoreApplication::translate("KeyShortcut", "Enter")},
+        //: Name of the Tab key in a keyboard shortcut
+        {48, QCoreApplication::translate("KeyShortcut", "Tab")},
+        //: Name of the Backspace key in a keyboard shortcut, as in Alt+Backspace
+        {51, QCoreApplication::translate("KeyShortcut", "Backspace")},
+        //: Name of the Escape key in a keyboard shortcut, as printed on the key
+        {53, QCoreApplication::translate("KeyShortcut", "Esc")},
         //: Name of the space bar key in a keyboard shortcut
         {49, QCoreApplication::translate("KeyShortcut", "Space")},
-        {117, QStringLiteral("⌦")},
-        {115, QStringLiteral("↖")},
-        {119, QStringLiteral("↘")},
-        {116, QStringLiteral("⇞")},
-        {121, QStringLiteral("⇟")},
+        //: Name of the Delete key (beside Insert) in a keyboard shortcut
+        {117, QCoreApplication::translate("KeyShortcut", "Delete")},
+        //: Name of the Home key in a keyboard shortcut
+        {115, QCoreApplication::translate("KeyShortcut", "Home")},
+        //: Name of the End key in a keyboard shortcut
+        {119, QCoreApplication::translate("KeyShortcut", "End")},
+        //: Name of the Page Up key in a keyboard shortcut
+        {116, QCoreApplication::translate("KeyShortcut", "Page Up")},
+        //: Name of the Page Down key in a keyboard shortcut
+        {121, QCoreApplication::translate("KeyShortcut", "Page Down")},
         {123, QStringLiteral("←")},
         {124, QStringLiteral("→")},
         {126, QStringLiteral("↑")},
@@ -212,22 +215,6 @@ const QHash<std::uint32_t, QString>& KeyShortcut::displayNames() {
         return all;
     }();
     return withKeypad;
-}
-
-const QHash<std::uint32_t, QChar>& KeyShortcut::keyEquivalents() {
-    static const QHash<std::uint32_t, QChar> equivalents = [] {
-        QHash<std::uint32_t, QChar> table{
-            {36, QChar(0x000D)},  {48, QChar(0x0009)},  {49, QChar(0x0020)},
-            {51, QChar(0x0008)},  {117, QChar(0xF728)}, {123, QChar(0xF702)},
-            {124, QChar(0xF703)}, {126, QChar(0xF700)}, {125, QChar(0xF701)},
-        };
-        // F1 to F12 take the function-key characters U+F704 to U+F70F.
-        for (int i = 0; i < 12; ++i) {
-            table.insert(kFunctionKeys[static_cast<std::size_t>(i)], QChar(0xF704 + i));
-        }
-        return table;
-    }();
-    return equivalents;
 }
 
 const QSet<std::uint32_t>& KeyShortcut::functionKeyCodes() {

@@ -147,7 +147,7 @@ using Glyph = SymbolGlyph;
 Glyph glyphFor(const QString& symbol) {
     static const QHash<QString, Glyph> glyphs{
         {QStringLiteral("rectangle.dashed"), dashedRectangle},
-        {QStringLiteral("macwindow"), window},
+        {QStringLiteral("window"), window},
         {QStringLiteral("display"), display},
         {QStringLiteral("arrow.down"), arrowDown},
         {QStringLiteral("textformat"), textFormat},
@@ -263,7 +263,7 @@ QStringList symbolThemeNames(const QString& symbol) {
     // glyph that say little of scrolling or of text: our own drawings show
     // those everywhere.
     static const QHash<QString, QStringList> names{
-        {QStringLiteral("macwindow"), {QStringLiteral("window-symbolic")}},
+        {QStringLiteral("window"), {QStringLiteral("window-symbolic")}},
         {QStringLiteral("display"), {QStringLiteral("video-display-symbolic")}},
         {QStringLiteral("video"), {QStringLiteral("camera-video-symbolic")}},
         {QStringLiteral("doc.on.clipboard"), {QStringLiteral("edit-copy-symbolic")}},

@@ -10,7 +10,7 @@ class QPainter;
 namespace app {
 
 // The picture of a menu item by the program's symbol name: the captures
-// ("rectangle.dashed", "macwindow", "display", "arrow.down", "textformat",
+// ("rectangle.dashed", "window", "display", "arrow.down", "textformat",
 // "video"), "doc.on.clipboard", "timer", "pencil" and "folder". The icon
 // theme's symbolic icon of the same idea where the theme has one, else our own
 // drawing, so an item keeps its picture on a desktop without an icon theme.

@@ -15,8 +15,8 @@ namespace app {
 // actions in action order, each with {"keyCode":n,"modifiers":n} or null.
 class ShortcutMap {
 public:
-    // Every action with its shipped shortcut (Shift-Option-Command 2…7, the
-    // copy actions with Control added).
+    // Every action with its shipped shortcut (Alt+Shift+Super+2…7, the
+    // copy actions with Ctrl added).
     static ShortcutMap defaults();
 
     // The defaults with the stored entries laid over them. Names that are no

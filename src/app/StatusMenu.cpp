@@ -1,6 +1,6 @@
 #include "app/StatusMenu.h"
 
-#include "app/MenuKeyEquivalents.h"
+#include "app/MenuShortcutKeys.h"
 #include "app/MenuSymbol.h"
 #include "app/MenuText.h"
 #include "app/Preferences.h"
@@ -52,7 +52,7 @@ void addCaptureItem(QMenu* menu, CaptureAction action, const StatusMenuState& st
     item->setObjectName(QStringLiteral("performAction:") + rawValue(action));
     item->setData(rawValue(action));
     if (const auto hotKey = state.shortcuts.find(action); hotKey != state.shortcuts.end()) {
-        MenuKeyEquivalents::setHotKey(item, hotKey->second);
+        MenuShortcutKeys::setHotKey(item, hotKey->second);
     }
     if (!commands.performAction) {
         item->setEnabled(false);
@@ -72,7 +72,7 @@ void addCaptureItem(QMenu* menu, CaptureAction action, const StatusMenuState& st
 void addSelfTimerMenu(QMenu* menu, const StatusMenuState& state,
                       const StatusMenuCommands& commands) {
     QMenu* timer =
-        //: Menu bar submenu: seconds to wait before a screenshot is taken
+        //: Tray menu submenu: seconds to wait before a screenshot is taken
         menu->addMenu(menuSymbol(QStringLiteral("timer")),
                       QCoreApplication::translate("StatusMenu", "Self-Timer"));
     timer->menuAction()->setObjectName(QStringLiteral("selfTimer"));
@@ -123,7 +123,7 @@ void buildStatusMenu(QMenu* menu, const StatusMenuState& state,
     }
     QMenu* copy =
         menu->addMenu(menuSymbol(QStringLiteral("doc.on.clipboard")),
-                      //: Menu bar submenu holding the capture-to-clipboard actions
+                      //: Tray menu submenu holding the capture-to-clipboard actions
                       menuTitle(QCoreApplication::translate("StatusMenu", "Capture & Copy")));
     copy->menuAction()->setObjectName(QStringLiteral("captureAndCopy"));
     for (CaptureAction action : captureActions::copyActions()) {
@@ -133,10 +133,10 @@ void buildStatusMenu(QMenu* menu, const StatusMenuState& state,
     menu->addSeparator();
 
     addCommand(menu, QStringLiteral("openEditor"),
-               //: Menu bar item that opens the editor with the latest screenshot
+               //: Tray menu item that opens the editor with the latest screenshot
                QCoreApplication::translate("StatusMenu", "Open Editor"), commands.openEditor)
         ->setIcon(menuSymbol(QStringLiteral("pencil")));
-    //: Menu bar item that opens the save folder in the file manager
+    //: Tray menu item that opens the save folder in the file manager
     addCommand(menu, QStringLiteral("showFolder"),
                QCoreApplication::translate("StatusMenu", "Show Screenshots Folder"),
                commands.showFolder)
@@ -145,36 +145,36 @@ void buildStatusMenu(QMenu* menu, const StatusMenuState& state,
 
     if (state.availableUpdateVersion) {
         addCommand(menu, QStringLiteral("showUpdate"),
-                   //: Menu bar item shown while a newer Vexlin Capture is out
+                   //: Tray menu item shown while a newer Vexlin Capture is out
                    QCoreApplication::translate("StatusMenu", "Update Available: Vexlin Capture %1…")
                        .arg(*state.availableUpdateVersion),
                    commands.showUpdate);
     }
-    //: Menu bar item that opens the About window
+    //: Tray menu item that opens the About window
     addCommand(menu, QStringLiteral("openAbout"),
                QCoreApplication::translate("StatusMenu", "About Vexlin Capture…"),
                commands.openAbout);
-    //: Menu bar item that checks for a newer version
+    //: Tray menu item that checks for a newer version
     addCommand(menu, QStringLiteral("checkForUpdates"),
                QCoreApplication::translate("StatusMenu", "Check for Updates…"),
                commands.checkForUpdates);
     QAction* review =
         addCommand(menu, QStringLiteral("writeReview"), state.reviewTitle, commands.writeReview);
     review->setEnabled(review->isEnabled() && state.reviewEnabled);
-    //: Menu bar item that opens the welcome guide
+    //: Tray menu item that opens the welcome guide
     addCommand(menu, QStringLiteral("openWelcome"),
                QCoreApplication::translate("StatusMenu", "Welcome Guide…"), commands.openWelcome);
     menu->addSeparator();
-    //: Menu bar item that opens the settings window
+    //: Tray menu item that opens the settings window
     addCommand(menu, QStringLiteral("openSettings"),
                QCoreApplication::translate("StatusMenu", "Settings…"), commands.openSettings)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     menu->addSeparator();
-    //: Menu bar item that quits the app
+    //: Tray menu item that quits the app
     addCommand(menu, QStringLiteral("quit"), QCoreApplication::translate("StatusMenu", "Quit"),
                commands.quit)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    MenuKeyEquivalents::install(menu);
+    MenuShortcutKeys::install(menu);
 }
 
 } // namespace app

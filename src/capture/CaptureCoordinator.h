@@ -86,7 +86,7 @@ public:
 
     // The entry of every capture action. `fromMenu` is true for the main and
     // status menus' items (the capture then waits 0.25 s for the menu to leave
-    // the screen), false for hot keys and the status item's stop button.
+    // the screen), false for hot keys and the tray icon's stop button.
     void perform(app::CaptureAction action, bool fromMenu);
 
     // Set by the application shell: the recording's progress text while a

@@ -30,7 +30,7 @@ struct RecordingDeliverySettings {
 
 // What a recording selection leads to: the recording session for the picked
 // region, kept in the coordinator from its setup phase until it delivers,
-// with the status item's elapsed time forwarded while it records; and the
+// with the tray icon's elapsed time forwarded while it records; and the
 // delivery of the finished recording. The busy flag is cleared as soon as the
 // region is chosen, so screenshots go on working during a recording.
 // Main thread only.
@@ -97,7 +97,7 @@ public:
     // the coordinator's current session alone.
     void finishRecording(CaptureCoordinator& coordinator, std::shared_ptr<Session> session,
                          const std::optional<app::Recording>& recording);
-    // The session's progress, on to the status item.
+    // The session's progress, on to the tray icon.
     static void reportRecordingProgress(CaptureCoordinator& coordinator,
                                         const std::optional<QString>& elapsed);
     // Copies, saves and shows a finished recording as the settings say.

@@ -10,7 +10,7 @@ namespace desktop {
 
 // The picture a toast shows beside its title, by the symbol's name:
 // "checkmark.circle.fill", "link", "qrcode", "text.viewfinder",
-// "text.magnifyingglass" or "macwindow". The icon theme's symbolic icon for
+// "text.magnifyingglass" or "window". The icon theme's symbolic icon for
 // the same idea when the theme has one, else our own drawing; either way in
 // `tint`, `side` points square, rendered at `devicePixelRatio` so that it is
 // sharp on the screen it goes to. An unknown name gives a tinted dot.

@@ -42,7 +42,7 @@ namespace {
 
 namespace bits = platform::modifierBits;
 
-constexpr std::uint64_t kShortcutModifiers = bits::control | bits::option | bits::command;
+constexpr std::uint64_t kShortcutModifiers = bits::control | bits::alt | bits::super;
 
 // Drops what would draw as nothing or as a box: control and format
 // characters, lone surrogates, private-use and unassigned code points.
@@ -112,27 +112,34 @@ std::optional<QString> KeystrokeFormatter::format(const KeyPress& press, Clock::
     if (shortcutPress || keyCodes::isFunction(press.keyCode)) {
         return shortcut(press, now);
     }
-    const QString piece =
-        keyCodes::isNamed(press.keyCode) ? press.keyName : printable(press.characters);
+    const bool named = keyCodes::isNamed(press.keyCode);
+    const QString piece = named ? press.keyName : printable(press.characters);
     if (piece.isEmpty()) {
         return std::nullopt;
     }
-    return typed(piece, now);
+    // A key named by a word (Enter, Backspace) is set apart from the letters
+    // around it, or "ab", Enter, "c" would read "abEnterc"; an arrow's glyph
+    // stands alone as it is.
+    return typed(piece, named && piece.size() > 1, now);
 }
 
-std::optional<QString> KeystrokeFormatter::typed(const QString& piece, Clock::time_point now) {
+std::optional<QString> KeystrokeFormatter::typed(const QString& piece, bool word,
+                                                 Clock::time_point now) {
     QString text = piece;
     if (withinWindow(now) && label_.kind == KeystrokeLabel::Kind::typing) {
-        text = label_.text + piece;
+        const bool apart = (word || endsWithWord_) && !label_.text.endsWith(QLatin1Char(' ')) &&
+                           !piece.startsWith(QLatin1Char(' '));
+        text = label_.text + (apart ? QStringLiteral(" ") : QString()) + piece;
     }
     text = lastCharacters(text, typedCharacters);
     label_ = {KeystrokeLabel::Kind::typing, text, 0};
+    endsWithWord_ = word;
     lastShown_ = now;
     return text;
 }
 
 QString KeystrokeFormatter::shortcut(const KeyPress& press, Clock::time_point now) {
-    const QString text = app::KeyShortcut::modifierSymbols(press.modifiers) + press.keyName;
+    const QString text = app::KeyShortcut::modifierNames(press.modifiers) + press.keyName;
     if (withinWindow(now) && label_.kind == KeystrokeLabel::Kind::shortcut && label_.text == text) {
         label_.count += 1;
         lastShown_ = now;

@@ -15,7 +15,7 @@ namespace overlays {
 // the same as a stored shortcut.
 struct KeyPress {
     std::uint32_t keyCode = 0;
-    // Only shift, control, option and command (mask 0x1E0000).
+    // Only shift, control, alt and super (mask 0x1E0000).
     std::uint64_t modifiers = 0;
     // The key's display name; empty for a modifier's own press or release.
     QString keyName;
@@ -58,12 +58,15 @@ public:
     const KeystrokeLabel& label() const { return label_; }
 
 private:
-    std::optional<QString> typed(const QString& piece, Clock::time_point now);
+    // `word`: the piece is a key's name of more than one character.
+    std::optional<QString> typed(const QString& piece, bool word, Clock::time_point now);
     QString shortcut(const KeyPress& press, Clock::time_point now);
     bool withinWindow(Clock::time_point now) const;
 
     app::KeystrokeMode mode_;
     KeystrokeLabel label_;
+    // Whether the typed run ends with a key's name written as a word.
+    bool endsWithWord_ = false;
     std::optional<Clock::time_point> lastShown_;
 };
 
@@ -75,7 +78,7 @@ QString capUtf16(const QString& text, qsizetype units);
 namespace keyCodes {
 bool isIgnored(std::uint32_t keyCode);  // the modifiers, Caps Lock, Fn
 bool isFunction(std::uint32_t keyCode); // F1–F20
-bool isEditing(std::uint32_t keyCode);  // Return, Tab, Escape, the deletes, arrows
+bool isEditing(std::uint32_t keyCode);  // Enter, Tab, Esc, Backspace, Delete, arrows
 bool isNamed(std::uint32_t keyCode);    // editing keys and Home, End, Page Up/Down
 } // namespace keyCodes
 

@@ -171,8 +171,8 @@ static_assert(
 constexpr std::array<std::pair<std::uint64_t, std::uint16_t>, 4> kModifiers{{
     {modifierBits::shift, xModifierMask::shift},
     {modifierBits::control, xModifierMask::control},
-    {modifierBits::option, xModifierMask::mod1},
-    {modifierBits::command, xModifierMask::mod4},
+    {modifierBits::alt, xModifierMask::mod1},
+    {modifierBits::super, xModifierMask::mod4},
 }};
 
 } // namespace

@@ -16,10 +16,10 @@ namespace modifierBits {
 inline constexpr std::uint64_t capsLock = 0x10000;
 inline constexpr std::uint64_t shift = 0x20000;
 inline constexpr std::uint64_t control = 0x40000;
-inline constexpr std::uint64_t option = 0x80000;
-inline constexpr std::uint64_t command = 0x100000;
+inline constexpr std::uint64_t alt = 0x80000;
+inline constexpr std::uint64_t super = 0x100000;
 // The four bits a shortcut is made of.
-inline constexpr std::uint64_t shortcutMask = shift | control | option | command;
+inline constexpr std::uint64_t shortcutMask = shift | control | alt | super;
 } // namespace modifierBits
 
 // X core modifier masks (the state field of key events, the modifiers of a grab).
@@ -39,7 +39,7 @@ std::optional<std::uint8_t> keyCodeToX(std::uint32_t keyCode);
 // stored numbering has no code for.
 std::optional<std::uint32_t> xToKeyCode(std::uint8_t xKeyCode);
 
-// command → Super (Mod4), option → Alt (Mod1), control → Control, shift →
+// super → Super (Mod4), alt → Alt (Mod1), control → Control, shift →
 // Shift. Every other bit (Caps Lock, function, numeric pad) is dropped.
 std::uint16_t modifiersToX(std::uint64_t modifiers);
 // The reverse of modifiersToX: Lock, Num Lock and the other Mod masks give

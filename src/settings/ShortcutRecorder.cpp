@@ -32,11 +32,11 @@ std::uint64_t modifierBitOf(int key) {
     case Qt::Key_Control:
         return bits::control;
     case Qt::Key_Alt:
-        return bits::option;
+        return bits::alt;
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:
-        return bits::command;
+        return bits::super;
     default:
         return 0;
     }
@@ -89,7 +89,7 @@ public:
              {ShortcutRecorder::tr("Type shortcut…"), ShortcutRecorder::tr("Record Shortcut"),
               ShortcutListener::tr("Add Ctrl, Alt or Super"),
               ShortcutListener::tr("Not a shortcut key"),
-              app::KeyShortcut::modifierSymbols(platform::modifierBits::shortcutMask) +
+              app::KeyShortcut::modifierNames(platform::modifierBits::shortcutMask) +
                   QStringLiteral("…")}) {
             width = std::max(width, metrics.horizontalAdvance(text));
         }
@@ -401,8 +401,7 @@ QString ShortcutRecorder::title() const {
             return listener_.refusal();
         }
         if (listener_.heldModifiers() != 0) {
-            return app::KeyShortcut::modifierSymbols(listener_.heldModifiers()) +
-                   QStringLiteral("…");
+            return app::KeyShortcut::modifierNames(listener_.heldModifiers()) + QStringLiteral("…");
         }
         return tr("Type shortcut…");
     }

@@ -44,8 +44,8 @@ public:
     ~ShortcutListener() override;
 
     bool isRecording() const { return recording_; }
-    // The modifiers held now while listening (shift, control, option and
-    // command bits), so that the field can echo them.
+    // The modifiers held now while listening (shift, control, alt and
+    // super bits), so that the field can echo them.
     std::uint64_t heldModifiers() const { return held_; }
     // Why the last refused key was refused, in a few words.
     QString refusal() const { return refusal_; }

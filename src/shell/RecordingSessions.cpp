@@ -107,7 +107,7 @@ recordingSessionMaker(desktop::EscapeKey& escapeKey) {
         };
         services.toast = [](const QString& title) {
             capture::traceCoordinator(QStringLiteral("recording toast title=\"%1\"").arg(title));
-            desktop::showToast(title, std::nullopt, QStringLiteral("macwindow"),
+            desktop::showToast(title, std::nullopt, QStringLiteral("window"),
                                QGuiApplication::palette().color(QPalette::PlaceholderText));
         };
         // What the session hands over, traced before the flow delivers it.

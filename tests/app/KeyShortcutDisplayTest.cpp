@@ -26,52 +26,52 @@ protected:
 };
 
 TEST_F(KeyShortcutDisplay, ModifiersAreNamedAsPcKeysInFixedOrder) {
-    EXPECT_EQ(KeyShortcut::modifierSymbols(0x1E0000), "Ctrl+Alt+Shift+Super+");
-    EXPECT_EQ(KeyShortcut::modifierSymbols(0x1A0000), "Alt+Shift+Super+");
-    EXPECT_EQ(KeyShortcut::modifierSymbols(0x40000 | 0x100000), "Ctrl+Super+");
-    EXPECT_EQ(KeyShortcut::modifierSymbols(0), "");
-    EXPECT_EQ(KeyShortcut::modifierSymbols(0x10000), ""); // Caps Lock alone
-    EXPECT_EQ(KeyShortcut::modifierSymbols(0x800000 | 0x200000 | 0xFFFF), "");
+    EXPECT_EQ(KeyShortcut::modifierNames(0x1E0000), "Ctrl+Alt+Shift+Super+");
+    EXPECT_EQ(KeyShortcut::modifierNames(0x1A0000), "Alt+Shift+Super+");
+    EXPECT_EQ(KeyShortcut::modifierNames(0x40000 | 0x100000), "Ctrl+Super+");
+    EXPECT_EQ(KeyShortcut::modifierNames(0), "");
+    EXPECT_EQ(KeyShortcut::modifierNames(0x10000), ""); // Caps Lock alone
+    EXPECT_EQ(KeyShortcut::modifierNames(0x800000 | 0x200000 | 0xFFFF), "");
 }
 
 TEST_F(KeyShortcutDisplay, KeysShowByNameOrLayoutCharacter) {
-    struct Case {
-        std::uint32_t keyCode;
-        QString display;
-        QString keyName;
+    const std::pair<std::uint32_t, QString> cases[] = {
+        {0, "A"},
+        {21, "4"},
+        {50, "`"},
+        {83, "Keypad 1"},
+        {69, "Keypad +"},
+        {76, "Keypad Enter"},
+        {105, "Print"}, // on the place of F13
+        {107, "Scroll Lock"},
+        {113, "Pause"},
+        {114, "Insert"},
+        {110, "Menu"},
+        {71, "Num Lock"},
+        // Keys named as a PC keyboard labels them; the arrows keep their glyphs.
+        {36, "Enter"},
+        {48, "Tab"},
+        {49, "Space"},
+        {51, "Backspace"},
+        {53, "Esc"},
+        {117, "Delete"},
+        {115, "Home"},
+        {119, "End"},
+        {116, "Page Up"},
+        {121, "Page Down"},
+        {123, "←"},
+        {124, "→"},
+        {126, "↑"},
+        {125, "↓"},
+        {122, "F1"},
+        {111, "F12"},
+        {90, "F20"},
+        {55, "#55"},       // the Super key prints nothing
+        {52, "#52"},       // no key has this code
+        {70000, "#70000"}, // beyond 16-bit key codes
     };
-    const Case cases[] = {
-        {0, "A", "a"},
-        {21, "4", "4"},
-        {50, "`", "`"},
-        {83, "Keypad 1", "keypad 1"},
-        {69, "Keypad +", "keypad +"},
-        {76, "Keypad Enter", "keypad enter"},
-        {105, "Print", "print"}, // on the place of F13
-        {107, "Scroll Lock", "scroll lock"},
-        {113, "Pause", "pause"},
-        {114, "Insert", "insert"},
-        {110, "Menu", "menu"},
-        {36, "↩", QString(QChar(0x0D))},    // Return
-        {48, "⇥", QString(QChar(0x09))},    // Tab
-        {49, "Space", " "},                 // a blank as menu key equivalent
-        {51, "⌫", QString(QChar(0x08))},    // Delete
-        {53, "⎋", "⎋"},                     // Escape: no key-equivalent entry
-        {117, "⌦", QString(QChar(0xF728))}, // Forward Delete
-        {123, "←", QString(QChar(0xF702))},
-        {126, "↑", QString(QChar(0xF700))},
-        {115, "↖", "↖"}, // Home
-        {121, "⇟", "⇟"}, // Page Down
-        {122, "F1", QString(QChar(0xF704))},
-        {111, "F12", QString(QChar(0xF70F))},
-        {90, "F20", "f20"},
-        {55, "#55", "#55"},          // Command prints nothing
-        {52, "#52", "#52"},          // no key has this code
-        {70000, "#70000", "#70000"}, // beyond 16-bit key codes
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(KeyShortcut::displayKey(c.keyCode), c.display) << c.keyCode;
-        EXPECT_EQ(KeyShortcut::keyName(c.keyCode), c.keyName) << c.keyCode;
+    for (const auto& [keyCode, name] : cases) {
+        EXPECT_EQ(KeyShortcut::displayKey(keyCode), name) << keyCode;
     }
 }
 
@@ -79,7 +79,6 @@ TEST_F(KeyShortcutDisplay, FollowsTheKeyboardLayout) {
     ASSERT_TRUE(platform::KeyboardLayout::useLayoutForTesting("fr"));
     EXPECT_EQ(KeyShortcut::layoutCharacter(0), "q");
     EXPECT_EQ(KeyShortcut::displayKey(0), "Q");
-    EXPECT_EQ(KeyShortcut::keyName(0), "q");
     EXPECT_EQ(KeyShortcut::displayKey(19), "É"); // the "2" key
     EXPECT_EQ(KeyShortcut::displayKey(33), "^"); // dead circumflex
     EXPECT_EQ(KeyShortcut::layoutCharacter(55), std::nullopt);
@@ -102,7 +101,11 @@ TEST_F(KeyShortcutDisplay, ShortcutTextIsModifierNamesThenKeyJoinedByPlus) {
         {"us", {105, 0x20000}, "Shift+Print"},
         {"us", {105, 0x40000}, "Ctrl+Print"},
         {"us", {92, 0x40000}, "Ctrl+Keypad 9"},
-        {"us", {36, 0x40000}, "Ctrl+↩"}, // Return keeps its name
+        {"us", {36, 0x40000}, "Ctrl+Enter"},
+        {"us", {51, 0x1A0000}, "Alt+Shift+Super+Backspace"},
+        {"us", {53, 0x20000}, "Shift+Esc"},
+        {"us", {117, 0x40000 | 0x80000}, "Ctrl+Alt+Delete"},
+        {"us", {121, 0x100000}, "Super+Page Down"},
         {"us", {123, 0x100000}, "Super+←"},
         {"us", {49, 0x40000 | 0x10000}, "Ctrl+Space"}, // Caps Lock adds nothing
         {"us", {0, 0x40000}, "Ctrl+A"},
@@ -171,7 +174,6 @@ TEST(KeyShortcutDisplayOnX11, FollowsSetxkbmap) {
 
 TEST(KeyShortcutTables, HoldTheFixedEntries) {
     EXPECT_EQ(KeyShortcut::displayNames().size(), 54);
-    EXPECT_EQ(KeyShortcut::keyEquivalents().size(), 21);
     EXPECT_EQ(KeyShortcut::functionKeyCodes(),
               (QSet<std::uint32_t>{122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
                                    103, 111, 105, 107, 113, 106, 64, 79,  80,  90}));
@@ -180,9 +182,6 @@ TEST(KeyShortcutTables, HoldTheFixedEntries) {
         EXPECT_TRUE(name.startsWith('F') || name == "Print" || name == "Scroll Lock" ||
                     name == "Pause")
             << code;
-    }
-    for (const std::uint32_t code : {105u, 107u, 113u, 106u, 64u, 79u, 80u, 90u, 53u}) {
-        EXPECT_FALSE(KeyShortcut::keyEquivalents().contains(code)) << code;
     }
     EXPECT_FALSE(KeyShortcut::functionKeyCodes().contains(53));
 }

@@ -1,5 +1,5 @@
 #include "app/StatusMenu.h"
-#include "app/MenuKeyEquivalents.h"
+#include "app/MenuShortcutKeys.h"
 #include "app/Preferences.h"
 #include "app/StatusBarController.h"
 #include "platform/KeyboardLayout.h"
@@ -142,10 +142,15 @@ TEST_F(StatusMenuTest, ChangedShortcutShowsTheNextTimeTheMenuIsBuilt) {
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
     EXPECT_EQ(findAction(menu, QStringLiteral("performAction:area"))->text(),
               QStringLiteral("Capture Area\tAlt+Shift+Super+4"));
-    preferences.setShortcut(CaptureAction::area, app::KeyShortcut{122, 0x40000}); // ⌃F1
+    preferences.setShortcut(CaptureAction::area, app::KeyShortcut{122, 0x40000});
     app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
     EXPECT_EQ(findAction(menu, QStringLiteral("performAction:area"))->text(),
               QStringLiteral("Capture Area\tCtrl+F1"));
+    // A key that prints nothing is named as the keyboard labels it.
+    preferences.setShortcut(CaptureAction::area, app::KeyShortcut{51, 0x1A0000});
+    app::buildStatusMenu(&menu, stateFromStore(), recorder.commands());
+    EXPECT_EQ(findAction(menu, QStringLiteral("performAction:area"))->text(),
+              QStringLiteral("Capture Area\tAlt+Shift+Super+Backspace"));
     // Rebuilding leaves exactly one of each submenu behind.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 2);
@@ -288,7 +293,7 @@ TEST_F(StatusMenuTest, KeysShownBesideAnItemChooseItWhileTheMenuIsOpen) {
         {"a letter typed to find an item", xPress(Qt::Key_C, Qt::NoModifier, 54, 0), nullptr},
     };
     for (const Case& c : cases) {
-        const QAction* found = app::MenuKeyEquivalents::itemFor(menu, c.press);
+        const QAction* found = app::MenuShortcutKeys::itemFor(menu, c.press);
         EXPECT_EQ(found ? found->objectName().toStdString() : std::string("none"),
                   c.item ? std::string(c.item) : std::string("none"))
             << c.what;
@@ -298,7 +303,7 @@ TEST_F(StatusMenuTest, KeysShownBesideAnItemChooseItWhileTheMenuIsOpen) {
     app::StatusMenuCommands commands = recorder.commands();
     commands.quit = {};
     app::buildStatusMenu(&menu, stateFromStore(), commands);
-    EXPECT_EQ(app::MenuKeyEquivalents::itemFor(menu, cases[4].press), nullptr);
+    EXPECT_EQ(app::MenuShortcutKeys::itemFor(menu, cases[4].press), nullptr);
 }
 
 TEST_F(StatusMenuTest, AHotKeyPressedInTheOpenMenuClosesItAndRunsTheItem) {

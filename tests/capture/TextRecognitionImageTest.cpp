@@ -16,7 +16,7 @@ TEST(TextRecognitionImageTest, EnlargesOnlyTextTooSmallToReadReliably) {
     }
 }
 
-TEST(TextRecognitionImageTest, SmallScreenTextIsEnlargedAndRetinaTextIsNot) {
+TEST(TextRecognitionImageTest, SmallScreenTextIsEnlargedAndScaledTextIsNot) {
     const QStringList lines{"Small print on a screen", "of one pixel per point"};
     const TextRecognitionImage small =
         TextRecognitionImage::prepare(textfixtures::renderLines(lines, 1, 9));

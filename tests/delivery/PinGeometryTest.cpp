@@ -29,11 +29,11 @@ TEST(PinGeometry, NewPinFrames) {
     const QRectF laptop(0, 0, 1440, 875);
     const Case cases[] = {
         // 2000 × 1000 points, held to 60 % of the width: s = 0.432.
-        {"wide retina capture", {4000, 2000}, 2, laptop, 0, {288, 221.5, 864, 432}},
+        {"wide capture at scale 2", {4000, 2000}, 2, laptop, 0, {288, 221.5, 864, 432}},
         // Held by the height instead: s = 0.6 × 875 / 2000.
         {"tall capture", {500, 2000}, 1, laptop, 0, {654.375, 175, 131.25, 525}},
         {"small capture at its own size", {300, 200}, 1, laptop, 0, {570, 337.5, 300, 200}},
-        {"small retina capture in points", {300, 200}, 2, laptop, 0, {645, 387.5, 150, 100}},
+        {"small capture at scale 2, in points", {300, 200}, 2, laptop, 0, {645, 387.5, 150, 100}},
         {"second pin moves 24 right and down", {300, 200}, 1, laptop, 1, {594, 361.5, 300, 200}},
         {"six open: centred again", {300, 200}, 1, laptop, 6, {570, 337.5, 300, 200}},
         {"seven open: 24 again", {300, 200}, 1, laptop, 7, {594, 361.5, 300, 200}},

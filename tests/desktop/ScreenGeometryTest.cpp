@@ -49,18 +49,18 @@ TEST(ScreenGeometryTest, MatchesMonitorsByNameThenOutputThenGeometry) {
 
 TEST(ScreenGeometryTest, ConvertsBetweenPointsAndPixels) {
     // A 1512×982 point display at scale 2 is 3024×1964 pixels.
-    const CaptureDisplay retina{nullptr, 1, 2.0, QRectF(1920, 0, 1512, 982)};
-    EXPECT_EQ(pixelRect(retina), QRect(1920, 0, 3024, 1964));
+    const CaptureDisplay scaled{nullptr, 1, 2.0, QRectF(1920, 0, 1512, 982)};
+    EXPECT_EQ(pixelRect(scaled), QRect(1920, 0, 3024, 1964));
 
     // Fractional points widen to whole pixels.
     EXPECT_EQ(localPixels(QRectF(10.25, 5, 400.25, 300), 2.0), QRect(20, 10, 801, 600));
     EXPECT_EQ(localPixels(QRectF(100, 100, 200, 150), 1.0), QRect(100, 100, 200, 150));
 
     const QRectF global(2000, 50, 200, 100);
-    EXPECT_EQ(toLocal(retina, global), QRectF(80, 50, 200, 100));
-    EXPECT_EQ(toGlobal(retina, toLocal(retina, global)), global);
+    EXPECT_EQ(toLocal(scaled, global), QRectF(80, 50, 200, 100));
+    EXPECT_EQ(toGlobal(scaled, toLocal(scaled, global)), global);
 
-    const QList<CaptureDisplay> displays{{nullptr, 7, 1.0, QRectF(0, 0, 1920, 1080)}, retina};
+    const QList<CaptureDisplay> displays{{nullptr, 7, 1.0, QRectF(0, 0, 1920, 1080)}, scaled};
     EXPECT_EQ(pixelsToPoints(QRect(100, 100, 40, 30), displays), QRectF(100, 100, 40, 30));
     // On the scale-2 display pixels count half, measured from its corner.
     EXPECT_EQ(pixelsToPoints(QRect(2120, 200, 400, 300), displays), QRectF(2020, 100, 200, 150));

@@ -211,7 +211,7 @@ TEST(ToastSymbol, DrawsEachSymbolAtTheScreensScale) {
         {"text.viewfinder", {0.08, 0.08}, {0.5, 0.2}},        // a corner bracket
         {"text.magnifyingglass", {0.86, 0.84}, {0.6, 0.58}},  // the handle, the lens's hollow
         {"qrcode", {0.1, 0.1}, {0.5, 0.5}},                   // a finder square, the quiet middle
-        {"macwindow", {0.5, 0.36}, {0.5, 0.6}},               // the title bar's line, the pane
+        {"window", {0.5, 0.36}, {0.5, 0.6}},                  // the title bar's line, the pane
     };
     const QColor tint(0, 200, 80);
     for (const qreal ratio : {1.0, 2.0}) {

@@ -33,9 +33,9 @@ TEST(WindowListTest, ConvertsAManagedWindow) {
     EXPECT_EQ(*info, (WindowInfo{0x400001, QRectF(100, 80, 400, 300), 4242, "Gedit", "Notes"}));
 
     // On the scale-2 display pixels become half as many points.
-    platform::ClientWindow onRetina = normalWindow();
-    onRetina.frame = QRect(2020, 100, 800, 600);
-    EXPECT_EQ(windowInfo(onRetina, 1, {}, kDisplays)->frame, QRectF(1970, 50, 400, 300));
+    platform::ClientWindow onScaledDisplay = normalWindow();
+    onScaledDisplay.frame = QRect(2020, 100, 800, 600);
+    EXPECT_EQ(windowInfo(onScaledDisplay, 1, {}, kDisplays)->frame, QRectF(1970, 50, 400, 300));
 
     // A window that gives no pid is still a window a user can pick.
     platform::ClientWindow noPid = normalWindow();

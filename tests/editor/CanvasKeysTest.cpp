@@ -121,7 +121,7 @@ TEST_F(Canvas, CommandsAndWhenTheyAreEnabled) {
     EXPECT_TRUE(controller->isEnabled(CanvasCommand::deleteSelection));
     controller->perform(CanvasCommand::deleteSelection);
     EXPECT_TRUE(marks().empty());
-    // Ctrl stands for the other platform's Command key.
+    // Undo, redo and copy answer to Ctrl as everywhere on the desktop.
     EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier, "\x1a"));
     EXPECT_EQ(marks().size(), 1u);
     EXPECT_TRUE(controller->isEnabled(CanvasCommand::redo));

@@ -16,7 +16,8 @@ using Clock = KeystrokeFormatter::Clock;
 
 // Key codes of the stored numbering.
 constexpr std::uint32_t kA = 0, kB = 11, kZ = 6, kY = 16, kShift = 56, kCommand = 55,
-                        kCapsLock = 57, kReturn = 36, kF5 = 96, kHome = 115, kOne = 18;
+                        kCapsLock = 57, kEnter = 36, kF5 = 96, kHome = 115, kOne = 18,
+                        kBackspace = 51, kLeft = 123;
 
 KeyPress key(std::uint32_t code, const QString& name, const QString& characters,
              std::uint64_t modifiers = 0) {
@@ -46,7 +47,7 @@ TEST(KeystrokeFormatter, TimedPressSequences) {
     const QString none;
     const auto ctrlZ = letter(kZ, 'z', bits::control);
     const auto ctrlY = letter(kY, 'y', bits::control);
-    const auto superZ = letter(kZ, 'z', bits::command);
+    const auto superZ = letter(kZ, 'z', bits::super);
     const Case cases[] = {
         {"Ctrl+Z three times counts up; Ctrl+Y restarts the count",
          KeystrokeMode::shortcutsOnly,
@@ -69,7 +70,7 @@ TEST(KeystrokeFormatter, TimedPressSequences) {
          {{0.0, letter(kA, 'a'), "a"},
           {1.0, flags(kShift, bits::shift), std::nullopt},
           {1.1, flags(kShift, 0), std::nullopt},
-          {1.15, flags(kCommand, bits::command), std::nullopt},
+          {1.15, flags(kCommand, bits::super), std::nullopt},
           {1.2, flags(kCapsLock, 0), std::nullopt},
           {1.3, letter(kB, 'b'), "b"}}},
         {"Shift alone shows nothing in shortcuts-only mode either",
@@ -81,15 +82,16 @@ TEST(KeystrokeFormatter, TimedPressSequences) {
          {{0.0, letter(kA, 'a'), std::nullopt},
           {0.1, key(kA, "A", "A", bits::shift), std::nullopt},
           {0.2, key(kOne, "1", "!", bits::shift), std::nullopt},
-          {0.3, key(kReturn, "Return", "\r"), "Return"},
-          {0.4, key(kReturn, "Return", "\r", bits::shift), "Shift+Return"}}},
+          {0.3, key(kEnter, "Enter", "\r"), "Enter"},
+          {0.4, key(kEnter, "Enter", "\r", bits::shift), "Shift+Enter"},
+          {0.5, key(kBackspace, "Backspace", "\b"), "Backspace"}}},
         {"shortcuts only: a character from AltGr (no Ctrl, Alt or Super) shows nothing",
          KeystrokeMode::shortcutsOnly,
          {{0.0, key(12, "Q", "@"), std::nullopt}}},
-        {"all keys: Shift+A types the capital, Return its name, F5 is a shortcut",
+        {"all keys: Shift+A types the capital, Enter its name, F5 is a shortcut",
          KeystrokeMode::allKeys,
          {{0.0, key(kA, "A", "A", bits::shift), "A"},
-          {0.5, key(kReturn, "Return", "\r"), "AReturn"},
+          {0.5, key(kEnter, "Enter", "\r"), "A Enter"},
           {0.8, key(kF5, "F5", QString(QChar(0xF708))), "F5"},
           {0.9, letter(kA, 'a'), "a"}}},
         {"a shortcut ends a typing run",
@@ -100,7 +102,16 @@ TEST(KeystrokeFormatter, TimedPressSequences) {
          {{0.0, key(kHome, "Home", QString(QChar(0xF729)), bits::shift), "Home"},
           {0.1, key(114, "Help", QString(QChar(0xF746))), std::nullopt},
           {0.2, key(kA, "A", QString(QChar(0x01))), std::nullopt},
-          {0.3, letter(kA, 'a'), "Homea"}}},
+          {0.3, letter(kA, 'a'), "Home a"}}},
+        {"all keys: a key named by a word stands apart from what is typed around it",
+         KeystrokeMode::allKeys,
+         {{0.0, letter(kA, 'a'), "a"},
+          {0.1, key(kBackspace, "Backspace", "\b"), "a Backspace"},
+          {0.2, key(48, "Tab", "\t"), "a Backspace Tab"},
+          {0.3, letter(kB, 'b'), "a Backspace Tab b"},
+          {0.4, key(kLeft, "←", {}), "a Backspace Tab b←"},
+          {0.5, key(49, "Space", " "), "a Backspace Tab b← "},
+          {0.6, key(kEnter, "Enter", "\r"), "a Backspace Tab b← Enter"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,8 +99,8 @@ TEST(KeyCodeMap, UnknownCodesHaveNoKey) {
 
 TEST(KeyCodeMap, ModifiersMapToCoreMasks) {
     using namespace platform;
-    EXPECT_EQ(modifiersToX(modifierBits::command), xModifierMask::mod4);
-    EXPECT_EQ(modifiersToX(modifierBits::option), xModifierMask::mod1);
+    EXPECT_EQ(modifiersToX(modifierBits::super), xModifierMask::mod4);
+    EXPECT_EQ(modifiersToX(modifierBits::alt), xModifierMask::mod1);
     EXPECT_EQ(modifiersToX(modifierBits::control), xModifierMask::control);
     EXPECT_EQ(modifiersToX(modifierBits::shift), xModifierMask::shift);
     // The stored default of the area capture: shift-option-command.

@@ -194,7 +194,7 @@ TEST(KeystrokeMonitorOnX11, ModifiersHeldAtTheStartCountOnlyWhileHeld) {
     const auto x = std::find_if(presses.begin(), presses.end(),
                                 [](const KeyPress& p) { return p.keyCode == 7; });
     ASSERT_NE(x, presses.end());
-    EXPECT_EQ(x->modifiers, bits::option | bits::shift | bits::command);
+    EXPECT_EQ(x->modifiers, bits::alt | bits::shift | bits::super);
     const auto b = std::find_if(presses.begin(), presses.end(),
                                 [](const KeyPress& p) { return p.keyCode == 11; });
     ASSERT_NE(b, presses.end());
@@ -298,6 +298,46 @@ TEST(RecordingOverlayOnX11, ShortcutsOnlyShowsNoTyping) {
         EXPECT_EQ(overlay.window()->labelText(), std::nullopt);
     }
     setLayout(QStringLiteral("us"));
+}
+
+// Keys that print nothing show by the names their keys carry, whether they
+// stand alone (every mode shows Esc and Backspace) or in typed text.
+TEST(RecordingOverlayOnX11, KeysThatPrintNothingShowByTheirNames) {
+    Backdrop backdrop;
+    const QRectF frame = QGuiApplication::primaryScreen()->geometry();
+    RecordingOverlay::Options options;
+    options.displayFrame = frame;
+    options.region = QRectF(QPointF(), frame.size());
+    options.keystrokeMode = app::KeystrokeMode::shortcutsOnly;
+    const auto shows = [](RecordingOverlay& overlay, const char* text) {
+        return waitFor(
+            1000, [&] { return overlay.window()->labelText() == std::optional<QString>(text); });
+    };
+    {
+        RecordingOverlay overlay(options);
+        ASSERT_TRUE(overlay.isListening());
+        xdotool({"key", "Escape"});
+        EXPECT_TRUE(shows(overlay, "Esc"))
+            << overlay.window()->labelText().value_or("none").toStdString();
+        if (!picturesFolder().isEmpty()) {
+            pump(100);
+            grabScreen()
+                .copy(overlay.window()->labelRect().toAlignedRect().adjusted(-40, -40, 40, 40))
+                .save(picturesFolder() + "/overlay-esc.png");
+        }
+        xdotool({"key", "BackSpace"});
+        EXPECT_TRUE(shows(overlay, "Backspace"));
+        xdotool({"key", "alt+BackSpace"});
+        EXPECT_TRUE(shows(overlay, "Alt+Backspace"));
+    }
+    options.keystrokeMode = app::KeystrokeMode::allKeys;
+    {
+        RecordingOverlay overlay(options);
+        // One run: the keys follow each other well within the merge window.
+        xdotool({"key", "--delay", "40", "a", "b", "BackSpace", "Prior"});
+        EXPECT_TRUE(shows(overlay, "ab Backspace Page Up"))
+            << overlay.window()->labelText().value_or("none").toStdString();
+    }
 }
 
 int countNear(const QImage& image, QPoint centre, double inner, double outer, const QColor& color) {

@@ -878,6 +878,56 @@ print(most)' "$size" "$dr" "$dg" "$db"
     wait_for 20 no_window_shown || fail "a window of ours is still shown"
     no_failure_traced
     ;;
+keys_by_name)
+    # Escape and Backspace pressed during a recording that shows keystrokes:
+    # Escape is the session's own key only until the recording begins, so
+    # here it reaches the label, which names both keys as the keyboard
+    # labels them, in the movie too; and the recording goes on.
+    xsetroot -solid '#806040'
+    setting recordShowKeystrokes true
+    setting recordShowCursor false
+    start_app
+    record_area 640 400
+    record_key
+    began=$(seen_at 30 "recording elapsed=0:00")
+    escape_free() { "$probe" none Escape >/dev/null; }
+    wait_for 30 escape_free || fail "Escape is still held once the recording began"
+    xdotool key Escape
+    escaped=$(($(now_ms) - began))
+    if [ -n "${VEXLIN_PICTURES:-}" ]; then
+        sleep 0.3
+        import -window root "$VEXLIN_PICTURES/overlay-esc-scale$ui_scale.png"
+    fi
+    sleep 2
+    xdotool key BackSpace
+    erased=$(($(now_ms) - began))
+    sleep 2
+    traced "recording ended without a recording" && fail "Escape ended the recording"
+    record_key
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
+    # What the label says in the movie's frames from MS on: the first of three
+    # frames 0.3 s apart (the label lasts 1.2 s) the recogniser reads.
+    label_at() { # ms
+        local ms said
+        for ms in $(($1 + 300)) $(($1 + 600)) $(($1 + 900)); do
+            ffmpeg -v error -y -ss "$(seconds "$ms")" -i "$saved" -frames:v 1 "$work/label.png"
+            # The label's white letters alone, black on white.
+            said=$(convert "$work/label.png" -gravity south -crop 100%x45%+0+0 +repage \
+                -colorspace Gray -threshold 70% -negate -resize 200% png:- |
+                OMP_THREAD_LIMIT=1 tesseract - - --psm 7 2>/dev/null)
+            [ -z "$said" ] || break
+        done
+        echo "$said"
+    }
+    said=$(label_at "$escaped")
+    [ "$said" = Esc ] || fail "for Escape the label says: $said"
+    said=$(label_at "$erased")
+    [ "$said" = Backspace ] || fail "for Backspace the label says: $said"
+    wait_for 20 no_window_shown || fail "a window of ours is still shown"
+    no_failure_traced
+    ;;
 compositor_quits)
     # The compositing manager quits during a recording that shows clicks and
     # keys over a desktop coloured by xsetroot: the screen away from the

@@ -1,4 +1,4 @@
-#include "app/MenuKeyEquivalents.h"
+#include "app/MenuShortcutKeys.h"
 
 #include "platform/KeyCodeMap.h"
 
@@ -40,15 +40,15 @@ bool isShortcut(const QAction& item, const QKeyEvent& press) {
 
 } // namespace
 
-MenuKeyEquivalents::MenuKeyEquivalents(QMenu* menu) : QObject(menu), menu_(menu) {
-    setObjectName(QStringLiteral("menuKeyEquivalents"));
+MenuShortcutKeys::MenuShortcutKeys(QMenu* menu) : QObject(menu), menu_(menu) {
+    setObjectName(QStringLiteral("menuShortcutKeys"));
 }
 
-void MenuKeyEquivalents::install(QMenu* menu) {
-    auto* watcher = menu->findChild<MenuKeyEquivalents*>(QStringLiteral("menuKeyEquivalents"),
-                                                         Qt::FindDirectChildrenOnly);
+void MenuShortcutKeys::install(QMenu* menu) {
+    auto* watcher = menu->findChild<MenuShortcutKeys*>(QStringLiteral("menuShortcutKeys"),
+                                                       Qt::FindDirectChildrenOnly);
     if (watcher == nullptr) {
-        watcher = new MenuKeyEquivalents(menu);
+        watcher = new MenuShortcutKeys(menu);
     }
     menu->installEventFilter(watcher);
     for (QMenu* submenu : menu->findChildren<QMenu*>()) {
@@ -56,12 +56,12 @@ void MenuKeyEquivalents::install(QMenu* menu) {
     }
 }
 
-void MenuKeyEquivalents::setHotKey(QAction* item, const KeyShortcut& shortcut) {
+void MenuShortcutKeys::setHotKey(QAction* item, const KeyShortcut& shortcut) {
     item->setProperty(kHotKeyCode, QVariant::fromValue(shortcut.keyCode));
     item->setProperty(kHotKeyModifiers, QVariant::fromValue(qulonglong(shortcut.modifiers)));
 }
 
-QAction* MenuKeyEquivalents::itemFor(const QMenu& menu, const QKeyEvent& press) {
+QAction* MenuShortcutKeys::itemFor(const QMenu& menu, const QKeyEvent& press) {
     for (QAction* item : menu.actions()) {
         if (item->isSeparator() || !item->isEnabled()) {
             continue;
@@ -79,7 +79,7 @@ QAction* MenuKeyEquivalents::itemFor(const QMenu& menu, const QKeyEvent& press) 
     return nullptr;
 }
 
-bool MenuKeyEquivalents::eventFilter(QObject* watched, QEvent* event) {
+bool MenuShortcutKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !qobject_cast<QMenu*>(watched)) {
         return QObject::eventFilter(watched, event);
     }

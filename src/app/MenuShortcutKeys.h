@@ -16,7 +16,7 @@ namespace app {
 // application's shortcuts reach the program otherwise. A capture item is
 // matched by its hot key on the physical keyboard, whatever the lock keys;
 // any other item by its QAction shortcut.
-class MenuKeyEquivalents final : public QObject {
+class MenuShortcutKeys final : public QObject {
     Q_OBJECT
 public:
     // Watches `menu` and the submenus it holds now; called again after the
@@ -34,7 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    explicit MenuKeyEquivalents(QMenu* menu);
+    explicit MenuShortcutKeys(QMenu* menu);
 
     QMenu* menu_;
 };
