@@ -320,6 +320,7 @@ TEST_F(EditorWindows, TheViewsFollowTheWindowsDocumentAndReachItsExport) {
     panels.image = writeFile(QStringLiteral("chosen.png"), pngAt(72, solid(300, 200)));
     content->emptyView()->openButton()->click();
     flush();
+    finishLoads();
     QPointer<EditorDocument> first = editor->model().document();
     ASSERT_TRUE(first);
     EXPECT_EQ(tools->document(), first.data());
