@@ -277,7 +277,6 @@ std::optional<EditStore::Record> EditStore::decodeRecord(const QByteArray& bytes
 // ---- operations -----------------------------------------------------------
 
 std::optional<EditStore::Edit> EditStore::load(const QString& key) const {
-    platform::assertMainThread();
     const QString folder = recordFolder(key);
     const std::optional<QByteArray> json =
         readRegularFile(folder + QLatin1Char('/') + kEditFile, maxRecordBytes);

@@ -59,6 +59,8 @@ public:
     const QString& folder() const { return folder_; }
     QString recordFolder(const QString& key) const;
 
+    // The record of a file's content key. Any thread: it only reads, and
+    // a record is written whole under its name, never in place.
     std::optional<Edit> load(const QString& key) const;
     void save(const Save& request) const;
     void removeAll() const;

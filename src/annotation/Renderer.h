@@ -3,6 +3,7 @@
 #include "annotation/CanvasLayout.h"
 #include "annotation/EditorState.h"
 #include "annotation/ImageSources.h"
+#include "app/ImageFileRead.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -27,8 +28,9 @@ QString describe(RenderFailure failure);
 
 // The largest bitmap the renderer makes (512 MiB of pixels): a picture that
 // asks for more (a tall one in a background widened to an aspect ratio, a
-// damaged record) fails cleanly instead of exhausting memory.
-inline constexpr qint64 kMaxRenderPixels = qint64{1} << 27;
+// damaged record) fails cleanly instead of exhausting memory. No larger
+// image is opened either.
+inline constexpr qint64 kMaxRenderPixels = app::kMaxImagePixels;
 
 namespace renderer {
 

@@ -1,14 +1,15 @@
 #include "app/Capture.h"
 
+#include "app/ImageFileRead.h"
 #include "app/ImageResolution.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace app {
 
@@ -21,13 +22,11 @@ constexpr double kMaxScale = 8;
 } // namespace
 
 std::optional<Capture> Capture::fromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const Result<QByteArray> bytes = readImageFile(path);
+    if (!bytes) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    return fromData(bytes, path);
+    return fromData(bytes.value(), path, kMaxImagePixels);
 }
 
 std::optional<Capture> Capture::fromData(const QByteArray& bytes,
@@ -42,12 +41,18 @@ std::optional<Capture> Capture::fromData(const QByteArray& bytes,
         // in memory (128 MB by default: less than a tall scrolling capture of
         // a wide screen takes), so its limit is raised to ours at the eight
         // bytes a pixel of 16-bit colour.
+        // Files are decoded on worker threads, and the limit is one for the
+        // whole program, so it is only ever raised, under a lock.
         constexpr qint64 mebibyte = qint64{1} << 20;
         const qint64 needed = (maxPixels * 8 + mebibyte - 1) / mebibyte;
-        const int limit = QImageReader::allocationLimit();
-        if (limit != 0 && limit < needed) {
-            QImageReader::setAllocationLimit(
-                int(std::min<qint64>(needed, std::numeric_limits<int>::max())));
+        static std::mutex limitLock;
+        {
+            const std::lock_guard<std::mutex> hold(limitLock);
+            const int limit = QImageReader::allocationLimit();
+            if (limit != 0 && limit < needed) {
+                QImageReader::setAllocationLimit(
+                    int(std::min<qint64>(needed, std::numeric_limits<int>::max())));
+            }
         }
         const QSize declared = reader.size();
         if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels) {

@@ -22,7 +22,8 @@ struct Capture {
     std::optional<QString> filePath;
 
     // Reads the first image of a file, its scale from the horizontal
-    // resolution; none when the file cannot be read or holds no image.
+    // resolution; none when the file cannot be read, holds no image or one
+    // larger than the program edits (see readImageFile).
     static std::optional<Capture> fromFile(const QString& path);
     // The same for a file's bytes already read; the format comes from the
     // content, not the name. An image of more than maxPixels pixels (as its

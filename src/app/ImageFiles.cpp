@@ -2,11 +2,11 @@
 
 #include "app/CaptureFileName.h"
 #include "app/ImageEncoding.h"
+#include "app/ImageFileRead.h"
 #include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
@@ -155,17 +155,14 @@ Result<Done> writeDataAtomicallyOrDirect(const QByteArray& bytes, const QString&
     return Done{};
 }
 
-Result<QByteArray> readData(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists()) {
-            return FileError::noSuchFile(path);
-        }
-        return FileError::readFailed(path, std::error_code(EACCES, std::generic_category()));
+Result<QByteArray> readData(const QString& path, qint64 maxBytes) {
+    Result<RegularFileReader> file = RegularFileReader::open(path, maxBytes);
+    if (!file) {
+        return file.error();
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return FileError::readFailed(path, std::error_code(EIO, std::generic_category()));
+    QByteArray bytes;
+    if (const Result<Done> read = file.value().readUpTo(bytes, maxBytes + 1); !read) {
+        return read.error();
     }
     return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FileError.h"
+#include "app/ImageFileRead.h"
 #include "app/SettingsEnums.h"
 
 #include <QByteArray>
@@ -53,8 +54,10 @@ FileError newFileError(const QString& folder, const QString& name, std::error_co
 // symbolic link is written through, so the link stays.
 Result<Done> writeDataAtomicallyOrDirect(const QByteArray& bytes, const QString& path);
 
-// The bytes of a file (a body for SaveLocation::withFolder).
-Result<QByteArray> readData(const QString& path);
+// The bytes of a file (a body for SaveLocation::withFolder). Only a regular
+// file of at most maxBytes is read; anything else is refused without waiting
+// (see RegularFileReader).
+Result<QByteArray> readData(const QString& path, qint64 maxBytes = kMaxImageFileBytes);
 
 // Whether a file or folder exists at path.
 bool fileExists(const QString& path);

@@ -3,19 +3,29 @@
 #include "annotation/EditStore.h"
 #include "annotation/Renderer.h"
 #include "app/ContentKey.h"
+#include "app/ImageFileRead.h"
 #include "app/ImageFiles.h"
 #include "app/SaveLocation.h"
 #include "platform/MainThread.h"
 
+#include <algorithm>
+
 namespace editor {
 
-std::optional<QByteArray> EditorContent::readFile(const QString& path) {
+namespace {
+
+// Room for a header, a colour profile and other metadata beside the pixels.
+constexpr qint64 kMetadataBytes = qint64{16} << 20;
+
+} // namespace
+
+std::optional<QByteArray> EditorContent::readFile(const QString& path, qint64 maxBytes) {
     platform::assertMainThread();
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const auto read = [](const QString& file) -> app::Result<QByteArray> {
-        return app::readData(file);
+    const auto read = [maxBytes](const QString& file) -> app::Result<QByteArray> {
+        return app::readData(file, maxBytes);
     };
     const app::Result<QByteArray> bytes =
         app::SaveLocation::contains(path)
@@ -31,7 +41,13 @@ EditorContent EditorContent::forCapture(app::Capture capture) {
     platform::assertMainThread();
     EditorContent content{std::move(capture), annotation::EditorState{}, std::nullopt};
     if (content.capture.filePath) {
-        if (const auto bytes = readFile(*content.capture.filePath)) {
+        // The file holds this capture's pixels, so it is no larger than
+        // they are uncompressed, at most eight bytes each; anything larger
+        // (the file was replaced meanwhile) is not read on this thread.
+        const QImage& image = content.capture.image;
+        const qint64 maxBytes = std::min(
+            app::kMaxImageFileBytes, qint64(image.width()) * image.height() * 8 + kMetadataBytes);
+        if (const auto bytes = readFile(*content.capture.filePath, maxBytes)) {
             content.file = EditorFile{*content.capture.filePath, app::contentKey(*bytes),
                                       annotation::EditorState{}, *bytes};
         }
@@ -41,11 +57,14 @@ EditorContent EditorContent::forCapture(app::Capture capture) {
 
 std::optional<EditorContent> EditorContent::fromFile(const QString& path,
                                                      const annotation::EditStore& store) {
-    platform::assertMainThread();
-    const std::optional<QByteArray> bytes = readFile(path);
-    if (!bytes) {
+    if (path.isEmpty()) {
         return std::nullopt;
     }
+    const app::Result<QByteArray> read = app::readImageFile(path);
+    if (!read) {
+        return std::nullopt;
+    }
+    const QByteArray* bytes = &read.value();
     const QString key = app::contentKey(*bytes);
     if (std::optional<annotation::EditStore::Edit> edit = store.load(key)) {
         // The file's own pixels already hold the marks; the record has the

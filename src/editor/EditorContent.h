@@ -30,13 +30,17 @@ struct EditorContent {
     // An image file with the edits stored for its bytes, if any: then the
     // unannotated original with its marks, else the file's own picture at
     // the scale its resolution gives. None when the file cannot be read, is
-    // no image, or is larger than the editor can draw.
+    // no regular file, is no image, or is larger than the editor can draw
+    // (refused from its size or header before it is read whole). Any
+    // thread, and slow for a large picture: the editor's windows load files
+    // through ContentLoader.
     static std::optional<EditorContent> fromFile(const QString& path,
                                                  const annotation::EditStore& store);
 
-    // A file's bytes: inside the save folder's access when it lies there,
-    // directly otherwise; none when they cannot be read.
-    static std::optional<QByteArray> readFile(const QString& path);
+    // A regular file's bytes, at most maxBytes: inside the save folder's
+    // access when it lies there, directly otherwise; none when they cannot
+    // be read. Main thread.
+    static std::optional<QByteArray> readFile(const QString& path, qint64 maxBytes);
 };
 
 } // namespace editor

@@ -14,6 +14,7 @@
 #include "delivery/RecentCaptures.h"
 #include "delivery/RecentCapturesStrip.h"
 #include "desktop/PointerScreen.h"
+#include "editor/ContentLoader.h"
 #include "editor/EditorServices.h"
 #include "editor/EditorWindow.h"
 #include "editor/canvas/CanvasView.h"
@@ -362,12 +363,40 @@ void EditorWindowController::load(EditorContent content) {
 
 void EditorWindowController::loadFile(const QString& path) {
     platform::assertMainThread();
-    std::optional<EditorContent> content = EditorContent::fromFile(path, *services().store);
-    if (!content) {
-        beep();
-        return;
+    // The document shown now, and what it holds: the user may go on
+    // working on it while the file comes in.
+    const quint64 ticket = ++loadTicket_;
+    const QPointer<annotation::EditorDocument> shown(model_.document());
+    std::optional<annotation::EditorState> shownState;
+    if (shown) {
+        shownState = shown->state();
     }
-    load(std::move(*content));
+    ContentLoader::load(path, *services().store, this,
+                        [this, ticket, shown, hadDocument = shown != nullptr,
+                         shownState = std::move(shownState)](std::optional<EditorContent> content) {
+                            // A later choice, or content put here meanwhile, wins.
+                            if (ticket != loadTicket_ || shown != model_.document() ||
+                                hadDocument != (shown != nullptr)) {
+                                return;
+                            }
+                            if (!content) {
+                                beep();
+                                return;
+                            }
+                            if (shown && shown->state() != *shownState) {
+                                // Changed while the file was read: asked again, so that
+                                // nothing done meanwhile goes unasked.
+                                auto pending = std::make_shared<EditorContent>(std::move(*content));
+                                const QPointer<EditorWindowController> self(this);
+                                confirmDiscard([self, ticket, pending] {
+                                    if (self && ticket == self->loadTicket_) {
+                                        self->load(std::move(*pending));
+                                    }
+                                });
+                                return;
+                            }
+                            load(std::move(*content));
+                        });
 }
 
 void EditorWindowController::openRecent(const app::RecentFile& file) {
@@ -433,12 +462,14 @@ void EditorWindowController::openContent(EditorContent content) {
 
 void EditorWindowController::open(const QString& imagePath) {
     platform::assertMainThread();
-    std::optional<EditorContent> content = EditorContent::fromFile(imagePath, *services().store);
-    if (!content) {
-        beep();
-        return;
-    }
-    openContent(std::move(*content));
+    ContentLoader::load(imagePath, *services().store, nullptr,
+                        [](std::optional<EditorContent> content) {
+                            if (!content) {
+                                beep();
+                                return;
+                            }
+                            openContent(std::move(*content));
+                        });
 }
 
 void EditorWindowController::chooseImageToAnnotate() {
@@ -450,17 +481,21 @@ void EditorWindowController::chooseImageToAnnotate() {
 
 void EditorWindowController::openLatest() {
     platform::assertMainThread();
-    const auto whenListed = [](std::optional<QString> newest) {
-        // An editor opened while the folder was listed is the one to show.
+    // An editor opened while the folder was listed, or the file read, is
+    // the one to show.
+    const auto showOrOpen = [](std::optional<EditorContent> content) {
         if (EditorWindowController* front = frontmost()) {
             front->showAndActivate();
             return;
         }
-        std::optional<EditorContent> content;
-        if (newest) {
-            content = EditorContent::fromFile(*newest, *services().store);
-        }
         open(std::move(content));
+    };
+    const auto whenListed = [showOrOpen](std::optional<QString> newest) {
+        if (!newest || frontmost() != nullptr) {
+            showOrOpen(std::nullopt);
+            return;
+        }
+        ContentLoader::load(*newest, *services().store, nullptr, showOrOpen);
     };
     if (services().newestCapture) {
         services().newestCapture(whenListed);

@@ -71,7 +71,10 @@ public:
     // history empty), its file, a new canvas; the badge stays.
     void load(EditorContent content);
     // Loads an image file into this window; beeps when it cannot be read.
-    // The window is not brought forward: it is the one in use.
+    // The window is not brought forward: it is the one in use. The file is
+    // read off the main thread, so the content changes later; a later load
+    // or other content put here meanwhile wins, and when the document was
+    // changed meanwhile the close question comes first.
     void loadFile(const QString& path);
     // A file chosen in the recent strip: an image replaces the document
     // (after the close question when there are unsaved changes; nothing when
@@ -98,8 +101,9 @@ public:
     // Shows the content in the first open editor that shows nothing, else in
     // a new window.
     static void openContent(EditorContent content);
-    // An image file, with its stored edits, in the first empty editor, else
-    // a new window; beeps when the file cannot be opened.
+    // An image file, with its stored edits, in the first empty editor (as
+    // it stands once the file is read, off the main thread), else a new
+    // window; beeps when the file cannot be opened.
     static void open(const QString& imagePath);
     // The open panel for one image; the choice opens as open(path) does.
     static void chooseImageToAnnotate();
@@ -151,6 +155,8 @@ private:
     QPointer<ToolbarTrailingView> trailing_;
     QPointer<QMessageBox> question_;
     bool validatePending_ = false;
+    // Counts the files loaded into this window; only the last one's arrives.
+    quint64 loadTicket_ = 0;
 };
 
 } // namespace editor

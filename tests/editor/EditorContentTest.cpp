@@ -4,10 +4,14 @@
 #include "annotation/Renderer.h"
 #include "app/AppPresence.h"
 #include "app/ContentKey.h"
+#include "app/ImageFileRead.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,6 +70,7 @@ TEST_F(EditorWindows, ContentGoesToTheFirstEmptyEditorElseToANewWindow) {
 
     // A file opens the same way.
     EditorWindowController::open(writeFile(QStringLiteral("shot.png"), pngAt(72, solid(30, 30))));
+    finishLoads();
     ASSERT_NE(secondEmpty->model().document(), nullptr);
     EXPECT_EQ(secondEmpty->model().document()->capture().image.width(), 30);
     EXPECT_EQ(editors().size(), 3u);
@@ -112,6 +117,7 @@ TEST_F(EditorWindows, AFileOpensWithTheEditsStoredForItsBytes) {
                 std::nullopt, QDateTime::currentDateTime()});
 
     EditorWindowController::open(path);
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     EditorWindowController* editor = editors().front();
     const EditorDocument* document = editor->model().document();
@@ -134,6 +140,7 @@ TEST_F(EditorWindows, AFileOpensWithTheEditsStoredForItsBytes) {
     const QByteArray changed = pngAt(72, solid(60, 40, Qt::green));
     testsupport::writeAll(path, changed);
     EditorWindowController::open(path);
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     document = editors().front()->model().document();
     EXPECT_EQ(document->state(), annotation::EditorState{});
@@ -172,6 +179,7 @@ TEST_F(EditorWindows, AnOpenedFilesScaleComesFromItsResolution) {
     // The window opened for 10,000 dpi lays the picture out in points.
     EditorWindowController::open(
         writeFile(QStringLiteral("dense.png"), pngAt(10000, solid(80, 40))));
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     EXPECT_EQ(editors().front()->model().document()->imageSize(), (annotation::Size{10, 5}));
 }
@@ -195,6 +203,17 @@ TEST_F(EditorWindows, WhatCannotBeOpenedBeepsAndChangesNothing) {
         return noise;
     }());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    // Neither of these ever ends: each must be refused without being read.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("fifo.png"))).constData(), 0600),
+              0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.file(QStringLiteral("zero.png"))));
+    {
+        // Sparse: larger than any image the editor takes, yet no disk used.
+        QFile sparse(dir.file(QStringLiteral("giant.png")));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        sparse.write(png.left(64));
+        ASSERT_TRUE(sparse.resize(app::kMaxImageFileBytes + 1));
+    }
     const struct {
         const char* name;
         QString path;
@@ -209,6 +228,9 @@ TEST_F(EditorWindows, WhatCannotBeOpenedBeepsAndChangesNothing) {
         {"empty file", writeFile(QStringLiteral("empty.png"), {})},
         {"missing file", dir.file(QStringLiteral("missing.png"))},
         {"a folder", dir.file(QStringLiteral("folder.png"))},
+        {"a FIFO nobody writes to", dir.file(QStringLiteral("fifo.png"))},
+        {"a device that never ends", dir.file(QStringLiteral("zero.png"))},
+        {"a file larger than any image the editor takes", dir.file(QStringLiteral("giant.png"))},
     };
 
     EditorWindowController* shown =
@@ -221,12 +243,14 @@ TEST_F(EditorWindows, WhatCannotBeOpenedBeepsAndChangesNothing) {
 
         int beeps = calls.beeps;
         EditorWindowController::open(c.path);
+        finishLoads();
         EXPECT_EQ(calls.beeps, beeps + 1);
         EXPECT_EQ(editors().size(), 2u);
         EXPECT_EQ(empty->model().document(), nullptr);
 
         beeps = calls.beeps;
         shown->loadFile(c.path);
+        finishLoads();
         EXPECT_EQ(calls.beeps, beeps + 1);
         EXPECT_EQ(shown->model().document(), document);
         EXPECT_FALSE(shown->model().file());
@@ -237,10 +261,12 @@ TEST_F(EditorWindows, TheOpenPanelsChoiceOpensInTheEmptyEditor) {
     EditorWindowController* empty = EditorWindowController::open(std::nullopt);
 
     EditorWindowController::chooseImageToAnnotate(); // cancelled
+    finishLoads();
     EXPECT_EQ(empty->model().document(), nullptr);
 
     panels.image = writeFile(QStringLiteral("chosen.png"), pngAt(144, solid(24, 12)));
     EditorWindowController::chooseImageToAnnotate();
+    finishLoads();
     ASSERT_NE(empty->model().document(), nullptr);
     EXPECT_EQ(empty->model().document()->imageSize(), (annotation::Size{12, 6}));
     EXPECT_EQ(editors().size(), 1u);
@@ -248,15 +274,18 @@ TEST_F(EditorWindows, TheOpenPanelsChoiceOpensInTheEmptyEditor) {
 
 TEST_F(EditorWindows, OpenLatestShowsAnOpenEditorElseTheNewestImageElseAnEmptyOne) {
     EditorWindowController::openLatest();
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     EXPECT_EQ(editors().front()->model().document(), nullptr);
     // With an editor open it is brought forward; nothing new opens.
     calls.newest = writeFile(QStringLiteral("newest.png"), pngAt(72, solid(16, 16)));
     EditorWindowController::openLatest();
+    finishLoads();
     EXPECT_EQ(editors().size(), 1u);
     closeAll();
 
     EditorWindowController::openLatest();
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     ASSERT_NE(editors().front()->model().document(), nullptr);
     EXPECT_EQ(editors().front()->model().file()->path, *calls.newest);
@@ -265,6 +294,7 @@ TEST_F(EditorWindows, OpenLatestShowsAnOpenEditorElseTheNewestImageElseAnEmptyOn
     // A newest file that does not open gives the empty editor, silently.
     calls.newest = writeFile(QStringLiteral("broken.png"), "no image");
     EditorWindowController::openLatest();
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     EXPECT_EQ(editors().front()->model().document(), nullptr);
     EXPECT_EQ(calls.beeps, 0);

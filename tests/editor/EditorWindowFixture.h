@@ -7,6 +7,7 @@
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
 #include "app/ScopedReplacement.h"
+#include "editor/ContentLoader.h"
 #include "editor/EditorServices.h"
 #include "editor/EditorWindowController.h"
 #include "support/Captures.h"
@@ -141,6 +142,7 @@ protected:
     }
 
     ~EditorWindows() override {
+        finishLoads();
         closeAll();
         scope_.reset();
     }
@@ -162,6 +164,16 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+
+    // Waits for the files being loaded into editors (read on a worker) to
+    // arrive, and for what their arrival set going.
+    static void finishLoads() {
+        while (ContentLoader::pending() > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            50);
+        }
+        flush();
     }
 
     static void closeAll() {

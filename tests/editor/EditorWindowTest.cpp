@@ -320,6 +320,7 @@ TEST_F(EditorWindows, TheViewsFollowTheWindowsDocumentAndReachItsExport) {
     panels.image = writeFile(QStringLiteral("chosen.png"), pngAt(72, solid(300, 200)));
     content->emptyView()->openButton()->click();
     flush();
+    finishLoads();
     QPointer<EditorDocument> first = editor->model().document();
     ASSERT_TRUE(first);
     EXPECT_EQ(tools->document(), first.data());
@@ -469,6 +470,7 @@ TEST_F(EditorWindows, TheRecentStripOpensImagesHereAndOtherKindsElsewhere) {
     const QString shownPath = writeFile(QStringLiteral("shown.png"), pngAt(72, solid(30, 20)));
     const QString otherPath = writeFile(QStringLiteral("other.png"), pngAt(72, solid(50, 40)));
     EditorWindowController::open(shownPath);
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     EditorWindowController* editor = editors().front();
     const EditorActions& actions = editor->actions();
@@ -491,7 +493,7 @@ TEST_F(EditorWindows, TheRecentStripOpensImagesHereAndOtherKindsElsewhere) {
     EXPECT_EQ(editor->model().document(), document);
     actions.openRecent(recent(otherPath, app::RecentFile::Kind::image));
     button(editor->closeQuestion(), QStringLiteral("&Don’t Save"))->click();
-    flush();
+    finishLoads();
     ASSERT_NE(editor->model().document(), nullptr);
     EXPECT_EQ(editor->model().document()->capture().image.size(), QSize(50, 40));
     EXPECT_EQ(editor->model().file()->path, otherPath);
@@ -518,6 +520,7 @@ TEST_F(EditorWindows, TheRecentStripOpensImagesHereAndOtherKindsElsewhere) {
     // An unreadable image beeps and leaves the document.
     document = editor->model().document();
     actions.openRecent(recent(dir.file(QStringLiteral("gone.png")), app::RecentFile::Kind::image));
+    finishLoads();
     EXPECT_EQ(calls.beeps, beeps + 1);
     EXPECT_EQ(editor->model().document(), document);
 }
@@ -533,6 +536,7 @@ TEST_F(EditorWindows, TheStripInTheRecentRowRingsTheShownFileAndOpensWhatIsClick
     // Opened by a path that names the same file another way.
     QDir().mkpath(dir.file(QStringLiteral("sub")));
     EditorWindowController::open(dir.path() + QStringLiteral("/./sub/../first.png"));
+    finishLoads();
     ASSERT_EQ(editors().size(), 1u);
     QMainWindow* window = editors().front()->window();
     window->resize(900, 700);
@@ -548,7 +552,7 @@ TEST_F(EditorWindows, TheStripInTheRecentRowRingsTheShownFileAndOpensWhatIsClick
         delivery::RecentTileRow* tiles = strip->row();
         QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {},
                           tiles->visualRect(strip->model()->index(row)).center());
-        flush();
+        finishLoads();
     };
     click(0);
     ASSERT_TRUE(editors().front()->model().file());
@@ -564,6 +568,63 @@ TEST_F(EditorWindows, TheStripInTheRecentRowRingsTheShownFileAndOpensWhatIsClick
     recent.setAccessible(false);
     EXPECT_EQ(strip->state(), delivery::RecentCapturesStrip::State::unreadable);
     EXPECT_TRUE(content->recentStripSlot()->isVisibleTo(window));
+}
+
+TEST_F(EditorWindows, AFileIsReadAwayFromTheMainThreadAndNothingDoneMeanwhileIsLost) {
+    const QString small = writeFile(QStringLiteral("small.png"), pngAt(72, solid(30, 20)));
+    const QString wide = writeFile(QStringLiteral("wide.png"), pngAt(72, solid(50, 40)));
+    const QString tall = writeFile(QStringLiteral("tall.png"), pngAt(72, solid(20, 60)));
+
+    // Open returns before the file is read: the window comes with it.
+    EditorWindowController::open(small);
+    EXPECT_TRUE(editors().empty());
+    EXPECT_EQ(ContentLoader::pending(), 1);
+    finishLoads();
+    ASSERT_EQ(editors().size(), 1u);
+    EditorWindowController* editor = editors().front();
+    EXPECT_EQ(editor->model().file()->path, small);
+
+    // A mark drawn while another file comes in: asked before it goes, and
+    // Cancel keeps it.
+    editor->loadFile(wide);
+    change(editor);
+    EditorDocument* document = editor->model().document();
+    finishLoads();
+    ASSERT_NE(editor->closeQuestion(), nullptr);
+    button(editor->closeQuestion(), QStringLiteral("Cancel"))->click();
+    flush();
+    EXPECT_EQ(editor->model().document(), document);
+    EXPECT_EQ(document->state().annotations.size(), 1u);
+    EXPECT_EQ(editor->model().file()->path, small);
+
+    // Two chosen one after the other: the second shows, whichever is read
+    // first.
+    editor->closeConfirmed();
+    flush();
+    EditorWindowController* empty = EditorWindowController::open(std::nullopt);
+    empty->loadFile(wide);
+    empty->loadFile(tall);
+    finishLoads();
+    ASSERT_NE(empty->model().document(), nullptr);
+    EXPECT_EQ(empty->model().file()->path, tall);
+    EXPECT_EQ(calls.beeps, 0);
+
+    // A capture put into an empty editor while a file is read stays.
+    EditorWindowController* second = EditorWindowController::open(std::nullopt);
+    second->loadFile(wide);
+    EditorWindowController::openContent(EditorContent::forCapture(captureOf(solid(70, 10))));
+    finishLoads();
+    ASSERT_NE(second->model().document(), nullptr);
+    EXPECT_EQ(second->model().document()->capture().image.size(), QSize(70, 10));
+    EXPECT_FALSE(second->model().file());
+
+    // A window closed before its file came: nothing happens.
+    EditorWindowController* closing = EditorWindowController::open(std::nullopt);
+    closing->loadFile(wide);
+    closing->closeConfirmed();
+    finishLoads();
+    EXPECT_EQ(editors().size(), 2u);
+    EXPECT_EQ(calls.beeps, 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/Capture.h"
 #include "app/FilePanels.h"
 #include "app/MainMenu.h"
+#include "editor/ContentLoader.h"
 #include "editor/EditorWindowController.h"
 #include "settings/SettingsWindowController.h"
 #include "support/TempDir.h"
@@ -24,6 +25,13 @@ app::Capture captureOf(int side) {
     capture.image.fill(Qt::red);
     capture.date = QDateTime::currentDateTime();
     return capture;
+}
+
+// The files being opened are read on a worker; waits for their answers.
+void finishLoads() {
+    while (editor::ContentLoader::pending() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 void closeAllWindows() {
@@ -74,6 +82,7 @@ TEST_F(AppDelegateTest, OpeningAFileThatIsNoImageOpensNothing) {
     testsupport::writeAll(path, "not an image");
     EditorWindowController::open(path);
     EditorWindowController::open(dir.file(QStringLiteral("missing.png")));
+    finishLoads();
     EXPECT_TRUE(EditorWindowController::openEditors().empty());
 }
 
@@ -99,11 +108,13 @@ TEST_F(AppDelegateTest, OpenImageOpensTheChosenFileInTheEditor) {
         PickingPanels cancelled(std::nullopt);
         app::ScopedFilePanels scope(cancelled);
         delegate.openImage();
+        finishLoads();
         EXPECT_TRUE(EditorWindowController::openEditors().empty());
     }
     PickingPanels picking(path);
     app::ScopedFilePanels scope(picking);
     delegate.openImage();
+    finishLoads();
     ASSERT_EQ(EditorWindowController::openEditors().size(), 1u);
     const auto* document = EditorWindowController::openEditors().front()->model().document();
     ASSERT_NE(document, nullptr);

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Open Image in the running program never holds it up: the file is refused
+# from what it is, its size or its header at once, or read and decoded while
+# the hot keys go on working.
+#   refused  a FIFO nobody writes to, a link to /dev/zero, a sparse file of
+#            64 GiB and a small PNG that declares 100000 × 100000 pixels,
+#            each named .png and chosen in the open panel: no editor opens
+#            for any, and the full-screen hot key right after is answered
+#            (its capture is written and opens its editor);
+#   large    an 11000 × 11000 PNG, half magenta: the full-screen hot key
+#            pressed right after it was chosen is answered (its capture's
+#            editor is made) before the picture's editor, which then shows
+#            it.
+#
+#   open_image.sh CASE ROOT_PATTERN
+#
+# The rig is seeded with flows.conf (saving on).
+set -euo pipefail
+# shellcheck source=tests/x11/lib.sh
+source "$(dirname "$0")/lib.sh"
+case_name=$1
+pattern=${2:?}
+save_to_shots
+setting openEditor true
+setting showQuickAccess false
+setting editorShowsRecent false
+setting copyToClipboard false
+trap stop_app EXIT
+
+s=${QT_SCALE_FACTOR:-1}
+"$pattern" quadrants || fail "could not paint the desktop"
+
+editors() { our_windows_named '^Vexlin Capture\*?$'; }
+editor_count() { editors | grep -c . || true; }
+# Finished captures in the save folder (a hidden temporary file is none).
+captures() { find "$shots" -maxdepth 1 -name 'Vexlin Capture*.png' | grep -c . || true; }
+captures_reach() { [ "$(captures)" -ge "$1" ]; }
+editors_reach() { [ "$(editor_count)" -ge "$1" ]; }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
+activate() { # window what
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    wait_for 30 is_active "$1" || fail "$2 did not become the active window"
+}
+
+# The full-screen hot key; sets $capture_number to the captures it makes.
+capture_number=0
+capture_screen() {
+    capture_number=$((capture_number + 1))
+    xdotool key shift+alt+super+3
+}
+
+# Ctrl+O in the first editor, the path typed into the open panel, Return;
+# back once the panel has gone.
+first_editor=""
+dialog=""
+find_dialog() {
+    dialog=$(our_windows_named 'Choose an image to annotate' | head -n 1)
+    [ -n "$dialog" ]
+}
+dialog_gone() { [ -z "$(our_windows_named 'Choose an image to annotate')" ]; }
+open_image() { # path
+    activate "$first_editor" "the editor"
+    xdotool key ctrl+o
+    wait_for 50 find_dialog || fail "Ctrl+O showed no open panel"
+    activate "$dialog" "the open panel"
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    wait_for 50 dialog_gone || fail "the open panel stayed after $1 was chosen"
+}
+
+start_app
+capture_screen
+wait_for 100 captures_reach 1 || fail "the first capture was not written"
+wait_for 100 editors_reach 1 || fail "the first capture opened no editor"
+first_editor=$(editors | head -n 1)
+
+case "$case_name" in
+refused)
+    mkfifo "$work/fifo.png"
+    ln -s /dev/zero "$work/zero.png"
+    truncate -s 64G "$work/giant.png"
+    python3 - "$work/declared.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+header = struct.pack(">IIBBBBB", 100000, 100000, 8, 2, 0, 0, 0)
+rows = zlib.compress(b"\0" + b"\0" * 3 * 64)
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                              chunk(b"IDAT", rows) + chunk(b"IEND", b""))
+PY
+    for file in fifo.png zero.png giant.png declared.png; do
+        editors_before=$(editor_count)
+        open_image "$work/$file"
+        capture_screen
+        wait_for 100 captures_reach "$capture_number" ||
+            fail "after $file was refused, the hot key was not answered"
+        wait_for 100 editors_reach $((editors_before + 1)) ||
+            fail "after $file was refused, the hot key's capture opened no editor"
+        [ "$(editor_count)" = $((editors_before + 1)) ] ||
+            fail "$file opened an editor: $(editor_count) editors, $editors_before before"
+        no_failure_traced
+    done
+    # Nothing read the FIFO: a writer still finds nobody at the other end.
+    ! timeout 2 sh -c "echo x >'$work/fifo.png'" || fail "the program still holds the FIFO open"
+    ;;
+large)
+    # Half magenta, half rows of noise (stored, so that the file is as large
+    # as the picture and its decoding slow).
+    python3 - "$work/large.png" <<'PY'
+import os, struct, sys, zlib
+side = 11000
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
+    magenta = b"\0" + b"\xff\x00\xff" * side
+    noise = os.urandom(3 * side * 16)
+    packer = zlib.compressobj(1)
+    for y in range(side):
+        if y < side // 2:
+            row = magenta
+        else:
+            at = (y * 3 * 97) % (len(noise) - 3 * side)
+            row = b"\4" + noise[at:at + 3 * side]
+        data = packer.compress(row)
+        if data:
+            out.write(chunk(b"IDAT", data))
+    out.write(chunk(b"IDAT", packer.flush()) + chunk(b"IEND", b""))
+PY
+    shows_magenta() { # window
+        import -window "$1" "$work/shown.png" 2>/dev/null || return 1
+        [ "$(convert "$work/shown.png" -alpha off -fuzz 3% -fill black +opaque '#ff00ff' \
+            -format '%[fx:mean>0.02]' info:)" = 1 ]
+    }
+    large=""
+    large_shown() {
+        local window
+        for window in $(editors); do
+            if shows_magenta "$window"; then
+                large=$window
+                return 0
+            fi
+        done
+        return 1
+    }
+    before=$(editors | sort)
+    open_image "$work/large.png"
+    capture_screen
+    wait_for 100 captures_reach "$capture_number" ||
+        fail "while the large picture was read, the hot key was not answered"
+    wait_for 1200 large_shown || fail "the large picture did not open in an editor"
+    wait_for 100 editors_reach 3 || fail "the hot key's capture opened no editor"
+    # Windows are numbered as they are made: the capture's editor came
+    # first, so the hot key was answered while the picture was read.
+    captured=$(comm -13 <(echo "$before") <(editors | sort) | grep -vx "$large")
+    [ "$(wc -l <<<"$captured")" = 1 ] || fail "new editors besides the picture's: $captured"
+    [ "$captured" -lt "$large" ] ||
+        fail "the hot key was answered only after the large picture had opened"
+    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/shown.png" "$VEXLIN_PICTURES/open-large-scale$s.png"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+no_failure_traced
+echo "passed"
