@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Exporting 40 s of a 60 s 1080p30 recording with two sound tracks: ours
 # (`video_trim`, as the video editor's Save of a trim) against
-#   ffmpeg -ss 10 -to 50 -i rec.mp4 -c:v libx264 -crf 18 -c:a aac
-# at the same preset, both as whole processes, in interleaved rounds. Prints
-# each side's median wall time and CPU time (user + system of all threads),
-# the medians of the per-round ratios, and whether the target holds: at most
-# 1.1 × ffmpeg's wall time.
+#   ffmpeg -ss 10 -to 50 -i rec.mp4 -c:v libx264 -preset fast -crf 18 -c:a aac
+# at the same preset and quality, both as whole processes, in interleaved
+# rounds. Prints the machine's load before and after, each side's median wall
+# time and CPU time (user + system of all threads) and file size, the medians
+# of the per-round ratios, and whether the targets hold: at most 1.1 ×
+# ffmpeg's wall time, at most its file size.
 #   bench/video_trim_vs_ffmpeg.sh [BUILD_DIR] [ROUNDS] [MOVIE]   (default: build, 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,8 +18,9 @@ command -v ffmpeg >/dev/null || { echo "ffmpeg is missing (bash scripts/setup.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The preset our export encodes with.
+# The preset and quality (CRF) our export encodes with.
 preset=fast
+crf=18
 movie=${3:-}
 if [ -z "$movie" ]; then
     movie="$work/rec.mp4"
@@ -33,7 +35,7 @@ fi
 ours() { rm -rf "$work/ours"; mkdir -p "$work/ours"; "$bench" "$movie" "$work/ours" 10 50; }
 theirs() {
     ffmpeg -hide_banner -loglevel error -y -ss 10 -to 50 -i "$movie" -map 0 -c:v libx264 \
-        -preset $preset -crf 18 -c:a aac "$work/theirs.mp4"
+        -preset $preset -crf $crf -c:a aac "$work/theirs.mp4"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -46,6 +48,7 @@ timed() { # name command
     echo "$wall $(echo "$user + $system" | bc -l)" >>"$work/$1.t"
 }
 
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 : >"$work/ours.t"
 : >"$work/theirs.t"
 # Interleaved, ours first, so that a machine that gets busier or quieter
@@ -63,11 +66,16 @@ theirs_cpu=$(cut -d' ' -f2 <"$work/theirs.t" | median)
 wall_ratio=$(cut -d' ' -f1 <"$work/ratios.t" | median)
 cpu_ratio=$(cut -d' ' -f2 <"$work/ratios.t" | median)
 ours_file=$(ls "$work"/ours/*.mp4)
+ours_size=$(stat -c %s "$ours_file")
+theirs_size=$(stat -c %s "$work/theirs.mp4")
+size_ratio=$(echo "$ours_size / $theirs_size" | bc -l)
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 printf '%-8s %10s %10s %12s\n' side "wall (s)" "CPU (s)" "size (B)"
-printf '%-8s %10.2f %10.2f %12d\n' ours "$ours_wall" "$ours_cpu" "$(stat -c %s "$ours_file")"
-printf '%-8s %10.2f %10.2f %12d\n' ffmpeg "$theirs_wall" "$theirs_cpu" \
-    "$(stat -c %s "$work/theirs.mp4")"
+printf '%-8s %10.2f %10.2f %12d\n' ours "$ours_wall" "$ours_cpu" "$ours_size"
+printf '%-8s %10.2f %10.2f %12d\n' ffmpeg "$theirs_wall" "$theirs_cpu" "$theirs_size"
 printf 'ours / ffmpeg, median of the %d rounds: wall %.2f, CPU %.2f\n' "$rounds" "$wall_ratio" \
     "$cpu_ratio"
 printf 'wall ratio %.2f (target ≤ 1.10): %s\n' "$wall_ratio" \
     "$(echo "$wall_ratio <= 1.10" | bc -l | sed 's/1/holds/;s/0/missed/')"
+printf 'size ratio %.3f (target ≤ 1.000): %s\n' "$size_ratio" \
+    "$(echo "$size_ratio <= 1.0" | bc -l | sed 's/1/holds/;s/0/missed/')"
