@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Exporting 40 s of a 60 s 1080p30 recording with two sound tracks: ours
 # (`video_trim`, as the video editor's Save of a trim) against
-#   ffmpeg -ss 10 -to 50 -i rec.mp4 -c:v libx264 -preset fast -crf 18 -c:a aac
-# at the same preset and quality, both as whole processes, in interleaved
-# rounds. Prints the machine's load before and after, each side's median wall
-# time and CPU time (user + system of all threads) and file size, the medians
-# of the per-round ratios, and whether the targets hold: at most 1.1 ×
+#   ffmpeg -ss 10 -to 50 -i rec.mp4 -c:v libx264 -preset fast -crf 18 \
+#          -c:a aac -b:a 160k
+# at the same preset, quality and sound bit rate (ours keeps the recording's
+# 160 kbit/s a track; ffmpeg's default would give a mono track about 69),
+# both as whole processes, in interleaved rounds. Prints the machine's load
+# before and after, each side's median wall time and CPU time (user + system
+# of all threads), its file's size and the size of its pictures alone, the
+# medians of the per-round ratios, and whether the targets hold: at most 1.1 ×
 # ffmpeg's wall time, at most its file size.
 #   bench/video_trim_vs_ffmpeg.sh [BUILD_DIR] [ROUNDS] [MOVIE]   (default: build, 3)
 set -euo pipefail
@@ -21,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # The preset and quality (CRF) our export encodes with.
 preset=fast
 crf=18
+sound_rate=160k
 movie=${3:-}
 if [ -z "$movie" ]; then
     movie="$work/rec.mp4"
@@ -35,7 +39,12 @@ fi
 ours() { rm -rf "$work/ours"; mkdir -p "$work/ours"; "$bench" "$movie" "$work/ours" 10 50; }
 theirs() {
     ffmpeg -hide_banner -loglevel error -y -ss 10 -to 50 -i "$movie" -map 0 -c:v libx264 \
-        -preset $preset -crf $crf -c:a aac "$work/theirs.mp4"
+        -preset $preset -crf $crf -c:a aac -b:a $sound_rate "$work/theirs.mp4"
+}
+# The bytes of a movie's pictures alone.
+picture_bytes() {
+    ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 "$1" |
+        awk '{ s += $1 } END { print s }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -70,9 +79,11 @@ ours_size=$(stat -c %s "$ours_file")
 theirs_size=$(stat -c %s "$work/theirs.mp4")
 size_ratio=$(echo "$ours_size / $theirs_size" | bc -l)
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-printf '%-8s %10s %10s %12s\n' side "wall (s)" "CPU (s)" "size (B)"
-printf '%-8s %10.2f %10.2f %12d\n' ours "$ours_wall" "$ours_cpu" "$ours_size"
-printf '%-8s %10.2f %10.2f %12d\n' ffmpeg "$theirs_wall" "$theirs_cpu" "$theirs_size"
+printf '%-8s %10s %10s %12s %14s\n' side "wall (s)" "CPU (s)" "size (B)" "pictures (B)"
+printf '%-8s %10.2f %10.2f %12d %14d\n' ours "$ours_wall" "$ours_cpu" "$ours_size" \
+    "$(picture_bytes "$ours_file")"
+printf '%-8s %10.2f %10.2f %12d %14d\n' ffmpeg "$theirs_wall" "$theirs_cpu" "$theirs_size" \
+    "$(picture_bytes "$work/theirs.mp4")"
 printf 'ours / ffmpeg, median of the %d rounds: wall %.2f, CPU %.2f\n' "$rounds" "$wall_ratio" \
     "$cpu_ratio"
 printf 'wall ratio %.2f (target ≤ 1.10): %s\n' "$wall_ratio" \
