@@ -2,9 +2,11 @@
 # Exporting 40 s of a 60 s 1080p30 recording with two sound tracks: ours
 # (`video_trim`, as the video editor's Save of a trim) against
 #   ffmpeg -ss 10 -to 50 -i rec.mp4 -c:v libx264 -preset fast -crf 18 \
-#          -c:a aac -b:a 160k
-# at the same preset, quality and sound bit rate (ours keeps the recording's
-# 160 kbit/s a track; ffmpeg's default would give a mono track about 69),
+#          -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
+#          -color_range tv -c:a aac -b:a 160k
+# at the same preset, quality, colour tags and sound bit rate (ours tags the
+# pictures BT.709, 22 bytes a file, and keeps the recording's 160 kbit/s a
+# sound track; ffmpeg's default would give a mono track about 69),
 # both as whole processes, in interleaved rounds. Prints the machine's load
 # before and after, each side's median wall time and CPU time (user + system
 # of all threads), its file's size and the size of its pictures alone, the
@@ -39,7 +41,8 @@ fi
 ours() { rm -rf "$work/ours"; mkdir -p "$work/ours"; "$bench" "$movie" "$work/ours" 10 50; }
 theirs() {
     ffmpeg -hide_banner -loglevel error -y -ss 10 -to 50 -i "$movie" -map 0 -c:v libx264 \
-        -preset $preset -crf $crf -c:a aac -b:a $sound_rate "$work/theirs.mp4"
+        -preset $preset -crf $crf -color_primaries bt709 -color_trc bt709 -colorspace bt709 \
+        -color_range tv -c:a aac -b:a $sound_rate "$work/theirs.mp4"
 }
 # The bytes of a movie's pictures alone.
 picture_bytes() {

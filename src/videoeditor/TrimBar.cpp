@@ -98,7 +98,8 @@ void TrimTimeline::startReading() {
                 [this](int index, const QImage& picture) {
                     if (index >= 0 && std::size_t(index) < pictures_.size()) {
                         pictures_[std::size_t(index)] = picture;
-                        update(slots_[std::size_t(index)].rect.toAlignedRect());
+                        // Whole: the first picture dims the parts left out.
+                        update();
                     }
                 });
         connect(loader_, &StripFrameLoader::loaded, this, [this] {
