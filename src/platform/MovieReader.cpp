@@ -220,7 +220,7 @@ MovieReader::MovieReader(std::unique_ptr<State> state) : d_(std::move(state)) {}
 
 MovieReader::~MovieReader() = default;
 
-std::unique_ptr<MovieReader> MovieReader::open(const QString& path) {
+std::unique_ptr<MovieReader> MovieReader::open(const QString& path, Use use) {
     if (!loadDeferred(DeferredLibrary::movies)) {
         return nullptr;
     }
@@ -255,8 +255,11 @@ std::unique_ptr<MovieReader> MovieReader::open(const QString& path) {
     }
     // Slices rather than frames in parallel: frame threads hold back the
     // first picture until each of them has one.
-    state->decoder->thread_count = 0;
+    state->decoder->thread_count = use == Use::thumbnails ? 1 : 0;
     state->decoder->thread_type = FF_THREAD_SLICE;
+    if (use == Use::thumbnails) {
+        state->decoder->skip_loop_filter = AVDISCARD_ALL;
+    }
     if (avcodec_open2(state->decoder, codec, nullptr) < 0) {
         return nullptr;
     }
@@ -321,6 +324,88 @@ QImage MovieReader::frameAt(double seconds, QSize box) {
     QImage image = have ? d.convert(shown, box) : QImage();
     av_frame_free(&shown);
     return image;
+}
+
+namespace {
+
+// The index's key frame nearest to `target` (the stream's time base), or none
+// without an index.
+std::optional<int64_t> nearestKey(AVStream* stream, int64_t target) {
+    const int before = av_index_search_timestamp(stream, target, AVSEEK_FLAG_BACKWARD);
+    const int after = av_index_search_timestamp(stream, target, 0);
+    const AVIndexEntry* early = before >= 0 ? avformat_index_get_entry(stream, before) : nullptr;
+    const AVIndexEntry* late = after >= 0 ? avformat_index_get_entry(stream, after) : nullptr;
+    if (early && late) {
+        return target - early->timestamp <= late->timestamp - target ? early->timestamp
+                                                                     : late->timestamp;
+    }
+    if (early || late) {
+        return (early ? early : late)->timestamp;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> MovieReader::keyFrameTimeNear(double seconds) const {
+    AVStream* stream = d_->stream();
+    if (!std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> key = nearestKey(
+        stream, std::llround(std::max(seconds, 0.0) / av_q2d(stream->time_base)) + d_->startTime());
+    if (!key) {
+        return std::nullopt;
+    }
+    return double(*key - d_->startTime()) * av_q2d(stream->time_base);
+}
+
+std::optional<MovieReader::KeyFrame> MovieReader::keyFrameNear(double seconds, QSize size) {
+    State& d = *d_;
+    AVStream* stream = d.stream();
+    if (size.isEmpty() || !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    const int64_t wanted =
+        std::llround(std::max(seconds, 0.0) / av_q2d(stream->time_base)) + d.startTime();
+    const int64_t target = nearestKey(stream, wanted).value_or(wanted);
+    if (!d.seek(target)) {
+        return std::nullopt;
+    }
+    // Only the key frame: the decoder gets it and is told the stream ends,
+    // so it gives it back without waiting for the frames behind it.
+    std::optional<KeyFrame> found;
+    constexpr int packetsToLook = 1000;
+    for (int looked = 0; looked < packetsToLook; ++looked) {
+        if (av_read_frame(d.format, d.packet) < 0) {
+            break;
+        }
+        if (d.packet->stream_index != d.videoStream || (d.packet->flags & AV_PKT_FLAG_KEY) == 0) {
+            av_packet_unref(d.packet);
+            continue;
+        }
+        const int sent = avcodec_send_packet(d.decoder, d.packet);
+        av_packet_unref(d.packet);
+        if (sent < 0) {
+            break;
+        }
+        avcodec_send_packet(d.decoder, nullptr);
+        if (avcodec_receive_frame(d.decoder, d.frame) == 0) {
+            KeyFrame key;
+            key.time = d.frameTime(d.frame).value_or(0);
+            key.image = d.convertTo(d.frame, size);
+            av_frame_unref(d.frame);
+            if (!key.image.isNull()) {
+                found = std::move(key);
+            }
+        }
+        break;
+    }
+    // Ready for the next read, which seeks first.
+    avcodec_flush_buffers(d.decoder);
+    d.draining = false;
+    d.started = true;
+    return found;
 }
 
 MovieReader::Sampled

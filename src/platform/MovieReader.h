@@ -18,9 +18,13 @@ namespace platform {
 // there are.
 class MovieReader {
 public:
+    // What the reader is for. Thumbnails decode on one thread and skip the
+    // deblocking filter, whose work does not show at a thumbnail's size: a
+    // reader of them stays out of the way of one that plays the movie.
+    enum class Use { frames, thumbnails };
     // A reader of the file's best video stream; nothing when the file cannot be
     // opened, is no movie FFmpeg knows, or has no video stream it can decode.
-    static std::unique_ptr<MovieReader> open(const QString& path);
+    static std::unique_ptr<MovieReader> open(const QString& path, Use use = Use::frames);
     ~MovieReader();
     MovieReader(const MovieReader&) = delete;
     MovieReader& operator=(const MovieReader&) = delete;
@@ -36,6 +40,20 @@ public:
     // box gives the frame at frameSize(). A null image when no frame can be
     // decoded there.
     QImage frameAt(double seconds, QSize box = QSize());
+
+    // The key frame nearest to `seconds` (by the file's index; without one,
+    // the key frame at or before it), decoded alone, without the frames that
+    // follow it, and scaled to exactly `size`. None when no frame can be
+    // decoded there.
+    struct KeyFrame {
+        QImage image;
+        // Seconds from the start at which the key frame is shown.
+        double time = 0;
+    };
+    std::optional<KeyFrame> keyFrameNear(double seconds, QSize size);
+    // The time of the key frame keyFrameNear() decodes, from the index alone;
+    // none for a file without one.
+    std::optional<double> keyFrameTimeNear(double seconds) const;
 
     // Decodes the movie once from its start, in order, and hands `deliver`
     // the frame shown at each of `times` (seconds from the start, ascending):

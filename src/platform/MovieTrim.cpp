@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -149,7 +150,10 @@ private:
     // Ends the encoding thread after what is queued (its error, if any).
     std::optional<QString> stopEncoding();
     std::optional<QString> write(AVPacket* packet);
-    std::optional<QString> writeHeldVideo(std::int64_t nextPts);
+    // Writes the waiting video packets, in the order they came, while the
+    // first one's length is known; `last` is the length of the last picture
+    // sent, once no other follows it.
+    std::optional<QString> writeWaitingVideo(std::optional<std::int64_t> last = std::nullopt);
     bool done() const {
         if (!videoDone_) {
             return false;
@@ -196,8 +200,14 @@ private:
     std::optional<std::int64_t> lastPts_;
     double lastTime_ = -1;
     PacketPtr packet_;
-    PacketPtr heldPacket_;
-    bool holdingPacket_ = false;
+    // Owned by the encoding thread until it ends. How long each picture sent
+    // to the encoder is shown (its time to the next one's), by its time, and
+    // the time of the last one sent, whose length the next will tell.
+    std::map<std::int64_t, std::int64_t> shownFor_;
+    std::optional<std::int64_t> lastSent_;
+    // Video packets in the encoder's order, waiting for their length.
+    std::deque<PacketPtr> waiting_;
+    bool videoWritten_ = false;
     FramePtr soundFrame_;
     bool readDamage_ = false;
     int badVideoPackets_ = 0;
@@ -314,9 +324,9 @@ std::optional<QString> Trimmer::openOutput() {
         videoEncoder_->framerate = rate;
     }
     videoEncoder_->sample_aspect_ratio = videoDecoder_->sample_aspect_ratio;
-    // Pictures in the order they are shown: every packet's length is then
-    // known from the next one, and the last ends exactly at the range's end.
-    videoEncoder_->max_b_frames = 0;
+    // The preset's B-frames stay: packets then leave the encoder out of the
+    // order they are shown, so each one's length is looked up from the
+    // pictures sent rather than from the packet after it.
     videoEncoder_->color_primaries = AVCOL_PRI_BT709;
     videoEncoder_->color_trc = AVCOL_TRC_BT709;
     videoEncoder_->colorspace = AVCOL_SPC_BT709;
@@ -327,7 +337,7 @@ std::optional<QString> Trimmer::openOutput() {
     av_dict_set(&options, "preset", trim_.preset.toLatin1().constData(), 0);
     av_dict_set_int(&options, "crf", trim_.quality, 0);
     if (codec == VideoCodec::hevc) {
-        av_dict_set(&options, "x265-params", "log-level=error:bframes=0", 0);
+        av_dict_set(&options, "x265-params", "log-level=error", 0);
     } else {
         av_dict_set(&options, "profile", "high", 0);
     }
@@ -412,11 +422,10 @@ std::optional<QString> Trimmer::openOutput() {
         return MovieTrimText::tr("The video could not be written: %1.").arg(ffmpegError(result));
     }
     packet_.reset(av_packet_alloc());
-    heldPacket_.reset(av_packet_alloc());
     held_.reset(av_frame_alloc());
     converted_.reset(av_frame_alloc());
     soundFrame_.reset(av_frame_alloc());
-    if (!packet_ || !heldPacket_ || !held_ || !converted_ || !soundFrame_) {
+    if (!packet_ || !held_ || !converted_ || !soundFrame_) {
         //: Video editor: why an export failed, shown in its alert
         return MovieTrimText::tr("The video could not be exported: out of memory.");
     }
@@ -433,10 +442,42 @@ std::optional<QString> Trimmer::write(AVPacket* packet) {
     return std::nullopt;
 }
 
-std::optional<QString> Trimmer::writeHeldVideo(std::int64_t nextPts) {
-    heldPacket_->duration = std::max<std::int64_t>(nextPts - heldPacket_->pts, 1);
-    holdingPacket_ = false;
-    return write(heldPacket_.get());
+std::optional<QString> Trimmer::writeWaitingVideo(std::optional<std::int64_t> last) {
+    if (last && lastSent_) {
+        shownFor_[*lastSent_] = std::max<std::int64_t>(*last, 1);
+    }
+    while (!waiting_.empty()) {
+        AVPacket* packet = waiting_.front().get();
+        const auto shown = shownFor_.find(packet->pts);
+        if (shown == shownFor_.end() && !last) {
+            return std::nullopt;
+        }
+        // The muxer ends the track, and its edit list, at the latest
+        // picture's time plus its length: exactly the range's end.
+        packet->duration = shown == shownFor_.end() ? 1 : shown->second;
+        if (shown != shownFor_.end()) {
+            shownFor_.erase(shown);
+        }
+        if (!videoWritten_) {
+            // The first picture's decoding time goes back by the encoder's
+            // whole reorder delay, as every later picture's does. A first
+            // picture shortened by the range's start would otherwise give it
+            // less, and the track's decoding times would end that much before
+            // the last picture does: ffprobe then reads a shorter track.
+            const auto delay = std::int64_t(std::llround(
+                videoEncoder_->has_b_frames * frameInterval_ / av_q2d(videoEncoder_->time_base)));
+            packet->dts = std::min(packet->dts, packet->pts - delay);
+            videoWritten_ = true;
+        }
+        av_packet_rescale_ts(packet, videoEncoder_->time_base, videoStream_->time_base);
+        packet->stream_index = videoStream_->index;
+        const std::optional<QString> error = write(packet);
+        waiting_.pop_front();
+        if (error) {
+            return error;
+        }
+    }
+    return std::nullopt;
 }
 
 void Trimmer::startEncoding() {
@@ -482,6 +523,10 @@ void Trimmer::encodePictures() {
             queue_.pop_front();
             queueChanged_.notify_all();
         }
+        if (lastSent_) {
+            shownFor_[*lastSent_] = picture->pts - *lastSent_;
+        }
+        lastSent_ = picture->pts;
         const int sent = avcodec_send_frame(videoEncoder_, picture);
         av_frame_free(&picture);
         if (sent < 0) {
@@ -535,20 +580,22 @@ std::optional<QString> Trimmer::drain(AVCodecContext* encoder, AVStream* stream,
             return MovieTrimText::tr("The video could not be encoded: %1.")
                 .arg(ffmpegError(received));
         }
-        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-        packet->stream_index = stream->index;
         if (stream == videoStream_) {
-            // Held until the next one says how long it lasts.
-            if (holdingPacket_) {
-                if (auto error = writeHeldVideo(packet->pts)) {
-                    av_packet_unref(packet);
-                    return error;
-                }
+            PacketPtr waiting(av_packet_alloc());
+            if (!waiting) {
+                av_packet_unref(packet);
+                //: Video editor: why an export failed, shown in its alert
+                return MovieTrimText::tr("The video could not be exported: out of memory.");
             }
-            av_packet_move_ref(heldPacket_.get(), packet);
-            holdingPacket_ = true;
+            av_packet_move_ref(waiting.get(), packet);
+            waiting_.push_back(std::move(waiting));
+            if (auto error = writeWaitingVideo()) {
+                return error;
+            }
             continue;
         }
+        av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+        packet->stream_index = stream->index;
         if (auto error = write(packet)) {
             return error;
         }
@@ -852,13 +899,9 @@ std::optional<QString> Trimmer::finish() {
     if (auto error = stopEncoding()) {
         return error;
     }
-    const std::int64_t endPts =
-        av_rescale_q(std::llround((end_ - start_) * movie::videoTimeBase.den), movie::videoTimeBase,
-                     videoStream_->time_base);
-    if (holdingPacket_) {
-        if (auto error = writeHeldVideo(std::max(endPts, heldPacket_->pts + 1))) {
-            return error;
-        }
+    const std::int64_t endPts = std::llround((end_ - start_) / av_q2d(videoEncoder_->time_base));
+    if (auto error = writeWaitingVideo(endPts - lastSent_.value_or(0))) {
+        return error;
     }
     for (const std::unique_ptr<AudioLane>& lane : lanes_) {
         // A track that ends early is filled with silence to the range's end.

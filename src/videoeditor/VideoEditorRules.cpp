@@ -57,6 +57,13 @@ QString longestTrimmedText(double recordingDuration) {
     return trimmed(app::durationText(recordingDuration));
 }
 
+QString handleTimeText(double seconds) {
+    const long long hundredths =
+        std::isfinite(seconds) && seconds > 0 ? std::llround(std::min(seconds, 1e12) * 100) : 0;
+    return app::durationText(double(hundredths / 100)) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
 BarState barState(const std::optional<QString>& busyMessage, bool hasAudio,
                   app::Recording::Format format, bool lengthKnown) {
     BarState state;

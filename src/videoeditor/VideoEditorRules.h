@@ -41,6 +41,10 @@ QString trimmedText(const TrimRange& range, double recordingDuration);
 // length, trimmed.
 QString longestTrimmedText(double recordingDuration);
 
+// The time at a trimming handle while it moves: the length text's
+// "m:ss" with hundredths, "1:02.50", fine enough to tell frames apart.
+QString handleTimeText(double seconds);
+
 // Which controls of the bar can be used. The whole bar is disabled while an
 // export runs; Remove Audio needs sound and the video format; Trim needs the
 // recording's length.

@@ -169,6 +169,7 @@ VideoEditorWindowController::VideoEditorWindowController(app::Recording recordin
     window_->move(content.x(), content.y() - menuHeight);
 
     TrimBar* trimBar = view_->trimBar();
+    trimBar->timeline()->setMovie(recording_.url.toLocalFile());
     connect(trimBar->timeline(), &TrimTimeline::handleMoved, this,
             [this](double seconds) { player_->seek(seconds); });
     connect(trimBar, &TrimBar::trimmed, this, [this](double start, double end) {

@@ -1,5 +1,7 @@
 #include "videoeditor/VideoEditorRules.h"
 
+#include "videoeditor/StripLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -80,6 +82,71 @@ TEST(TrimmedText, ShowsTheLengthAndWhetherItWasTrimmed) {
     for (const Case& c : cases) {
         EXPECT_EQ(QString::fromUtf8(c.expected), videoeditor::trimmedText(c.range, c.recording))
             << c.range.start << " + " << c.range.duration;
+    }
+}
+
+TEST(HandleTimeText, IsTheLengthFormatToTheHundredth) {
+    struct Case {
+        double seconds;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, "0:00.00"},      {2, "0:02.00"},    {1.0 / 30, "0:00.03"},
+        {2.999, "0:03.00"}, // rounded as a whole, not a second of "0:02.100"
+        {59.996, "1:00.00"}, {75.5, "1:15.50"}, {3725.25, "62:05.25"},
+        {-1, "0:00.00"},     {nan, "0:00.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QString::fromUtf8(c.expected), videoeditor::handleTimeText(c.seconds))
+            << c.seconds;
+    }
+}
+
+TEST(StripSlots, FillTheStripWithPicturesOfTheMoviesShape) {
+    struct Case {
+        const char* name;
+        QRectF strip;
+        QSize movie;
+        double duration;
+        std::size_t count;
+        double slotWidth;
+    };
+    const Case cases[] = {
+        // 40 × 16 / 9 = 71.1 wide: 5 whole and one cut off by the edge.
+        {"a 16:9 movie", QRectF(10, 4, 380, 40), QSize(1920, 1080), 6, 6, 40.0 * 16 / 9},
+        {"exactly whole pictures", QRectF(0, 0, 160, 40), QSize(400, 400), 6, 4, 40},
+        {"a tall movie", QRectF(0, 0, 100, 40), QSize(360, 640), 6, 5, 22.5},
+        // A sliver of a movie still gets pictures one can tell apart.
+        {"a very tall movie", QRectF(0, 0, 120, 40), QSize(10, 4000), 6, 10, 12},
+        {"a strip narrower than one picture", QRectF(0, 0, 30, 40), QSize(1920, 1080), 6, 1,
+         40.0 * 16 / 9},
+        {"no length", QRectF(0, 0, 380, 40), QSize(1920, 1080), 0, 0, 0},
+        {"a length not known", QRectF(0, 0, 380, 40), QSize(1920, 1080), nan, 0, 0},
+        {"no picture size", QRectF(0, 0, 380, 40), QSize(), 6, 0, 0},
+        {"no strip", QRectF(0, 0, 0, 40), QSize(1920, 1080), 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<videoeditor::StripSlot> slots =
+            videoeditor::stripSlots(c.strip, c.movie, c.duration);
+        ASSERT_EQ(c.count, slots.size()) << c.name;
+        double left = c.strip.left();
+        for (const videoeditor::StripSlot& slot : slots) {
+            // Side by side, as tall as the strip, each showing the time under
+            // its middle (within the strip).
+            EXPECT_NEAR(left, slot.rect.left(), 1e-9) << c.name;
+            EXPECT_NEAR(c.slotWidth, slot.rect.width(), 1e-9) << c.name;
+            EXPECT_EQ(c.strip.top(), slot.rect.top()) << c.name;
+            EXPECT_EQ(c.strip.height(), slot.rect.height()) << c.name;
+            const double middle = std::min(slot.rect.center().x(), c.strip.right());
+            EXPECT_NEAR((middle - c.strip.left()) / c.strip.width() * c.duration, slot.time, 1e-9)
+                << c.name;
+            left = slot.rect.right();
+        }
+        if (!slots.empty()) {
+            EXPECT_GE(slots.back().rect.right(), c.strip.right() - 1e-9) << c.name;
+            EXPECT_LT(slots.back().rect.left(), c.strip.right()) << c.name;
+            EXPECT_LE(slots.back().time, c.duration) << c.name;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -43,6 +44,21 @@ QStringList soundChannels(const QString& path) {
     probe.waitForFinished(30'000);
     return QString::fromUtf8(probe.readAllStandardOutput())
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// ffprobe's answer for `path`, one line per item, fields split at commas.
+QList<QStringList> probe(const QString& path, const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  QStringList{QStringLiteral("-v"), QStringLiteral("error")} + arguments +
+                      QStringList{QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    process.waitForFinished(60'000);
+    QList<QStringList> lines;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        lines.append(line.trimmed().split(QLatin1Char(',')));
+    }
+    return lines;
 }
 
 QStringList filesIn(const QString& folder) {
@@ -124,6 +140,75 @@ TEST_F(VideoExport, TrimsTheRangeWithEveryTrack) {
     EXPECT_EQ(359, testsupport::frameNumber(reader->frameAt(9.99)));
     // The poster is the frame at 0.1 s.
     EXPECT_EQ(63, testsupport::frameNumber(made.thumbnail));
+}
+
+// The encoder's B-frames send pictures out of the order they are shown; the
+// range still starts and ends on its own pictures, each picture's time is
+// its frame's from 0 on, and players read the range's length.
+TEST_F(VideoExport, WithBFramesTheRangeKeepsItsPicturesTimesAndLength) {
+    struct Case {
+        double start;
+        double duration;
+        int first; // the number of the picture shown at the start
+        int last;  // and of the last one before the end
+    };
+    const Case cases[] = {
+        {2, 10, 60, 359},     // from between key frames to a picture's start
+        {1.25, 4.1, 37, 160}, // both ends inside a picture's time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.duration);
+        const videoeditor::ExportResult result = videoeditor::runExport(
+            videoPlan(TrimRange{c.start, c.duration}, false), source, folder);
+        ASSERT_TRUE(std::holds_alternative<app::Recording>(result))
+            << std::get<recording::WriterError>(result).description().toStdString();
+        const QString made = std::get<app::Recording>(result).url.toLocalFile();
+
+        const QList<QStringList> frames = probe(
+            made, {QStringLiteral("-select_streams"), QStringLiteral("v"),
+                   QStringLiteral("-show_entries"), QStringLiteral("frame=pts_time,pict_type")});
+        ASSERT_EQ(c.last - c.first + 1, frames.size());
+        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const QStringList& frame) {
+            return frame.value(1) == "B";
+        })) << "no B-frame: the test shows nothing";
+        for (int i = 0; i < frames.size(); ++i) {
+            // The first picture at 0, each later one at its time in the source.
+            const double expected = i == 0 ? 0 : (c.first + i) / 30.0 - c.start;
+            EXPECT_NEAR(expected, frames[i].value(0).toDouble(), 1e-3) << "picture " << i;
+        }
+        // No picture is stamped before the start (the sound's first packet
+        // is, by the AAC encoder's priming, which the edit list hides), and
+        // every track starts at 0 and lasts the range (the sound to within
+        // one AAC frame).
+        const QList<QStringList> packets =
+            probe(made, {QStringLiteral("-select_streams"), QStringLiteral("v"),
+                         QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time")});
+        EXPECT_EQ(frames.size(), packets.size());
+        for (const QStringList& packet : packets) {
+            EXPECT_GE(packet.value(0).toDouble(), 0) << packet.join(' ').toStdString();
+        }
+        const QList<QStringList> streams =
+            probe(made, {QStringLiteral("-show_entries"),
+                         QStringLiteral("stream=codec_type,start_time,duration")});
+        ASSERT_EQ(3, streams.size());
+        for (const QStringList& stream : streams) {
+            SCOPED_TRACE(stream.join(' ').toStdString());
+            EXPECT_EQ(0.0, stream.value(1).toDouble());
+            EXPECT_NEAR(c.duration, stream.value(2).toDouble(),
+                        stream.value(0) == "video" ? 1e-3 : 1024.0 / 48000);
+        }
+        const QList<QStringList> format =
+            probe(made, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")});
+        ASSERT_EQ(1, format.size());
+        EXPECT_NEAR(c.duration, format.front().value(0).toDouble(), 1024.0 / 48000);
+
+        const std::unique_ptr<platform::MovieReader> reader = platform::MovieReader::open(made);
+        ASSERT_TRUE(reader);
+        EXPECT_NEAR(c.duration, reader->duration().value_or(0), 1024.0 / 48000);
+        EXPECT_EQ(c.first, testsupport::frameNumber(reader->frameAt(0)));
+        EXPECT_EQ(c.last, testsupport::frameNumber(reader->frameAt(c.duration - 0.001)));
+        QFile::remove(made);
+    }
 }
 
 TEST_F(VideoExport, RemoveAudioLeavesOnlyThePicture) {

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <utility>
 
 namespace {
@@ -267,6 +268,85 @@ TEST_F(VideoEditorOnX11, ARecordingOpensItsTitledWindowEachTimeAndAGifNone) {
         pump(500);
         editor->window()->screen()->grabWindow(0).save(QString::fromLocal8Bit(shot));
     }
+}
+
+// Seconds from a handle's time text, "m:ss.cc".
+double secondsOf(const QString& text) {
+    const int colon = text.indexOf(QLatin1Char(':'));
+    return text.left(colon).toDouble() * 60 + text.mid(colon + 1).toDouble();
+}
+
+// The trimming strip on the screen: pictures of the movie along its length,
+// and the time at the handle the real pointer drags, which is where the trim
+// then starts. VEXLIN_TRIM_STRIP_SHOTS names a folder for two pictures of the
+// window: the strip filled, and a handle being dragged.
+TEST_F(VideoEditorOnX11, TheTrimStripShowsTheMovieAndTheDraggedHandleItsTime) {
+    VideoEditorWindowController* editor = openReady(recordingOf(*movie));
+    editor->trim();
+    videoeditor::TrimTimeline* timeline = editor->view()->trimBar()->timeline();
+    ASSERT_TRUE(waitFor(20'000, [timeline] {
+        return !timeline->slots().empty() &&
+               timeline->picturesShown() == int(timeline->slots().size());
+    }));
+    pump(100);
+    const QPoint origin = timeline->mapToGlobal(QPoint(0, 0));
+    QScreen* screen = editor->window()->screen();
+    const auto grabStrip = [&] {
+        return screen->grabWindow(0, origin.x(), origin.y(), timeline->width(), timeline->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage strip = grabStrip();
+    const double scale = strip.devicePixelRatio();
+    // The same small patch inside each picture, clear of the kept part's
+    // frame: four key frames along the 6 s, so at least three differ.
+    std::set<QByteArray> different;
+    for (const videoeditor::StripSlot& slot : timeline->slots()) {
+        const QImage part =
+            strip.copy(QRectF(QPointF(slot.rect.left() + 4, slot.rect.center().y() - 6) * scale,
+                              QSizeF(24, 12) * scale)
+                           .toAlignedRect());
+        different.insert(
+            QByteArray(reinterpret_cast<const char*>(part.constBits()), part.sizeInBytes()));
+    }
+    EXPECT_GE(different.size(), 3u) << timeline->slots().size() << " pictures";
+    const QString shots = qEnvironmentVariable("VEXLIN_TRIM_STRIP_SHOTS");
+    if (!shots.isEmpty()) {
+        screen->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("strip-filled.png")));
+    }
+
+    // The real pointer takes the start handle (left of the strip) some way in.
+    const double pixels = timeline->devicePixelRatioF();
+    const auto native = [&](QPointF local) {
+        const QPointF global = QPointF(origin) + local;
+        return QStringList{QString::number(std::lround(global.x() * pixels)),
+                           QString::number(std::lround(global.y() * pixels))};
+    };
+    const double middle = timeline->height() / 2.0;
+    const QPointF handle(timeline->slots().front().rect.left() - 5, middle);
+    const QPointF to(handle.x() + timeline->width() * 0.4, middle);
+    xdotool(QStringList{QStringLiteral("mousemove")} + native(handle));
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    xdotool(QStringList{QStringLiteral("mousemove")} + native((handle + to) / 2));
+    xdotool(QStringList{QStringLiteral("mousemove")} + native(to));
+    ASSERT_TRUE(waitFor(
+        5000, [&] { return !timeline->handleTimeShown().isEmpty() && timeline->start() > 1.5; }));
+    pump(100);
+    const QString shown = timeline->handleTimeShown();
+    const QImage dragging = grabStrip();
+    if (!shots.isEmpty()) {
+        screen->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("strip-dragging.png")));
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(waitFor(5000, [&] { return timeline->handleTimeShown().isEmpty(); }));
+    pump(100);
+    // The time shows on the screen beside the handle, and goes with the drag.
+    const QRect besideHandle =
+        QRectF(QPointF(to.x(), 0) * scale, QSizeF(60, timeline->height()) * scale).toAlignedRect();
+    EXPECT_NE(dragging.copy(besideHandle), grabStrip().copy(besideHandle));
+
+    editor->view()->trimBar()->findChild<QPushButton*>(QStringLiteral("trimDone"))->click();
+    EXPECT_NEAR(editor->trimmedRange().start, secondsOf(shown), 1.0 / 30) << shown.toStdString();
 }
 
 TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
