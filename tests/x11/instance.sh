@@ -2,7 +2,7 @@
 # One program per user, however slow the running one is: a second start while
 # the running program is stopped (SIGSTOP) for 3 s waits for it and ends, and
 # the running program opens its settings; ten starts at the same moment, on
-# one core, leave one program, which opens its settings; a program killed
+# one busy core, leave one program, which opens its settings; a program killed
 # with SIGKILL leaves nothing that keeps the next start from running.
 #
 #   instance.sh CASE
@@ -12,7 +12,15 @@ source "$(dirname "$0")/lib.sh"
 case_name=$1
 
 starts=()
+hogs=()
+stop_hogs() {
+    local p
+    for p in "${hogs[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${hogs[@]}"; do wait "$p" 2>/dev/null || true; done
+    hogs=()
+}
 cleanup() {
+    stop_hogs
     stop_app
     local p
     for p in "${starts[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
@@ -51,13 +59,18 @@ stopped_primary)
     kill -0 "$pid" || fail "the running program ended"
     ;;
 simultaneous_starts)
-    # On one core, so that each start takes its time while the others run.
+    # On one busy core, as on a loaded machine: a busy loop shares it with
+    # the starts, which run below it, so that the first program takes a few
+    # seconds to answer while the others wait.
+    taskset -c 0 sh -c 'while :; do :; done' &
+    hogs+=($!)
     for i in $(seq 1 10); do
-        taskset -c 0 "$app" >"$scratch/start-$i.log" 2>&1 &
+        taskset -c 0 nice -n 10 "$app" >"$scratch/start-$i.log" 2>&1 &
         starts+=($!)
     done
     one_left() { [ "$(running | wc -l)" -le 1 ]; }
     wait_for 300 one_left || fail "$(running | wc -l) of the ten starts keep running"
+    stop_hogs
     survivor=$(running)
     [ -n "$survivor" ] || fail "no start kept running: $(cat "$scratch"/start-*.log)"
     for i in $(seq 1 10); do
