@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -33,8 +34,19 @@ int main(int argc, char** argv) {
 
     // A second start only asks the running program to come forward.
     platform::SingleInstance instance(platform::SingleInstance::defaultSocketPath());
-    if (instance.claim() == platform::SingleInstance::Role::Secondary) {
+    switch (instance.claim()) {
+    case platform::SingleInstance::Role::Primary:
+        break;
+    case platform::SingleInstance::Role::Secondary:
         return 0;
+    case platform::SingleInstance::Role::Unanswered:
+        std::fprintf(stderr,
+                     "Vexlin Capture is already running but did not answer within %d seconds; "
+                     "this start ends.\n",
+                     int(std::chrono::duration_cast<std::chrono::seconds>(
+                             platform::SingleInstance::defaultPatience)
+                             .count()));
+        return 1;
     }
 
     // The one delegate lives as long as the event loop.

@@ -6,7 +6,6 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSettings>
 
 #include <concepts>
@@ -196,7 +195,27 @@ QList<QPair<QString, QVariant>> Preferences::registeredDefaults() {
     return defaults;
 }
 
+void Preferences::loadDefaults() {
+#define VEXLIN_DEFAULT(Type, name, Name, fallback, registration, rule) name##_ = fallback;
+    VEXLIN_PREFERENCES(VEXLIN_DEFAULT)
+#undef VEXLIN_DEFAULT
+}
+
 void Preferences::load() {
+    // Something other than a settings file at its place (a named pipe would
+    // hold the start for ever, a link to /dev/zero fill the memory) is
+    // neither read nor replaced: the program runs with the defaults and
+    // keeps changes for this run only.
+    const QString notAFile = settingsFile::notASettingsFile(filePath_);
+    if (!notAFile.isEmpty()) {
+        memoryOnly_ = true;
+        qWarning("The settings file %s is %s, not a settings file: Vexlin Capture runs with "
+                 "its default settings, keeps changes only until it quits and leaves the file "
+                 "as it is",
+                 qPrintable(filePath_), qPrintable(notAFile));
+        loadDefaults();
+        return;
+    }
     // A value that Qt's stream reader would not survive goes first, before
     // anything of the program reads the file through QSettings; the settings
     // it held take their defaults.
@@ -216,6 +235,12 @@ void Preferences::load() {
     // Repairs stay in memory: the file keeps what it holds until the setting
     // is next set.
     const std::unique_ptr<QSettings> settings = openSettingsFile(filePath_);
+    if (!settings) {
+        // It stopped being a settings file a moment ago.
+        memoryOnly_ = true;
+        loadDefaults();
+        return;
+    }
 #define VEXLIN_LOAD(Type, name, Name, fallback, registration, rule)                                \
     name##_ = loadSetting<Type>(*settings, QStringLiteral(#name), fallback, rule);
     VEXLIN_PREFERENCES(VEXLIN_LOAD)
@@ -227,10 +252,10 @@ void Preferences::load() {
     // QSettings reads the file as UTF-8 and drops the bytes that are not. A
     // folder path may hold any bytes, so a plain value that is not UTF-8 is
     // taken as the file holds it (without the quotes that may surround it).
-    QFile file(filePath_);
-    if (file.open(QIODevice::ReadOnly)) {
+    const settingsFile::Contents file = settingsFile::read(filePath_);
+    if (file.exists) {
         const std::optional<QByteArray> raw =
-            settingsFile::rawValue(file.readAll(), QStringLiteral("saveFolderBookmark"));
+            settingsFile::rawValue(file.bytes, QStringLiteral("saveFolderBookmark"));
         if (raw && QString::fromUtf8(*raw).toUtf8() != *raw) {
             const bool quoted = raw->size() >= 2 && raw->startsWith('"') && raw->endsWith('"');
             saveFolderBookmark_ = quoted ? raw->mid(1, raw->size() - 2) : *raw;
@@ -263,6 +288,9 @@ void Preferences::assign(T& field, const T& value, const QString& key,
 }
 
 void Preferences::write(const QString& key, const QVariant& value) {
+    if (memoryOnly_) {
+        return;
+    }
     // Straight to disk, so a crash or a kill loses no setting the user made.
     const std::error_code error = settingsFile::writeValue(filePath_, key, value);
     if (!error || toldWriteFailure_) {

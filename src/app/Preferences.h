@@ -107,7 +107,11 @@ private:                                                                        
 // value through to the file at once, changing only that key's entry, and the
 // property's change signal fires only when the value really changed. When the
 // file cannot be written the value stays in effect in memory and the user is
-// told once per run, through FilePanels, which file and why.
+// told once per run, through FilePanels, which file and why. Something
+// other than a regular file of a settings file's size at the path (a named
+// pipe, a link to a device, a huge file) is neither read nor written: the
+// store has the defaults, keeps changes in memory and says so once on
+// standard error.
 class Preferences : public QObject {
     Q_OBJECT
 
@@ -143,6 +147,7 @@ public:
 
 private:
     void load();
+    void loadDefaults();
     template <typename T>
     void assign(T& field, const T& value, const QString& key,
                 void (Preferences::*changed)(const T&));
@@ -155,6 +160,9 @@ private:
     std::optional<CameraPositions> cameraPositionsAsJson_;
     // A failed write is said once per run; later failures stay quiet.
     bool toldWriteFailure_ = false;
+    // Something other than a settings file stands at filePath_: it was said
+    // at the start, and it is never written.
+    bool memoryOnly_ = false;
 };
 
 #undef VEXLIN_PREFERENCE_MEMBERS

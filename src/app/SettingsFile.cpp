@@ -4,7 +4,6 @@
 #include "platform/SafeFile.h"
 
 #include <QDataStream>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace app {
@@ -24,10 +25,128 @@ QString settingsFilePath() {
 }
 
 std::unique_ptr<QSettings> openSettingsFile(const QString& path) {
+    if (!settingsFile::notASettingsFile(path).isEmpty()) {
+        return nullptr;
+    }
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 namespace settingsFile {
+
+namespace {
+
+// What the file described by info is instead of a settings file; empty for
+// one.
+QString notAFileFor(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) {
+        return info.st_size > maxFileSize
+                   ? QStringLiteral("larger than %1 MiB").arg(maxFileSize / (1024 * 1024))
+                   : QString();
+    }
+    if (S_ISFIFO(info.st_mode)) {
+        return QStringLiteral("a named pipe (FIFO)");
+    }
+    if (S_ISCHR(info.st_mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(info.st_mode)) {
+        return QStringLiteral("a block device");
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISSOCK(info.st_mode)) {
+        return QStringLiteral("a socket");
+    }
+    return QStringLiteral("not a regular file");
+}
+
+class NotASettingsFileCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vexlin.settings-file"; }
+    std::string message(int) const override {
+        return "not a regular file of a settings file's size; left as it is";
+    }
+};
+
+} // namespace
+
+std::error_code notASettingsFileError() {
+    static const NotASettingsFileCategory category;
+    return {1, category};
+}
+
+QString notASettingsFile(const QString& path) {
+    struct stat info {};
+    // Links are followed: a settings file kept elsewhere and linked here is
+    // one, a link to a device is not.
+    if (::stat(platform::pathBytes(path).constData(), &info) != 0) {
+        return {};
+    }
+    return notAFileFor(info);
+}
+
+Contents read(const QString& path) {
+    Contents contents;
+    const QByteArray name = platform::pathBytes(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        if (errno != ENOENT) {
+            contents.error = {errno, std::generic_category()};
+        }
+        return contents;
+    }
+    contents.exists = true;
+    contents.notAFile = notAFileFor(info);
+    if (!contents.notAFile.isEmpty()) {
+        // Not even opened: opening a device or a pipe can have effects of
+        // its own.
+        return contents;
+    }
+    // Without waiting, should a pipe have taken the file's place since.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        contents.error = {errno, std::generic_category()};
+        return contents;
+    }
+    if (::fstat(fd, &info) != 0 || !(contents.notAFile = notAFileFor(info)).isEmpty()) {
+        ::close(fd);
+        return contents;
+    }
+    // The file may grow while it is read: no more than the bound is taken.
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            contents.error = {errno, std::generic_category()};
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, n);
+        if (bytes.size() > maxFileSize) {
+            info.st_size = bytes.size();
+            contents.notAFile = notAFileFor(info);
+            bytes.clear();
+            break;
+        }
+    }
+    ::close(fd);
+    if (!contents.error && contents.notAFile.isEmpty()) {
+        contents.bytes = std::move(bytes);
+    }
+    return contents;
+}
+
+QVariant readValue(const QString& path, const QString& key) {
+    const std::unique_ptr<QSettings> settings = openSettingsFile(path);
+    return settings ? settings->value(key) : QVariant();
+}
 
 namespace {
 
@@ -489,36 +608,20 @@ QByteArray readableWithValue(const QByteArray& ini, const QString& key, const QV
 } // namespace
 
 std::error_code writeValue(const QString& path, const QString& key, const QVariant& value) {
-    const QByteArray name = platform::pathBytes(path);
-    QByteArray current;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT) {
-        return {errno, std::generic_category()};
+    const Contents current = read(path);
+    if (!current.notAFile.isEmpty()) {
+        // Whatever it is, it is the user's and stays as it is: replacing a
+        // pipe or a link to a device would lose it.
+        return notASettingsFileError();
     }
-    if (fd >= 0) {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                const std::error_code error(errno, std::generic_category());
-                ::close(fd);
-                return error;
-            }
-            if (n == 0) {
-                break;
-            }
-            current.append(buffer, n);
-        }
-        ::close(fd);
+    if (current.error) {
+        return current.error;
     }
     if (const std::error_code error =
             platform::SafeFile::createFolder(QFileInfo(path).absolutePath())) {
         return error;
     }
-    return platform::SafeFile().replace(path, readableWithValue(current, key, value));
+    return platform::SafeFile().replace(path, readableWithValue(current.bytes, key, value));
 }
 
 namespace {
@@ -571,12 +674,11 @@ QByteArray withoutKeys(const QByteArray& ini, const QStringList& keys) {
 }
 
 std::optional<Repair> repairDamagedValues(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const Contents contents = read(path);
+    if (!contents.exists || contents.error || !contents.notAFile.isEmpty()) {
         return std::nullopt;
     }
-    const QByteArray ini = file.readAll();
-    file.close();
+    const QByteArray& ini = contents.bytes;
     Repair repair;
     repair.keys = damagedValueKeys(ini);
     if (repair.keys.isEmpty()) {

@@ -19,7 +19,9 @@ namespace app {
 // "reviewSent", the update keys).
 QString settingsFilePath();
 
-// A QSettings in INI format over the given file (by default the program's).
+// A QSettings in INI format over the given file (by default the program's);
+// nothing when something other than a settings file stands at the path (see
+// settingsFile::read), which is then never opened.
 std::unique_ptr<QSettings> openSettingsFile(const QString& path = settingsFilePath());
 
 // Edits of the settings file one key at a time. QSettings rewrites the whole
@@ -28,6 +30,38 @@ std::unique_ptr<QSettings> openSettingsFile(const QString& path = settingsFilePa
 // one entry of a key in the General section and leave every other byte of the
 // file as it was; values are written in the form QSettings writes and reads.
 namespace settingsFile {
+
+// A real settings file holds a few kilobytes; nothing near this size is one.
+inline constexpr qint64 maxFileSize = 16 * 1024 * 1024;
+
+// What stands at the settings file's path. Only a regular file (a link to
+// one counts) of at most maxFileSize bytes is read or replaced: a named pipe
+// would hold the program at its start for ever, and a link to a device such
+// as /dev/zero would be read without end.
+struct Contents {
+    // The file's bytes; empty when there is no file yet or it is not read.
+    QByteArray bytes;
+    // Something stands at the path (a link to nothing does not count).
+    bool exists = false;
+    // What stands there instead of a settings file, in words for a message
+    // ("a named pipe (FIFO)", "a character device", "larger than 16 MiB");
+    // empty for a settings file or nothing.
+    QString notAFile;
+    // Why the file could not be read (permissions, an I/O error).
+    std::error_code error;
+};
+Contents read(const QString& path);
+// The same look without reading: what stands at the path instead of a
+// settings file, empty when a settings file or nothing stands there.
+QString notASettingsFile(const QString& path);
+
+// The error of a write refused because something other than a settings file
+// stands at the path: it is left as it is.
+std::error_code notASettingsFileError();
+
+// The value of key as QSettings reads it from the file at path; invalid when
+// the key is absent or the file is not a settings file.
+QVariant readValue(const QString& path, const QString& key);
 
 // The value as QSettings writes it in an INI file. Takes booleans, integers,
 // strings, string lists, bytes and maps.
@@ -46,7 +80,9 @@ std::optional<QByteArray> rawValue(const QByteArray& ini, const QString& key);
 
 // Sets (or with an invalid value removes) key in the file at path, creating
 // the file and its folder if needed. The file is replaced atomically: on
-// failure it is as it was, and the error says why.
+// failure it is as it was, and the error says why. Something other than a
+// settings file at the path is neither read nor replaced
+// (notASettingsFileError).
 std::error_code writeValue(const QString& path, const QString& key, const QVariant& value);
 
 // The keys (as QSettings names them: "section/key" outside General) whose
@@ -60,7 +96,7 @@ QByteArray withoutKeys(const QByteArray& ini, const QStringList& keys);
 // removed (the whole file, when they cannot be told apart from the rest), the
 // file as it was kept beside it as "<name>.damaged". Both written atomically;
 // error says what failed (then the file is as it was). Nothing when the file
-// holds no damaged value or cannot be read.
+// holds no damaged value, cannot be read or is not a settings file.
 struct Repair {
     QStringList keys;
     QString keptAs;

@@ -2,8 +2,10 @@
 
 #include "app/BrandIcon.h"
 #include "app/Bundle.h"
+#include "app/OpenAlert.h"
 #include "platform/DesktopNotification.h"
 #include "platform/SystemTrayColors.h"
+#include "platform/TrayIconPresses.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -72,11 +74,19 @@ StatusBarController::StatusBarController(std::function<void(CaptureAction)> onAc
                 // The tray opens the context menu itself on a right click. A
                 // click soon after the one that stopped a recording reaches us
                 // as a double click, and must open the menu all the same.
+                // While an alert is open a click brings it forward: the menu
+                // would offer nothing the alert lets happen.
+                if (reason != QSystemTrayIcon::Unknown && bringOpenAlertForward()) {
+                    return;
+                }
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
                     (reason == QSystemTrayIcon::Context && isShowingRecording_)) {
                     click();
                 }
             });
+    // An alert that holds the whole program keeps Qt from passing the
+    // icon's clicks on at all; they are caught before that.
+    new platform::TrayIconPresses([] { return bringOpenAlertForward(); }, this);
     // A new colour scheme reaches the application object as a change of its
     // palette, whether the desktop or the program made it; the tray may have
     // changed its colours with it.

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QPointer>
-#include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,16 +19,23 @@ namespace platform {
 
 namespace {
 
-constexpr int kTimeoutMs = 2000;
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
 const QByteArray kAcknowledged = QByteArrayLiteral("ok\n");
 
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {}
+SingleInstance::SingleInstance(QString socketPath, QObject* parent,
+                               std::chrono::milliseconds patience)
+    : QObject(parent), socketPath_(std::move(socketPath)), patience_(patience) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The socket goes first, so nobody asks a program that holds no lock.
+    delete server_;
+    server_ = nullptr;
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+    }
+}
 
 QString SingleInstance::defaultSocketPath() {
     const QString socketName = QStringLiteral("vexlin-capture.socket");
@@ -61,27 +68,143 @@ bool SingleInstance::isPrivateFolder(const QString& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
+QString SingleInstance::lockPathFor(const QString& socketPath) {
+    const QLatin1String suffix(".socket");
+    QString path = socketPath;
+    if (path.endsWith(suffix)) {
+        path.chop(suffix.size());
+    }
+    return path + QStringLiteral(".lock");
+}
+
 SingleInstance::Role SingleInstance::claim() {
     if (!isPrivateFolder(QFileInfo(socketPath_).absolutePath())) {
         // Whatever answers there may be another user's; and a socket of ours
         // there could be replaced by theirs.
         return Role::Primary;
     }
-    // Two programs started at the same moment must not both remove the
-    // other's socket and listen, so the check and the claim happen under one
-    // lock.
-    QLockFile lock(socketPath_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(kTimeoutMs * 5);
-    const bool locked = lock.tryLock(kTimeoutMs * 2);
-
-    if (askRunningToReopen()) {
-        return Role::Secondary;
-    }
-    if (!locked) {
+    switch (tryLock()) {
+    case Lock::taken:
+        listen();
         return Role::Primary;
+    case Lock::unavailable:
+        return Role::Primary;
+    case Lock::heldByAnother:
+        break;
     }
-    // Nobody answers: whatever socket file is there was left by a program that
-    // ended without cleaning up.
+    const Role role = handOver();
+    if (role == Role::Primary) {
+        listen();
+    } else if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    return role;
+}
+
+SingleInstance::Lock SingleInstance::tryLock() {
+    if (lockFd_ < 0) {
+        lockFd_ = ::open(QFile::encodeName(lockPathFor(socketPath_)).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (lockFd_ < 0) {
+            return Lock::unavailable;
+        }
+    }
+    // flock, not a lock file with a process id in it: the kernel lets go of
+    // it when the holder ends, also by SIGKILL or a crash, and never while it
+    // lives, however slow or stopped it is. The descriptor is not inherited
+    // by programs we start (O_CLOEXEC), so none of them keeps it.
+    for (;;) {
+        if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+            locked_ = true;
+            return Lock::taken;
+        }
+        if (errno != EINTR) {
+            break;
+        }
+    }
+    const Lock result = errno == EWOULDBLOCK ? Lock::heldByAnother : Lock::unavailable;
+    if (result == Lock::unavailable) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+    return result;
+}
+
+namespace {
+
+// Whether the socket file is one this user made; only then is it asked.
+bool isOurSocket(const QString& path) {
+    struct stat file {};
+    return ::lstat(QFile::encodeName(path).constData(), &file) == 0 && S_ISSOCK(file.st_mode) &&
+           file.st_uid == ::geteuid();
+}
+
+// Whether the process at the other end runs as this user.
+bool peerIsUs(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) ==
+               0 &&
+           peer.uid == ::geteuid();
+}
+
+} // namespace
+
+SingleInstance::Role SingleInstance::handOver() {
+    // A live program holds the lock. It may not listen yet (it started a
+    // moment ago) or may not answer for a while (stopped, busy, a loaded
+    // machine): its socket is never taken from it. One request is sent and
+    // waited for; in between the lock is tried again, since a program that
+    // ends lets go of it, and then this start takes its place.
+    using Clock = std::chrono::steady_clock;
+    constexpr int stepMs = 100;
+    const Clock::time_point deadline = Clock::now() + patience_;
+    QLocalSocket socket;
+    bool asked = false;
+    for (;;) {
+        if (tryLock() == Lock::taken) {
+            return Role::Primary;
+        }
+        if (lockFd_ < 0) {
+            // The lock cannot be had at all any more: better a program
+            // without the channel than none.
+            return Role::Primary;
+        }
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            // Not asked yet, or the connection broke before an answer (the
+            // program that had it ended: the lock tells at the next turn).
+            asked = false;
+            socket.abort();
+            if (isOurSocket(socketPath_)) {
+                socket.connectToServer(socketPath_);
+                if (socket.waitForConnected(stepMs) && peerIsUs(socket)) {
+                    socket.write(kReopen);
+                    asked = socket.waitForBytesWritten(stepMs);
+                }
+                if (!asked) {
+                    socket.abort();
+                }
+            }
+        }
+        if (asked) {
+            // The answer tells that the running program read the request.
+            socket.waitForReadyRead(stepMs);
+            if (socket.canReadLine()) {
+                return socket.readLine() == kAcknowledged ? Role::Secondary : Role::Unanswered;
+            }
+        } else {
+            QThread::msleep(stepMs);
+        }
+        if (Clock::now() >= deadline) {
+            return Role::Unanswered;
+        }
+    }
+}
+
+void SingleInstance::listen() {
+    // Only the holder of the lock gets here: whatever socket file is there
+    // was left by a program that ended without cleaning up.
     QLocalServer::removeServer(socketPath_);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -89,47 +212,13 @@ SingleInstance::Role SingleInstance::claim() {
     if (!server_->listen(socketPath_)) {
         delete server_;
         server_ = nullptr;
-        return Role::Primary;
+        return;
     }
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    return Role::Primary;
 }
 
 bool SingleInstance::isListening() const {
     return server_ != nullptr && server_->isListening();
-}
-
-bool SingleInstance::askRunningToReopen() {
-    struct stat file {};
-    if (::lstat(QFile::encodeName(socketPath_).constData(), &file) != 0 ||
-        !S_ISSOCK(file.st_mode) || file.st_uid != ::geteuid()) {
-        return false;
-    }
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(kTimeoutMs)) {
-        return false;
-    }
-    // Only a program of this user's counts, whoever made the file.
-    ucred peer{};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) !=
-            0 ||
-        peer.uid != ::geteuid()) {
-        return false;
-    }
-    socket.write(kReopen);
-    if (!socket.waitForBytesWritten(kTimeoutMs)) {
-        return false;
-    }
-    // The answer tells that a live program read the request; a socket that
-    // accepts and then says nothing belongs to no working instance.
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(kTimeoutMs)) {
-            return false;
-        }
-    }
-    return socket.readLine() == kAcknowledged;
 }
 
 void SingleInstance::acceptConnections() {
@@ -168,19 +257,16 @@ void SingleInstance::acceptConnections() {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine();
                 if (line == kReopen) {
-                    // Answered once handled, so the second start ends after
-                    // the running program has come forward. The handler may
-                    // run an event loop of its own (a dialog), in which the
-                    // client can go away and its socket with it.
-                    deadline->stop();
-                    const QPointer<QLocalSocket> alive(socket);
-                    Q_EMIT reopenRequested();
-                    if (alive == nullptr) {
-                        return;
-                    }
+                    // Answered as soon as it is read: the second start then
+                    // ends knowing that the running program has the request,
+                    // however long handling it takes (a dialog runs an event
+                    // loop of its own). The handler runs after this turn,
+                    // apart from the socket, which may be gone by then.
                     deadline->start(requestTimeoutMs);
                     socket->write(kAcknowledged);
                     socket->flush();
+                    QMetaObject::invokeMethod(this, &SingleInstance::reopenRequested,
+                                              Qt::QueuedConnection);
                 } else {
                     socket->disconnectFromServer();
                     return;

@@ -3,13 +3,19 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+
 class QLocalServer;
 
 namespace platform {
 
-// One running program per user. A second start finds the first through a
-// local socket in the user's runtime folder, asks it to reopen (the way a
-// relaunch of a running application does) and then leaves.
+// One running program per user. The running program holds a lock on a file
+// beside its socket for as long as it lives (the kernel lets go of it when
+// the process ends, however it ends), so a start that cannot take the lock
+// knows that a live program runs, however slowly it answers. Such a start
+// asks the running program over the socket to reopen (the way a relaunch of
+// a running application does) and then leaves; only a start that holds the
+// lock listens, removing a socket file a dead program left first.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -18,9 +24,19 @@ public:
         Primary,
         // Another process runs and has been asked to reopen.
         Secondary,
+        // Another process runs (it holds the lock) but did not take the
+        // request within the patience: this start must end all the same.
+        Unanswered,
     };
 
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    // How long a second start waits for a running program that holds the
+    // lock to take its request: long enough for a program held up by a
+    // loaded machine or a long piece of work, short enough that a program
+    // stopped for good does not leave the start hanging.
+    static constexpr std::chrono::milliseconds defaultPatience{30000};
+
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr,
+                            std::chrono::milliseconds patience = defaultPatience);
     ~SingleInstance() override;
 
     // $XDG_RUNTIME_DIR/vexlin-capture.socket; without a private runtime
@@ -32,14 +48,18 @@ public:
     // user owns and nobody else may enter or write: only there does a socket
     // name mean that this user put the socket there.
     static bool isPrivateFolder(const QString& folder);
+    // The file whose lock the running program holds: the socket's name with
+    // ".lock" instead of ".socket" (or added).
+    static QString lockPathFor(const QString& socketPath);
 
-    // Claims the socket, or hands a reopen request to the process that holds
-    // it, when that process runs as this user. When the socket can be neither
-    // reached nor created, or lies in a folder others can write, this process
+    // Takes the lock and the socket, or hands a reopen request to the process
+    // that holds the lock. When the lock or the socket cannot be had (a
+    // folder others can write, a path too long for a socket), this process
     // still runs as the primary one, only without the channel.
     Role claim();
 
     bool isListening() const;
+    bool holdsLock() const { return locked_; }
 
     // A client has this long to send its request before it is dropped, and
     // at most this many are served at once while as many more wait their
@@ -55,10 +75,16 @@ Q_SIGNALS:
     void reopenRequested();
 
 private:
-    bool askRunningToReopen();
+    enum class Lock { taken, heldByAnother, unavailable };
+    Lock tryLock();
+    Role handOver();
+    void listen();
     void acceptConnections();
 
     QString socketPath_;
+    std::chrono::milliseconds patience_;
+    int lockFd_ = -1;
+    bool locked_ = false;
     QLocalServer* server_ = nullptr;
     int openConnections_ = 0;
 };

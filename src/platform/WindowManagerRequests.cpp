@@ -48,6 +48,45 @@ bool requestWindowActivation(std::uint32_t window) {
     return !x11->hasError();
 }
 
+bool moveToCurrentDesktop(QWindow* window) {
+    if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return false;
+    }
+    X11Connection* x11 = X11Connection::shared();
+    if (x11 == nullptr) {
+        return false;
+    }
+    const xcb_atom_t current = x11->atom("_NET_CURRENT_DESKTOP");
+    const xcb_atom_t desktop = x11->atom("_NET_WM_DESKTOP");
+    if (current == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) {
+        return false;
+    }
+    const auto here = x11->property(x11->root(), current, 1);
+    const std::vector<std::uint32_t> words = here ? here->words() : std::vector<std::uint32_t>{};
+    if (words.empty()) {
+        return false;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+    const auto where = x11->property(id, desktop, 1);
+    const std::vector<std::uint32_t> on = where ? where->words() : std::vector<std::uint32_t>{};
+    if (!on.empty() && (on[0] == kAllDesktops || on[0] == words[0])) {
+        return true;
+    }
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = desktop;
+    event.data.data32[0] = words[0];
+    event.data.data32[1] = kSourcePager;
+    xcb_send_event(x11->get(), 0, x11->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(x11->get());
+    return !x11->hasError();
+}
+
 std::optional<std::uint32_t> activeWindow() {
     X11Connection* x11 = X11Connection::shared();
     if (x11 == nullptr) {

@@ -20,6 +20,13 @@ bool requestWindowActivation(QWindow* window);
 // X id. False when no X server could be asked or the id is 0.
 bool requestWindowActivation(std::uint32_t window);
 
+// Moves one of our top-level windows to the virtual desktop the user is on
+// now (_NET_WM_DESKTOP to _NET_CURRENT_DESKTOP, asked as a pager asks it), so
+// that an activation brings it here instead of taking the user away. False
+// when the window is no X window, no X server could be asked or the manager
+// names no current desktop; a window on every desktop is left there.
+bool moveToCurrentDesktop(QWindow* window);
+
 // The window the manager says has the focus (_NET_ACTIVE_WINDOW); nothing
 // without an X server, a manager that says so, or a focused window.
 std::optional<std::uint32_t> activeWindow();

@@ -1,10 +1,10 @@
 #include "service/ServiceAddress.h"
 
 #include "app/Preferences.h"
+#include "app/SettingsFile.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 #include <QSslConfiguration>
 #include <QTimer>
 
@@ -26,8 +26,10 @@ QUrl defaultServiceBase() {
 }
 
 QUrl configuredServiceBase(const QString& settingsPath) {
-    const QSettings file(settingsPath, QSettings::IniFormat);
-    const QString configured = file.value(QStringLiteral("serviceBaseURL")).toString().trimmed();
+    const QString configured =
+        app::settingsFile::readValue(settingsPath, QStringLiteral("serviceBaseURL"))
+            .toString()
+            .trimmed();
     if (configured.isEmpty()) {
         return defaultServiceBase();
     }

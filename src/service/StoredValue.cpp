@@ -2,16 +2,14 @@
 
 #include "app/SettingsFile.h"
 
-#include <QFile>
-
 namespace service {
 
 std::optional<QString> storedText(const QString& settingsPath, const QString& key) {
-    QFile file(settingsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const app::settingsFile::Contents file = app::settingsFile::read(settingsPath);
+    if (!file.exists) {
         return std::nullopt;
     }
-    std::optional<QByteArray> raw = app::settingsFile::rawValue(file.readAll(), key);
+    std::optional<QByteArray> raw = app::settingsFile::rawValue(file.bytes, key);
     if (!raw) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "app/BrandIcon.h"
 #include "app/Bundle.h"
 #include "app/Preferences.h"
+#include "app/SettingsFile.h"
 #include "app/Workspace.h"
 #include "service/ReviewWindow.h"
 #include "service/Reviews.h"
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #ifndef VEXLIN_BUILD_NUMBER
@@ -101,8 +101,9 @@ QUrl AboutView::linkURL(WebPage page) {
 }
 
 QUrl AboutView::serviceRoot() {
-    const QSettings file(app::Preferences::shared().filePath(), QSettings::IniFormat);
-    const QUrl configured(file.value(QStringLiteral("serviceBaseURL")).toString());
+    const QUrl configured(app::settingsFile::readValue(app::Preferences::shared().filePath(),
+                                                       QStringLiteral("serviceBaseURL"))
+                              .toString());
     if (configured.isValid() && !configured.scheme().isEmpty() && !configured.host().isEmpty()) {
         return configured;
     }

@@ -7,6 +7,7 @@
 #include "app/HotKeySync.h"
 #include "app/ImageFiles.h"
 #include "app/MainMenu.h"
+#include "app/OpenAlert.h"
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
 #include "app/StatusBarController.h"
@@ -259,6 +260,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    // An open alert comes first: behind other windows or on another desktop
+    // it leaves the program looking dead, and it blocks whatever else would
+    // open.
+    if (app::bringOpenAlertForward()) {
+        return;
+    }
     // Without a task bar nothing shows the windows "Hide Vexlin Capture"
     // minimised; starting the program again brings them back, as relaunching
     // a hidden application does.

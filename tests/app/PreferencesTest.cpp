@@ -15,10 +15,16 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1005,6 +1011,176 @@ TEST_F(PreferencesTest, AFailedWriteIsSaidOnceAndTheValueStaysInEffect) {
     }
     EXPECT_EQ(testsupport::readAll(file), "[General]\nplaySounds=true\n");
     ::chmod(QFile::encodeName(folder).constData(), 0755);
+}
+
+// Counts the warnings that name a file, as they would reach standard error.
+class WarningsAbout {
+public:
+    explicit WarningsAbout(const QString& file) {
+        file_() = file;
+        count_() = 0;
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                if (type == QtWarningMsg && message.contains(file_())) {
+                    ++count_();
+                    said_() = message;
+                }
+            });
+    }
+    ~WarningsAbout() { qInstallMessageHandler(previous_); }
+    int count() const { return count_(); }
+    QString said() const { return said_(); }
+
+private:
+    static QString& file_() {
+        static QString file;
+        return file;
+    }
+    static int& count_() {
+        static int count = 0;
+        return count;
+    }
+    static QString& said_() {
+        static QString said;
+        return said;
+    }
+    QtMessageHandler previous_;
+};
+
+// Opens a named pipe for writing and closes it again, once a reader waits on
+// it: a reader that opened it then sees its end instead of waiting for ever,
+// so that a program that reads the pipe fails the test instead of hanging it.
+class PipeWatchdog {
+public:
+    explicit PipeWatchdog(const QString& fifo) : fifo_(QFile::encodeName(fifo)) {
+        thread_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!done_) {
+                if (wake_.wait_for(lock, std::chrono::seconds(20)) == std::cv_status::timeout &&
+                    !done_) {
+                    const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        ::close(fd);
+                    }
+                }
+            }
+        });
+    }
+    ~PipeWatchdog() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    QByteArray fifo_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// What stands at a path, to tell whether anything changed there.
+struct FileState {
+    mode_t mode = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+    QString target;
+    bool operator==(const FileState& other) const {
+        return mode == other.mode && inode == other.inode && size == other.size &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec &&
+               target == other.target;
+    }
+};
+FileState stateOf(const QString& path) {
+    struct stat info {};
+    FileState state;
+    if (::lstat(QFile::encodeName(path).constData(), &info) == 0) {
+        state = {info.st_mode, info.st_ino, info.st_size, info.st_mtim,
+                 QFileInfo(path).symLinkTarget()};
+    }
+    return state;
+}
+
+// Something other than a settings file where the settings file belongs: a
+// named pipe kept the program from ever starting, a link to /dev/zero grew
+// it by 60 MB a second. The store starts at once with every default, says so
+// once, keeps changes in memory only and leaves what is there as it was, and
+// so do the other writers of the file.
+TEST_F(PreferencesTest, SomethingOtherThanASettingsFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a named pipe",
+         [](const QString& at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); },
+         "is a named pipe (FIFO)"},
+        {"a link to /dev/zero",
+         [](const QString& at) {
+             ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(at).constData()), 0);
+         },
+         "is a character device"},
+        {"a file larger than any settings file",
+         [](const QString& at) {
+             // Settings lines all the way: whatever read it would find values.
+             QByteArray lines = "[General]\n";
+             while (lines.size() <= settingsFile::maxFileSize) {
+                 lines += "playSounds=false\ncaptureTimer=5\n";
+             }
+             testsupport::writeAll(at, lines);
+         },
+         "is larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        QDir().mkpath(QFileInfo(path()).path());
+        c.make(path());
+        const FileState before = stateOf(path());
+        const QStringList listing =
+            QDir(QFileInfo(path()).path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        const PipeWatchdog watchdog(path());
+        AlertLog panels;
+        const ScopedFilePanels usePanels(panels);
+        const WarningsAbout warnings(path());
+
+        Preferences p(path());
+        EXPECT_EQ(warnings.count(), 1);
+        EXPECT_TRUE(warnings.said().contains(c.said)) << warnings.said().toStdString();
+        const QMetaObject& meta = Preferences::staticMetaObject;
+        for (const SettingDescriptor& setting : Preferences::declarations()) {
+            const QMetaProperty property =
+                meta.property(meta.indexOfProperty(setting.key.toLatin1().constData()));
+            EXPECT_EQ(property.read(&p), setting.defaultValue) << setting.key.toStdString();
+        }
+
+        QSignalSpy changed(&p, &Preferences::captureTimerChanged);
+        p.setCaptureTimer(5);
+        p.setPlaySounds(false);
+        EXPECT_EQ(p.captureTimer(), 5);
+        EXPECT_FALSE(p.playSounds());
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(settingsFile::writeValue(path(), QStringLiteral("reviewSent"), true),
+                  settingsFile::notASettingsFileError());
+        EXPECT_FALSE(settingsFile::readValue(path(), QStringLiteral("playSounds")).isValid());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(panels.alerts.empty());
+        EXPECT_EQ(warnings.count(), 1);
+
+        EXPECT_TRUE(stateOf(path()) == before);
+        EXPECT_EQ(
+            QDir(QFileInfo(path()).path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            listing);
+        QFile::remove(path());
+    }
 }
 
 // The stream form of a value as the file holds it: QSettings escapes the

@@ -10,16 +10,29 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using Role = platform::SingleInstance::Role;
+using namespace std::chrono_literals;
+
+// The identity of the file at path (0 when there is none), to tell whether a
+// socket was replaced.
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 // The running program lives on its own thread with its own event loop, as it
 // would in its own process, so that a second start can talk to it from here.
@@ -43,6 +56,12 @@ public:
     }
     Role role() const { return role_; }
     int reopens() const { return reopens_.load(); }
+    // Holds the program's thread for a while, as SIGSTOP or a long piece of
+    // work on the main thread holds the real program; returns at once.
+    void stall(std::chrono::milliseconds length) {
+        QMetaObject::invokeMethod(
+            instance_.get(), [length] { QThread::msleep(length.count()); }, Qt::QueuedConnection);
+    }
     int openConnections() const {
         int open = 0;
         QMetaObject::invokeMethod(
@@ -68,8 +87,170 @@ TEST(SingleInstance, SecondStartAsksTheRunningProgramToReopen) {
         platform::SingleInstance second(socket);
         EXPECT_EQ(second.claim(), Role::Secondary);
         EXPECT_FALSE(second.isListening());
-        EXPECT_EQ(first.reopens(), start);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == start; }, 2000));
     }
+}
+
+// A running program that does not answer for a while (stopped with SIGSTOP,
+// decoding a large picture, a machine at a load of 40) keeps its socket: the
+// second start waits for it and ends once it has the request.
+TEST(SingleInstance, ASlowProgramKeepsItsSocketAndGetsTheRequest) {
+    testsupport::TempDir dir;
+    const QString socket = dir.file(QStringLiteral("app.socket"));
+    RunningProgram first(socket);
+    ASSERT_EQ(first.role(), Role::Primary);
+    const ino_t listening = inodeOf(socket);
+    ASSERT_NE(listening, 0u);
+
+    first.stall(3s);
+    platform::SingleInstance second(socket);
+    EXPECT_EQ(second.claim(), Role::Secondary);
+    EXPECT_FALSE(second.isListening());
+    EXPECT_FALSE(second.holdsLock());
+    EXPECT_EQ(inodeOf(socket), listening);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == 1; }, 5000));
+}
+
+// One that does not answer within the patience is still not replaced: the
+// start ends and says so (main prints it), and the program keeps its socket
+// for the next start.
+TEST(SingleInstance, AProgramThatDoesNotAnswerInTimeIsNotReplaced) {
+    testsupport::TempDir dir;
+    const QString socket = dir.file(QStringLiteral("app.socket"));
+    RunningProgram first(socket);
+    ASSERT_EQ(first.role(), Role::Primary);
+    const ino_t listening = inodeOf(socket);
+
+    first.stall(2s);
+    {
+        platform::SingleInstance impatient(socket, nullptr, 300ms);
+        EXPECT_EQ(impatient.claim(), Role::Unanswered);
+        EXPECT_FALSE(impatient.isListening());
+        EXPECT_FALSE(impatient.holdsLock());
+    }
+    EXPECT_EQ(inodeOf(socket), listening);
+    platform::SingleInstance later(socket);
+    EXPECT_EQ(later.claim(), Role::Secondary);
+    EXPECT_EQ(inodeOf(socket), listening);
+}
+
+// Ten starts at the same moment: one runs, the nine others hand it their
+// request and end.
+TEST(SingleInstance, SimultaneousStartsLeaveOneProgram) {
+    testsupport::TempDir dir;
+    const QString socket = dir.file(QStringLiteral("app.socket"));
+    constexpr int starts = 10;
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::unique_ptr<platform::SingleInstance>> instances;
+    std::vector<std::atomic<int>> roles(starts);
+    std::atomic<int> reopens{0};
+    std::atomic<int> ready{0};
+    for (int i = 0; i < starts; ++i) {
+        threads.push_back(std::make_unique<QThread>());
+        threads.back()->start();
+        instances.push_back(std::make_unique<platform::SingleInstance>(socket));
+        instances.back()->moveToThread(threads.back().get());
+        QObject::connect(
+            instances.back().get(), &platform::SingleInstance::reopenRequested,
+            instances.back().get(), [&] { ++reopens; }, Qt::DirectConnection);
+        roles[i] = -1;
+    }
+    // Each claims on its own thread as soon as all are ready.
+    for (int i = 0; i < starts; ++i) {
+        QMetaObject::invokeMethod(
+            instances[i].get(),
+            [&, i] {
+                ++ready;
+                while (ready.load() < starts) {
+                    QThread::yieldCurrentThread();
+                }
+                roles[i] = int(instances[i]->claim());
+            },
+            Qt::QueuedConnection);
+    }
+    const auto claimed = [&] {
+        for (const auto& role : roles) {
+            if (role.load() < 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(claimed, 60000));
+    int primaries = 0;
+    int secondaries = 0;
+    for (int i = 0; i < starts; ++i) {
+        primaries += roles[i].load() == int(Role::Primary) ? 1 : 0;
+        secondaries += roles[i].load() == int(Role::Secondary) ? 1 : 0;
+    }
+    EXPECT_EQ(primaries, 1);
+    EXPECT_EQ(secondaries, starts - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reopens.load() == starts - 1; }, 10000));
+    for (int i = 0; i < starts; ++i) {
+        QMetaObject::invokeMethod(
+            instances[i].get(), [&, i] { instances[i].reset(); }, Qt::BlockingQueuedConnection);
+        threads[i]->quit();
+        threads[i]->wait();
+    }
+}
+
+// Holds the lock of `socket` in a child process until it is killed, as a
+// running program of another process does.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& socket) {
+        const QByteArray lock = QFile::encodeName(platform::SingleInstance::lockPathFor(socket));
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
+            (void)!::write(ready[1], &held, 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        pid_ = child;
+        ::close(ready[1]);
+        char held = '0';
+        EXPECT_EQ(::read(ready[0], &held, 1), 1);
+        EXPECT_EQ(held, '1');
+        ::close(ready[0]);
+    }
+    ~LockHolder() { kill(); }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The lock goes with its holder, however it ends: a socket file left by a
+// program killed with SIGKILL is taken over by the next start, while one
+// whose holder lives is left alone even when nobody listens on it.
+TEST(SingleInstance, TheLockGoesWithAKilledProgram) {
+    testsupport::TempDir dir;
+    const QString socket = dir.file(QStringLiteral("app.socket"));
+    testsupport::writeAll(socket, "left behind");
+    LockHolder holder(socket);
+    {
+        platform::SingleInstance start(socket, nullptr, 300ms);
+        EXPECT_EQ(start.claim(), Role::Unanswered);
+        EXPECT_FALSE(start.isListening());
+    }
+    EXPECT_EQ(testsupport::readAll(socket), "left behind");
+
+    holder.kill();
+    platform::SingleInstance next(socket);
+    EXPECT_EQ(next.claim(), Role::Primary);
+    EXPECT_TRUE(next.isListening());
+    EXPECT_TRUE(next.holdsLock());
 }
 
 TEST(SingleInstance, IdleConnectionsAreCappedAndDropped) {
@@ -104,7 +285,7 @@ TEST(SingleInstance, IdleConnectionsAreCappedAndDropped) {
     // The channel still works.
     platform::SingleInstance second(socket);
     EXPECT_EQ(second.claim(), Role::Secondary);
-    EXPECT_EQ(first.reopens(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == 1; }, 2000));
 }
 
 TEST(SingleInstance, SocketLeftByAnEndedProgramIsTakenOver) {

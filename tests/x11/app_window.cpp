@@ -1,9 +1,10 @@
 // Another program's window, as the window list and the hidden-apps tests see
 // one:
-//   x11_app_window CLASS INSTANCE [skip-taskbar]
+//   x11_app_window CLASS INSTANCE [skip-taskbar|above]
 // Shows a managed, ordinary 300×200 window with WM_CLASS (INSTANCE, CLASS) and
-// its own PID, optionally kept off the task bar, prints its id once mapped and
-// stays until killed.
+// its own PID, optionally kept off the task bar or above other windows (as
+// windows that ask to stay on top are, alerts among them), prints its id once
+// mapped and stays until killed.
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -26,8 +27,10 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "skip-taskbar") != 0)) {
-        std::fprintf(stderr, "usage: %s CLASS INSTANCE [skip-taskbar]\n", argv[0]);
+    if (argc < 3 || argc > 4 ||
+        (argc == 4 && std::strcmp(argv[3], "skip-taskbar") != 0 &&
+         std::strcmp(argv[3], "above") != 0)) {
+        std::fprintf(stderr, "usage: %s CLASS INSTANCE [skip-taskbar|above]\n", argv[0]);
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -54,9 +57,11 @@ int main(int argc, char** argv) {
                         XCB_ATOM_ATOM, 32, 1, &normal);
     if (argc == 4) {
         // Set before mapping, where a client states its wishes itself.
-        const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+        const xcb_atom_t state =
+            atom(c, std::strcmp(argv[3], "above") == 0 ? "_NET_WM_STATE_ABOVE"
+                                                       : "_NET_WM_STATE_SKIP_TASKBAR");
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_STATE"),
-                            XCB_ATOM_ATOM, 32, 1, &skip);
+                            XCB_ATOM_ATOM, 32, 1, &state);
     }
     xcb_map_window(c, window);
     xcb_flush(c);
