@@ -19,13 +19,14 @@ namespace capture {
 // On a busy machine the paint may come later than two reads: then the rows
 // at the bottom have stood still while those above them moved. Such a frame
 // is held until those rows change; a band that stays so for
-// `stillBottomLimit` reads is part of the page (a status bar) and no longer
-// holds frames up. A band of rows that are each one colour is let through at
+// `stillBottomLimit` reads (two seconds on a quiet machine, and longer on a
+// busy one, where the reads come late too) is part of the page (a status
+// bar) and no longer holds frames up. A band of rows that are each one colour is let through at
 // once: painted, it would look the same.
 class SettledFrames {
 public:
     static constexpr int restlessLimit = 20;
-    static constexpr int stillBottomLimit = 10;
+    static constexpr int stillBottomLimit = 40;
 
     // The frame to stitch after this read, or a null image while it waits.
     QImage next(const QImage& read);
