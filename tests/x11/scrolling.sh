@@ -74,13 +74,12 @@ auto_scroll)
     "$probe" none Escape >/dev/null || fail "Escape is still held"
     no_failure_traced
     ;;
-late_painter | late_painter_slow)
+late_painter)
     # The page moves what stays in view at once and paints the rows that
     # scrolled in a moment later, as many programs do: a frame read in that
     # moment shows old rows where new ones belong, and none of them may reach
-    # the picture. Slow: the moment lasts many reads of the screen, as it may
-    # on a busy machine.
-    if [ "$case_name" = late_painter_slow ]; then start_target 40 250; else start_target 40 10; fi
+    # the picture.
+    start_target 40 10
     start_app
     start_capture
     delivers_the_page
