@@ -13,6 +13,7 @@
 #include "FramesAccount.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -51,7 +52,11 @@ TEST(RecorderMovieOnX11, AreaWithTheSystemSoundBecomesAMovie) {
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
         << std::get<RecorderError>(made).description().toStdString();
     auto recorder = std::move(std::get<0>(made));
+    QElapsedTimer recorded;
+    recorded.start();
     testsupport::pump(3000);
+    // At least 3 s, and more where the event loop ran late.
+    const double seconds = double(recorded.elapsed()) / 1000;
     std::optional<std::variant<QString, WriterError>> result;
     recorder->finish([&](std::variant<QString, WriterError> r) { result = r; });
     ASSERT_TRUE(testsupport::waitFor(20000, [&] { return result.has_value(); }));
@@ -72,11 +77,11 @@ TEST(RecorderMovieOnX11, AreaWithTheSystemSoundBecomesAMovie) {
     const auto ticks = account.ticks();
     ASSERT_TRUE(ticks);
     EXPECT_EQ(video["nb_read_frames"].toString().toInt(), ticks->grabbed);
-    EXPECT_NEAR(ticks->grabbed + ticks->leftOut + ticks->runPast, 90, 6);
+    EXPECT_NEAR(ticks->grabbed + ticks->leftOut + ticks->runPast, seconds * 30, 6);
     const QJsonObject audio = streams[1].toObject();
     EXPECT_EQ(audio["codec_type"].toString(), "audio");
     EXPECT_EQ(audio["sample_rate"].toString(), "48000");
-    EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), 3.0, 0.2);
+    EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), seconds, 0.2);
 }
 
 TEST(RecorderMovieOnX11, AMovieOpenedDuringTheCountdownIsTakenOrLeftWithoutTrace) {
@@ -109,7 +114,10 @@ TEST(RecorderMovieOnX11, AMovieOpenedDuringTheCountdownIsTakenOrLeftWithoutTrace
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
             << std::get<RecorderError>(made).description().toStdString();
         auto recorder = std::move(std::get<0>(made));
+        QElapsedTimer recorded;
+        recorded.start();
         testsupport::pump(2000);
+        const double seconds = double(recorded.elapsed()) / 1000;
         std::optional<std::variant<QString, WriterError>> result;
         recorder->finish([&](std::variant<QString, WriterError> r) { result = r; });
         ASSERT_TRUE(testsupport::waitFor(20000, [&] { return result.has_value(); }));
@@ -127,8 +135,8 @@ TEST(RecorderMovieOnX11, AMovieOpenedDuringTheCountdownIsTakenOrLeftWithoutTrace
         const auto ticks = account.ticks();
         ASSERT_TRUE(ticks);
         EXPECT_EQ(video["nb_read_frames"].toString().toInt(), ticks->grabbed);
-        EXPECT_NEAR(ticks->grabbed + ticks->leftOut + ticks->runPast, 2 * options.fps, 6);
-        EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), 2.0, 0.2);
+        EXPECT_NEAR(ticks->grabbed + ticks->leftOut + ticks->runPast, seconds * options.fps, 6);
+        EXPECT_NEAR(info["format"].toObject()["duration"].toString().toDouble(), seconds, 0.2);
         QProcess packets;
         packets.start(QStringLiteral("ffprobe"),
                       {"-v", "error", "-select_streams", "v:0", "-show_entries",
