@@ -63,6 +63,8 @@ fuzz_one() {
     rm -rf "$corpus"
     [ "$status" = 0 ] || lines=80
     printf 'fuzzed %s for %ss\n%s\n' "$target" "$seconds" "$(tail -n "$lines" <<<"$out")"
+    # The line scripts/test.sh names the failed fuzzers by.
+    [ "$status" = 0 ] || printf 'fuzzer %s failed (exit %s)\n' "$target" "$status"
     return "$status"
 }
 export -f fuzz_one

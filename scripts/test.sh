@@ -50,23 +50,56 @@ stop_beside() {
 }
 trap stop_beside EXIT
 
+# What failed in each stage, told once every stage that could run has run:
+# one failing X11 test must not hide the unit tests and the fuzzers.
+failures=()
+# The tests ctest ran in FOLDER that failed, one line each ("x11.tray.click").
+failed_tests() { # folder
+    local list="$1/Testing/Temporary/LastTestsFailed.log"
+    [ -s "$list" ] && sed 's/^[0-9]*://' "$list" | tr '\n' ' '
+}
+stage_failed() { # stage what
+    failures+=("$1: $2")
+}
+report() {
+    echo
+    if [ "${#failures[@]}" = 0 ]; then
+        echo "every stage passed: x11 tests, unit tests, fuzzers"
+        return 0
+    fi
+    echo "failed:"
+    printf '  %s\n' "${failures[@]}"
+    return 1
+}
+
 # The release build: the program and the X11 suite's programs; the suite runs
 # on them while the sanitizer build (clang, for the fuzzers) of the unit tests
 # and the fuzzers is made beside it. The benchmarks are left out: on a machine
 # of two cores the run is bound by the CPU its builds take, and each benchmark
-# script builds what it runs.
+# script builds what it runs. Nothing after a failed build can run, so a
+# build that fails ends the run at once.
 bash scripts/build.sh build -DVEXLIN_BUILD_TESTS=ON -- vexlin-capture x11_tests
 start_beside bash scripts/fuzz.sh --build-only --with-unit-tests
-status=0
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300 -L x11) || status=$?
-finish_beside || exit
-[ "$status" = 0 ] || exit "$status"
+rm -f build/Testing/Temporary/LastTestsFailed.log
+(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300 -L x11) ||
+    stage_failed "x11 tests" "$(failed_tests build || echo "ctest failed before any test")"
+if ! finish_beside; then
+    stage_failed "sanitizer build" "the unit tests and the fuzzers could not run"
+    report
+    exit 1
+fi
 
 # The unit tests.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L unit) || status=$?
-[ "$status" = 0 ] || exit "$status"
+rm -f build-asan/Testing/Temporary/LastTestsFailed.log
+(cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L unit) ||
+    stage_failed "unit tests" "$(failed_tests build-asan || echo "ctest failed before any test")"
 
 # A short run of the JSON fuzzers (clang's libFuzzer with ASan and UBSan).
-bash scripts/fuzz.sh 10
+fuzz_log=$(mktemp)
+bash scripts/fuzz.sh 10 2>&1 | tee "$fuzz_log" ||
+    stage_failed "fuzzers" "$(sed -n 's/^fuzzer \([^ ]*\) failed.*/\1/p' "$fuzz_log" | tr '\n' ' ')"
+rm -f "$fuzz_log"
+
+report

@@ -68,7 +68,9 @@ exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -noreset -nolisten tcp "${screen_args[@]}" ${xvfb_args[@]+"${xvfb_args[@]}"} >"$home/xvfb.log" 2>&1 &
 pids+=($!)
 number=""
-for _ in $(seq 1 100); do
+# Until Xvfb tells its number or ends: on a busy machine it took more than
+# 10 s to (a 4K screen beside other rigs). The bound only guards a hang.
+for _ in $(seq 1 1200); do
     # A read that times out keeps what it got so far (Xvfb may write the
     # number and the newline apart), so the pieces are joined.
     part=""
@@ -114,9 +116,12 @@ if [ "$wm" = 1 ]; then
     pids+=($!)
     # openbox claims _NET_SUPPORTING_WM_CHECK early in its start; a window
     # mapped before it has taken stock of the existing ones (and published its
-    # client list) may never be managed, so wait for the list as well.
-    for _ in $(seq 1 200); do
+    # client list) may never be managed, so wait for the list as well, for
+    # as long as it runs (a busy machine's openbox took over 10 s); the bound
+    # only guards a hang.
+    for _ in $(seq 1 2400); do
         xprop -root 2>/dev/null | grep -q '^_NET_CLIENT_LIST_STACKING(' && break
+        kill -0 "${pids[-1]}" 2>/dev/null || { cat "$home/openbox.log" >&2; exit 1; }
         sleep 0.05
     done
 fi

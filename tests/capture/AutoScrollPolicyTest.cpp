@@ -33,11 +33,54 @@ TEST(AutoScrollPolicy, PointerIsWatchedOnlyAfterThreeEvents) {
 
 TEST(AutoScrollPolicy, StallEndsAfterOnePointSixSecondsButNeverBeforeTheFifthTick) {
     AutoScrollPolicy policy = AutoScrollPolicy::start(300, {0, 0}, ms(1000));
+    policy.answersWithoutProgress = AutoScrollPolicy::stallAnswers;
     policy.ticks = 3;
     EXPECT_EQ(policy.decide(ms(5000), {0, 0}), Action::scroll) << "only three events so far";
     policy.ticks = 4;
     EXPECT_EQ(policy.decide(ms(2600), {0, 0}), Action::scroll) << "exactly 1.6 s";
     EXPECT_EQ(policy.decide(ms(2601), {0, 0}), Action::finish);
+}
+
+// A turn of the wheel waits for a frame; the stall ends the capture only
+// once frames answered a few turns with nothing new, or stopped coming.
+TEST(AutoScrollPolicy, TurnsWaitForFramesAndOnlyAnsweredTurnsEndAStall) {
+    const struct {
+        const char* name;
+        std::vector<int> turns;        // the turn at each, answered by a frame 50 ms later
+        std::optional<int> unanswered; // a last turn no frame answered
+        std::optional<int> rowsAt;     // a frame that appended rows
+        int now;
+        Action action;
+    } cases[] = {
+        {"no frame since the last turn", {}, 100, std::nullopt, 200, Action::wait},
+        {"a frame answered it", {100}, std::nullopt, std::nullopt, 200, Action::scroll},
+        {"1.6 s stalled, two answers", {100, 900}, 1500, std::nullopt, 1700, Action::wait},
+        {"1.6 s stalled, three answers",
+         {100, 900, 1500},
+         std::nullopt,
+         std::nullopt,
+         1700,
+         Action::finish},
+        {"three answers, then rows", {100, 900, 1500}, std::nullopt, 1580, 1700, Action::scroll},
+        {"frames stopped 4 s ago", {100}, 200, std::nullopt, 4201, Action::finish},
+        {"frames stopped under 4 s ago", {100}, 200, std::nullopt, 4200, Action::wait},
+    };
+    for (const auto& c : cases) {
+        AutoScrollPolicy policy = AutoScrollPolicy::start(300, {0, 0}, ms(0));
+        policy.ticks = 10;
+        for (const int at : c.turns) {
+            policy.turned(ms(at));
+            EXPECT_EQ(policy.decide(ms(at + 10), {0, 0}), Action::wait) << c.name;
+            policy.frameCame(ms(at + 50), 0);
+        }
+        if (c.rowsAt) {
+            policy.frameCame(ms(*c.rowsAt), 20);
+        }
+        if (c.unanswered) {
+            policy.turned(ms(*c.unanswered));
+        }
+        EXPECT_EQ(policy.decide(ms(c.now), {0, 0}), c.action) << c.name;
+    }
 }
 
 TEST(AutoScrollPolicy, BacksOffAtMostEveryHalfSecondHalvingTheStep) {
@@ -74,6 +117,7 @@ TEST(AutoScrollPolicy, OnlyAppendedRowsPutOffTheEndNotBackOffs) {
     for (const auto& c : cases) {
         AutoScrollPolicy policy = AutoScrollPolicy::start(60, {0, 0}, ms(0));
         policy.ticks = 10;
+        policy.answersWithoutProgress = AutoScrollPolicy::stallAnswers;
         // In the order of time: the back-offs, and the rows when they came.
         bool appended = false;
         const auto append = [&](int before) {

@@ -5,6 +5,7 @@
 #include "support/ManualScheduler.h"
 
 #include "capture/scrolling/ScrollingHud.h"
+#include "capture/scrolling/SettledFrames.h"
 #include "desktop/RegionFrameWindow.h"
 
 #include <QCoreApplication>
@@ -550,9 +551,11 @@ TEST_F(AutoScrollSessionTest, LostTrackBacksOffUpTwiceTheStepAndHalvesIt) {
     run();
     tick();
     tick();
-    // Two clicks the frames have not shown yet, then a frame far beyond
-    // anything: lost.
-    scheduler.advance(ms(160));
+    // Two clicks the frames have not shown yet (the frame between them still
+    // shows the page where it was), then a frame far beyond anything: lost.
+    scheduler.advance(ms(80));
+    frame(offset);
+    scheduler.advance(ms(80));
     ASSERT_EQ(scroller->wheels, (std::vector<int>{1, 1, 1}));
     frame(1500);
     ASSERT_EQ(session->status().message().kind, Kind::tooFast);
@@ -601,6 +604,58 @@ TEST_F(AutoScrollSessionTest, EndsWithWhatItHadWhenTrackIsLostForGood) {
     EXPECT_LE(scheduler.now() - lastAppend, ms(1600 + 3 * 80));
     ASSERT_TRUE(delivered);
     EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(before, 0, stitched)));
+}
+
+// The screen read more slowly than the ticks come, as on a busy machine: a
+// frame is stitched only once two reads in a row agree, so a wheel turned
+// at every tick would move the page between every two reads, no frame would
+// settle, and the stall would end the capture with its first view. Each turn
+// waits for a frame instead, and the whole page is taken.
+TEST_F(AutoScrollSessionTest, ReadsSlowerThanTheTicksStillTakeTheWholePage) {
+    run();
+    capture::SettledFrames settled;
+    size_t turned = 0;
+    bool lost = false;
+    for (int step = 0; step < 20 * 600 && completions == 0; ++step) {
+        scheduler.advance(ms(20));
+        for (; turned < scroller->wheels.size(); ++turned) {
+            offset = std::clamp(offset + rowsPerClick * scroller->wheels[turned], 0,
+                                page.height() - 150);
+        }
+        if (completions == 0 && step % 5 == 4) { // a read every 100 ms
+            const QImage read = stitchtest::rows(page, offset, 150);
+            if (const QImage frame = settled.next(read); !frame.isNull()) {
+                ScrollingFrameReceiver* receiver = log.receiver;
+                receiver->queue().async([receiver, frame] { receiver->handle(frame); });
+                settle();
+                lost = lost || session->status().message().kind == Kind::tooFast;
+            }
+        }
+    }
+    ASSERT_EQ(completions, 1);
+    EXPECT_FALSE(lost) << "the page was turned past what the frames could follow";
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(stitchtest::samePixels(delivered->image, page))
+        << delivered->image.height() << " rows of " << page.height();
+}
+
+// Frames that stop coming altogether (the stream failed) hold the capture a
+// while, not for ever: it ends with what it had.
+TEST_F(AutoScrollSessionTest, FramesThatStopComingEndTheCaptureWithWhatItHad) {
+    run();
+    tick();
+    tick();
+    const size_t wheels = scroller->wheels.size();
+    const int stitched = session->status().pixelSize().height();
+    const ms lastFrame = scheduler.now();
+    while (completions == 0 && scheduler.now() - lastFrame < ms(10000)) {
+        scheduler.advance(ms(80));
+    }
+    EXPECT_EQ(scroller->wheels.size(), wheels + 1) << "one turn, then a wait for its frame";
+    ASSERT_EQ(completions, 1);
+    EXPECT_GT(scheduler.now() - lastFrame, ms(4000));
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, stitched)));
 }
 
 // An X server without XTEST takes no synthetic wheel turns, and no restart

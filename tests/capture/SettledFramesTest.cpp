@@ -1,7 +1,10 @@
 #include "capture/scrolling/SettledFrames.h"
 
+#include "ScrollStitcherFrames.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,72 @@ TEST(SettledFramesTest, ContentThatNeverHoldsStillIsStitchedAsItComes) {
 
     // One read that repeats starts the count again.
     EXPECT_EQ(stitched("abcdefghiijklmnop").substr(9), "i-------");
+}
+
+// A view of 60 rows onto a page of noise at `offset`, over `footer` rows
+// that stand still at the bottom; or, with `stale` rows, the view a program
+// shows between moving its content up by that much and painting the rows
+// that scrolled in: those still show what was there.
+QImage view(const QImage& page, int offset, int footer = 0, int stale = 0) {
+    QImage out = stitchtest::rows(page, offset, 60).convertToFormat(QImage::Format_RGB32);
+    if (stale > 0) {
+        const QImage before = stitchtest::rows(page, offset - stale, 60);
+        for (int y = 60 - footer - stale; y < 60 - footer; ++y) {
+            std::memcpy(out.scanLine(y), before.constScanLine(y), std::size_t(out.bytesPerLine()));
+        }
+    }
+    const QImage bar = stitchtest::noise(out.width(), 60, 99);
+    for (int y = 60 - footer; y < 60; ++y) {
+        std::memcpy(out.scanLine(y), bar.constScanLine(y), std::size_t(out.bytesPerLine()));
+    }
+    return out;
+}
+
+// How many of the reads are handed on, and whether `unwanted` is among them.
+struct Handed {
+    int count = 0;
+    bool unwanted = false;
+};
+Handed hand(SettledFrames& frames, const QImage& read, int times, const QImage& unwanted = {}) {
+    Handed out;
+    for (int i = 0; i < times; ++i) {
+        const QImage frame = frames.next(read);
+        out.count += !frame.isNull();
+        out.unwanted = out.unwanted || (!frame.isNull() && frame == unwanted);
+    }
+    return out;
+}
+
+// On a busy machine the rows that scrolled in may be painted later than two
+// reads: a frame whose bottom rows stood still while the rest moved waits
+// for them.
+TEST(SettledFramesTest, RowsLeftUnpaintedAtTheBottomAreWaitedFor) {
+    const QImage page = stitchtest::noise(40, 400, 3);
+    SettledFrames frames;
+    ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
+    const QImage unpainted = view(page, 20, 0, 20);
+    EXPECT_EQ(hand(frames, unpainted, SettledFrames::stillBottomLimit - 1).count, 0);
+    EXPECT_EQ(hand(frames, view(page, 20), 2).count, 1) << "painted";
+    // The same under a status bar that never moves: the first frame that
+    // moves waits for the bar's rows a while, then the bar is known.
+    SettledFrames barred;
+    ASSERT_EQ(hand(barred, view(page, 0, 8), 2).count, 1);
+    const Handed first = hand(barred, view(page, 20, 8), SettledFrames::stillBottomLimit + 2);
+    EXPECT_EQ(first.count, 2);
+    EXPECT_EQ(hand(barred, view(page, 40, 8), 2).count, 1) << "the bar holds up nothing more";
+    const QImage unpaintedAbove = view(page, 60, 8, 20);
+    EXPECT_EQ(hand(barred, unpaintedAbove, 5).count, 0);
+    EXPECT_EQ(hand(barred, view(page, 60, 8), 2).count, 1);
+}
+
+TEST(SettledFramesTest, StillBottomRowsOfOneColourHoldNothingUp) {
+    QImage page = stitchtest::noise(40, 400, 4);
+    for (int y = 50; y < 120; ++y) {
+        std::fill_n(reinterpret_cast<QRgb*>(page.scanLine(y)), page.width(), qRgb(255, 255, 255));
+    }
+    SettledFrames frames;
+    ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
+    EXPECT_EQ(hand(frames, view(page, 20), 2).count, 1);
 }
 
 } // namespace

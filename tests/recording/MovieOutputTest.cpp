@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <numbers>
+#include <set>
 #include <thread>
 
 namespace {
@@ -201,22 +203,33 @@ QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-int threads() {
-    return int(QDir(QStringLiteral("/proc/self/task"))
-                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                   .size());
+// The ids of this process's threads.
+std::set<int> threadIds() {
+    std::set<int> ids;
+    for (const QString& entry :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ids.insert(entry.toInt());
+    }
+    return ids;
 }
 
-// The thread count once the threads that were told to end have ended: a
-// thread leaves /proc a moment after it was joined, and a slow build (the
-// sanitizers') shows that moment. The wait only guards against a hang.
-int threadsSettledAt(int expected) {
+// The threads started since `before` that are still there once they have
+// had the time to end: a thread leaves /proc a moment after it was joined,
+// and a slow build (the sanitizers') or a busy machine shows that moment.
+// Threads of an earlier case that end meanwhile are not this case's, so the
+// threads are told apart by id rather than counted. The wait only guards
+// against a hang.
+std::set<int> threadsLeftSince(const std::set<int>& before) {
     QElapsedTimer waited;
     waited.start();
-    while (threads() != expected && waited.elapsed() < 5000) {
+    for (;;) {
+        std::set<int> left;
+        std::ranges::set_difference(threadIds(), before, std::inserter(left, left.end()));
+        if (left.empty() || waited.elapsed() > 10000) {
+            return left;
+        }
         QThread::msleep(10);
     }
-    return threads();
 }
 
 TEST(MovieOutput, H264MovieWithTwoTones) {
@@ -560,7 +573,7 @@ TEST(MovieOutput, NothingRecordedOrCancelledLeavesNoFile) {
         SCOPED_TRACE(frames ? "cancelled" : "no frame");
         testsupport::TempDir dir;
         const QString path = dir.file(QStringLiteral("gone.mp4"));
-        const int before = threads();
+        const std::set<int> before = threadIds();
         auto writer = make(path, {320, 180}, 30, std::nullopt, {Source::system});
         ASSERT_TRUE(writer);
         if (frames) {
@@ -578,7 +591,7 @@ TEST(MovieOutput, NothingRecordedOrCancelledLeavesNoFile) {
         }
         EXPECT_EQ(entries(dir.path()), QStringList());
         writer.reset();
-        EXPECT_EQ(threadsSettledAt(before), before);
+        EXPECT_EQ(threadsLeftSince(before).size(), 0u);
     }
 }
 
@@ -603,7 +616,7 @@ TEST(MovieOutput, AnUnwritableFolderSaysWhyAndLeavesNothing) {
             ASSERT_TRUE(mount->makeReadOnly());
         }
         const QString path = mount->path() + QStringLiteral("/full.mp4");
-        const int before = threads();
+        const std::set<int> before = threadIds();
         auto made = RecordingWriter::make(path, {1280, 720}, 30, 0.1, std::nullopt,
                                           {Source::system}, &openPatiently);
         std::optional<WriterError> error;
@@ -625,7 +638,7 @@ TEST(MovieOutput, AnUnwritableFolderSaysWhyAndLeavesNothing) {
         EXPECT_TRUE(error->description().contains(QLatin1String(c.reason)))
             << error->description().toStdString();
         EXPECT_EQ(entries(mount->path()), QStringList());
-        EXPECT_EQ(threadsSettledAt(before), before);
+        EXPECT_EQ(threadsLeftSince(before).size(), 0u);
     }
 }
 

@@ -10,12 +10,11 @@
 
 #include "support/EventLoop.h"
 
+#include "FramesAccount.h"
 #include "SolidWindow.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -196,56 +195,6 @@ protected:
     Sinks sinks;
 };
 
-// The frames' own account of a recording, which the recorder tells at its
-// end: ticks a late grab ran past are the machine's, not the recorder's.
-class FramesAccount {
-public:
-    FramesAccount() {
-        QLoggingCategory::setFilterRules(QStringLiteral("vexlin.recording.info=true"));
-        previous() = qInstallMessageHandler(&FramesAccount::heard);
-    }
-    ~FramesAccount() {
-        qInstallMessageHandler(previous());
-        QLoggingCategory::setFilterRules(QString());
-    }
-    // Grabbed and run past, from the last account told; nothing before one.
-    std::optional<std::pair<int, int>> grabbedAndRunPast() const {
-        static const QRegularExpression account(
-            QStringLiteral("(\\d+) grabbed, \\d+ left out [^,]*, (\\d+) run past"));
-        std::lock_guard lock(mutex());
-        const QRegularExpressionMatch match = account.match(told());
-        if (!match.hasMatch()) {
-            return std::nullopt;
-        }
-        return std::pair(match.captured(1).toInt(), match.captured(2).toInt());
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QString& told() {
-        static QString text;
-        return text;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void heard(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (QByteArray(context.category) == "vexlin.recording" &&
-            message.startsWith(QLatin1String("frames:"))) {
-            std::lock_guard lock(mutex());
-            told() = message;
-            return;
-        }
-        if (previous() != nullptr) {
-            previous()(type, context, message);
-        }
-    }
-};
-
 // The strongest frequency of the louder half of a tone, by its zero crossings.
 double toneFrequency(const std::vector<platform::AudioChunk>& chunks) {
     std::vector<float> left;
@@ -301,10 +250,10 @@ TEST_F(RecorderOnX11, AreaGivesSteadyFramesOfItsPixelsAndTheSystemSound) {
     const auto frames = sinks.sink->frames();
     // Every tick of the 3 s gives a frame but those a grab made late on a
     // busy machine ran past.
-    const auto grabbedAndRunPast = account.grabbedAndRunPast();
-    ASSERT_TRUE(grabbedAndRunPast);
-    EXPECT_EQ(std::size_t(grabbedAndRunPast->first), frames.size());
-    EXPECT_NEAR(double(frames.size() + grabbedAndRunPast->second), 90, 6);
+    const auto ticks = account.ticks();
+    ASSERT_TRUE(ticks);
+    EXPECT_EQ(std::size_t(ticks->grabbed), frames.size());
+    EXPECT_NEAR(double(frames.size() + ticks->runPast), 90, 6);
     ASSERT_GE(frames.size(), 2u);
     EXPECT_NEAR((frames.back().time - frames.front().time) / 1e9, 3.0, 0.2);
     for (std::size_t i = 1; i < frames.size(); ++i) {

@@ -173,13 +173,25 @@ void playOtherTone(QProcess& process, double hertz, double seconds, float amplit
     ASSERT_TRUE(waitFor(5000, [] { return othersPlaying(); }));
 }
 
-// Plays a tone of `hertz` into the microphone, paced as a microphone hears it.
-void playMicrophoneTone(QProcess& process, int hertz, double seconds = 1.5) {
-    const QString tone = QStringLiteral("ffmpeg -loglevel error -re -f lavfi -i "
-                                        "sine=frequency=%1:duration=%2 -f f32le -ar 48000 -ac 2 - ")
-                             .arg(hertz)
-                             .arg(seconds);
-    process.start(QStringLiteral("bash"), {"-c", tone + QStringLiteral("> \"$VEXLIN_MIC_FIFO\"")});
+// Plays a tone of `hertz` into the microphone, paced as a microphone hears it,
+// and returns once its first sound is in the microphone's pipe: ffmpeg may
+// take seconds to start on a busy machine. The microphone takes it only
+// while something records it.
+void playMicrophoneTone(QProcess& process, int hertz, double seconds) {
+    const QString tone =
+        QStringLiteral("exec ffmpeg -loglevel error -progress pipe:2 -stats_period 0.05 -re "
+                       "-f lavfi -i sine=frequency=%1:duration=%2 -f f32le -ar 48000 -ac 2 - "
+                       "> \"$VEXLIN_MIC_FIFO\"")
+            .arg(hertz)
+            .arg(seconds);
+    process.start(QStringLiteral("bash"), {"-c", tone});
+    static const QRegularExpression written(QStringLiteral("total_size=[1-9]"));
+    QByteArray told;
+    ASSERT_TRUE(waitFor(30000, [&] {
+        process.waitForReadyRead(10);
+        told += process.readAllStandardError();
+        return QString::fromLatin1(told).contains(written);
+    })) << told.toStdString();
 }
 
 // The save panel answered by the test.
@@ -291,19 +303,24 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
         // The system's tone plays through the whole recording.
         QProcess system, microphone;
         playOtherTone(system, 440, 6, 0.25f);
+        QElapsedTimer sinceMake;
+        sinceMake.start();
         auto made = ScreenRecorder::make(firstDisplay(), c.region, options);
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made))
             << std::get<RecorderError>(made).description().toStdString();
         auto recorder = std::move(std::get<0>(made));
-        QElapsedTimer recorded;
-        recorded.start();
+        const qint64 makeTook = sinceMake.elapsed();
         EXPECT_TRUE(recorder->options().microphone);
-        playMicrophoneTone(microphone, 880);
+        playMicrophoneTone(microphone, 880, 6);
         pump(2500);
-        // 2.5 s and what starting the tone took.
-        const double seconds = double(recorded.elapsed()) / 1000;
+        // The movie starts while the recorder is made (a while on a busy
+        // machine) and ends at the stop; the tone plays from before 2.5 s of
+        // it.
+        const double most = double(sinceMake.elapsed()) / 1000;
+        const double least = most - double(makeTook) / 1000;
         const auto finished = finish(*recorder);
         system.kill();
+        microphone.kill();
         system.waitForFinished(5000);
         microphone.waitForFinished(5000);
         ASSERT_TRUE(std::holds_alternative<QString>(finished))
@@ -337,7 +354,8 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
             EXPECT_EQ(audio["channels"].toInt(), 2) << track;
         }
         const double duration = info["format"].toObject()["duration"].toString().toDouble();
-        EXPECT_NEAR(duration, seconds, 0.3);
+        EXPECT_GE(duration, least - 0.3);
+        EXPECT_LE(duration, most + 0.3);
         const QStringList boxes = topLevelBoxes(movie);
         EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
         // The system's sound first, then the microphone.

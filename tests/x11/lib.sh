@@ -27,8 +27,11 @@ save_to_shots() {
 
 wait_for() { # tenths of a second, command…
     # The limit only bounds a failure: a busy machine (CI may get two cores)
-    # needs far more than a quiet one to reach the same condition.
-    local deadline=$(($(date +%s%N) + $1 * 100000000 * ${VEXLIN_TEST_PATIENCE:-3}))
+    # needs far more than a quiet one to reach the same condition: six times
+    # what a quiet machine needs (a 4K overlay under a compositing manager,
+    # 1 s on a quiet machine, took over 9 s beside busy loops on every core),
+    # and the longest wait (30 s) still ends before ctest's 300 s limit.
+    local deadline=$(($(date +%s%N) + $1 * 100000000 * ${VEXLIN_TEST_PATIENCE:-6}))
     shift
     while ! "$@"; do
         [ "$(date +%s%N)" -lt "$deadline" ] || return 1

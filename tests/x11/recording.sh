@@ -956,20 +956,34 @@ compositor_quits)
     desktop_shows() { [ "$(colour_at $((sw - 100)) $((sh - 100)))" = "128 96 64" ]; }
     wait_for 30 desktop_shows ||
         fail "without the compositing manager the screen shows $(colour_at $((sw - 100)) $((sh - 100))), not the desktop"
-    xdotool mousemove 420 300 click 1
-    pulse_shows() { # pixels of the accent around the click
-        import -window root -crop 90x90+375+255 +repage -depth 8 rgb:- | python3 -c '
-import sys
-data = sys.stdin.buffer.read()
-print(sum(1 for i in range(0, len(data) - 2, 3) if data[i + 2] > 120 and data[i + 2] > data[i] + 60))'
-    }
-    shows_pulse() { [ "$(pulse_shows)" -gt 20 ]; }
-    wait_for 10 shows_pulse || fail "no pulse on the screen after the click"
+    # The pulse lasts under half a second, while a read of the whole screen
+    # takes seconds on a busy machine: the movie, read from the screen all
+    # along, is where it is looked for. Three clicks, half a second apart, so
+    # that a recorder that leaves ticks out on a busy machine still has one.
+    for _ in 1 2 3; do
+        xdotool mousemove 420 300 click 1
+        sleep 0.5
+    done
     desktop_shows || fail "the screen shows $(colour_at $((sw - 100)) $((sh - 100))) after the click"
-    sleep 1
+    sleep 0.5
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
+    # The most pixels of the accent (far bluer than red, where the desktop is
+    # redder than blue) a frame shows in the square of 90 × 90 screen pixels
+    # about the click (the area's middle), whatever the movie's size.
+    IFS=x read -r mw mh <<<"$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
+        -of csv=s=x:p=0 "$saved")"
+    side=$((90 * mw / 640))
+    pulse=$(ffmpeg -v error -i "$saved" -vf "crop=$side:$side:$(((mw - side) / 2)):$(((mh - side) / 2))" \
+        -f rawvideo -pix_fmt rgb24 - | python3 -c '
+import sys
+side = int(sys.argv[1])
+data = sys.stdin.buffer.read()
+frame = side * side * 3
+print(max([sum(1 for i in range(at, at + frame, 3) if data[i + 2] > 120 and data[i + 2] > data[i] + 60)
+           for at in range(0, len(data) - frame + 1, frame)] or [0]))' "$side")
+    [ "$pulse" -gt 20 ] || fail "no pulse in the movie after the click ($pulse accent pixels at most)"
     # The movie's last frame, at a corner of the region far from the click.
     ffmpeg -v error -sseof -0.3 -i "$saved" -frames:v 1 "$work/last.png"
     read -r r g b <<<"$(convert "$work/last.png" -crop 1x1+8+8 +repage -depth 8 txt:- |

@@ -105,8 +105,8 @@ escape)
     start_target
     start_app
     start_capture
-    sleep 1.5
-    [ "$(capture_threads)" = 1 ] || fail "no capture thread while capturing ($(capture_threads))"
+    one_capture_thread() { [ "$(capture_threads)" = 1 ]; }
+    wait_for 30 one_capture_thread || fail "no capture thread while capturing ($(capture_threads))"
     xdotool key Escape
     wait_for 20 no_window_shown ||
         fail "a window of the program is left after Escape: $(our_windows)"

@@ -26,10 +26,29 @@ AutoScrollPolicy::TickAction AutoScrollPolicy::decide(ms now, QPointF pointer) c
     if (ticks >= graceTicks && std::hypot(offset.x(), offset.y()) > pointerRadius) {
         return TickAction::pause;
     }
-    if (ticks > graceTicks && now - lastProgress > stallTime) {
+    // The end of the content only once frames have shown it still after
+    // some turns; or once frames stopped coming at all.
+    const bool framesStopped = awaitingFrame && now - lastTurn > frameWait;
+    const bool stillAfterTurns = ticks > graceTicks && answersWithoutProgress >= stallAnswers;
+    if (now - lastProgress > stallTime && (stillAfterTurns || framesStopped)) {
         return TickAction::finish;
     }
-    return TickAction::scroll;
+    return awaitingFrame ? TickAction::wait : TickAction::scroll;
+}
+
+void AutoScrollPolicy::turned(ms now) {
+    awaitingFrame = true;
+    lastTurn = now;
+}
+
+void AutoScrollPolicy::frameCame(ms now, int rows) {
+    if (rows > 0) {
+        lastProgress = now;
+        answersWithoutProgress = 0;
+    } else if (awaitingFrame) {
+        ++answersWithoutProgress;
+    }
+    awaitingFrame = false;
 }
 
 std::optional<double> AutoScrollPolicy::backOff(ms now) {

@@ -22,6 +22,12 @@ struct AutoScrollPolicy {
     static constexpr double pointerRadius = 40;
     static constexpr ms stallTime{1600};
     static constexpr ms backOffInterval{500};
+    // Frames that answered a turn of the wheel with no rows, fewest, before
+    // a stall ends the capture.
+    static constexpr int stallAnswers = 3;
+    // How long a turn waits for its frame at most: frames that stopped
+    // coming (the display went away) must not hold the capture for ever.
+    static constexpr ms frameWait{4000};
 
     // Points scrolled by one event.
     double step = smallestFirstStep;
@@ -37,15 +43,30 @@ struct AutoScrollPolicy {
     std::optional<ms> lastCorrection;
     // Events posted so far.
     int ticks = 0;
+    // Each turn of the wheel waits for a frame read after it before the
+    // next: on a busy machine the screen is read, and the page painted, later
+    // than the ticks come, and turns the frames have not shown yet would
+    // carry the page past where the stitcher can follow it, while the stall
+    // clock runs out with no frame that could have shown progress.
+    bool awaitingFrame = false;
+    // When the wheel was last turned.
+    ms lastTurn{0};
+    // Frames that answered a turn since rows were last appended.
+    int answersWithoutProgress = 0;
 
     // A fresh policy for a region of `regionHeight` points.
     static AutoScrollPolicy start(double regionHeight, QPointF anchor, ms now);
     // The first step: a tenth of the region's height, kept within 12 to 48.
     static double firstStep(double regionHeight);
 
-    enum class TickAction { pause, finish, scroll };
-    // What one tick does with the pointer at `pointer`.
+    enum class TickAction { pause, finish, wait, scroll };
+    // What one tick does with the pointer at `pointer`: `wait` while the
+    // last turn has no frame yet.
     TickAction decide(ms now, QPointF pointer) const;
+    // The wheel was turned (up or down).
+    void turned(ms now);
+    // A frame came that appended `rows` (0 for none).
+    void frameCame(ms now, int rows);
 
     // Whether a lost track at `now` backs off; if so the policy is changed
     // and the distance to scroll back up (points, > 0) is returned.

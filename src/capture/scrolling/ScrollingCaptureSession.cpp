@@ -369,6 +369,8 @@ void ScrollingCaptureSession::autoScrollTick() {
         stopAutoScroll(std::nullopt);
         finishLater();
         return;
+    case AutoScrollPolicy::TickAction::wait:
+        return;
     case AutoScrollPolicy::TickAction::scroll:
         break;
     }
@@ -382,8 +384,12 @@ void ScrollingCaptureSession::adjustAutoScroll(const ScrollingMessage& message, 
     }
     const ms now = services_.now();
     if (appendedRows > 0) {
-        autoScroll_->lastProgress = now;
         wheel_.contentMoved(appendedRows / std::max(display_.scale, 0.01));
+    }
+    // Each update is a frame the stitcher took; a stream that failed sends
+    // one without a frame.
+    if (message.kind != Kind::failed) {
+        autoScroll_->frameCame(now, appendedRows);
     }
     if (message.kind == Kind::limitReached) {
         stopAutoScroll(std::nullopt);
@@ -401,6 +407,9 @@ void ScrollingCaptureSession::postScroll(double points) {
     const int clicks = wheel_.clicksFor(points);
     if (clicks != 0) {
         services_.scroller->wheel(clicks);
+        if (autoScroll_) {
+            autoScroll_->turned(services_.now());
+        }
     }
 }
 

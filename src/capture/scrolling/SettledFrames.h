@@ -15,16 +15,34 @@ namespace capture {
 // still (an animation in the region) would otherwise give nothing at all:
 // after `restlessLimit` reads in a row that each differ from the one before,
 // every read is stitched as it comes until the region holds still again.
+//
+// On a busy machine the paint may come later than two reads: then the rows
+// at the bottom have stood still while those above them moved. Such a frame
+// is held until those rows change; a band that stays so for
+// `stillBottomLimit` reads (two seconds on a quiet machine, and longer on a
+// busy one, where the reads come late too) is part of the page (a status
+// bar) and no longer holds frames up. A band of rows that are each one colour is let through at
+// once: painted, it would look the same.
 class SettledFrames {
 public:
     static constexpr int restlessLimit = 20;
+    static constexpr int stillBottomLimit = 40;
 
     // The frame to stitch after this read, or a null image while it waits.
     QImage next(const QImage& read);
 
 private:
+    // Whether the rows at the bottom of `read` that stood still since the
+    // last frame handed on hold it up.
+    bool waitsForPaint(const QImage& read);
+    QImage handOn(const QImage& read);
+
     QImage previous_;
+    QImage handed_;
     int restless_ = 0;
+    int held_ = 0;
+    // Rows at the bottom found to stand still for good.
+    int stillFooter_ = 0;
 };
 
 } // namespace capture
