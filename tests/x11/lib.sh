@@ -10,12 +10,24 @@ log="$scratch/app.log" # the program's output
 shots="$scratch/shots" # the save folder, once save_to_shots has set it
 work="$scratch/work"
 
-# Ends the test; the program's output, if it ran, helps to tell why.
+# Ends the test; the program's output, if it ran, helps to tell why. On
+# stderr, so that a step whose output is thrown away (`seen_at … >/dev/null`)
+# or captured by $(…) still says why it failed.
 fail() {
-    echo "FAIL: $*"
-    [ -f "$log" ] && sed 's/^/  app: /' "$log"
+    {
+        echo "FAIL: $*"
+        [ -f "$log" ] && sed 's/^/  app: /' "$log"
+    } >&2
     exit 1
 }
+
+# A command that fails outside a check ends the script (set -e); without this
+# it ends it without a word, which on a busy machine leaves no clue where it
+# stopped. -E carries the trap into functions; a failure inside $(…), where
+# bash turns -e off, is reported by the assignment that ends the script.
+set -E
+trap 'vexlin_failed=$?; [[ $- != *e* ]] ||
+    echo "ERROR: ${BASH_SOURCE[0]##*/}:$LINENO: $BASH_COMMAND (status $vexlin_failed)" >&2' ERR
 
 setting() { echo "$1=$2" >>"$conf"; }
 

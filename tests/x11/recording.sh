@@ -939,16 +939,19 @@ compositor_quits)
     setting recordShowCursor false
     xcompmgr >/dev/null 2>&1 &
     tray=$!
-    composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+    # Read whole, not piped to grep -q: under pipefail xwininfo, cut off by
+    # grep's early exit, would fail the check while xcompmgr is there.
+    composited() { [[ "$(xwininfo -root -tree 2>/dev/null)" == *'"xcompmgr"'* ]]; }
     wait_for 50 composited || fail "xcompmgr did not start"
     start_app
     record_area 640 400
     record_key
     seen_at 30 "recording elapsed=0:00" >/dev/null
-    kill "$tray"
+    kill "$tray" 2>/dev/null || fail "xcompmgr ended before the recording told it to quit"
     wait "$tray" 2>/dev/null || true
     tray=""
     read -r sw sh <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')"
+    [ -n "$sh" ] || fail "xdpyinfo did not tell the screen's size"
     colour_at() { # x y → "r g b" on the screen
         import -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- |
             sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1
@@ -972,8 +975,10 @@ compositor_quits)
     # The most pixels of the accent (far bluer than red, where the desktop is
     # redder than blue) a frame shows in the square of 90 × 90 screen pixels
     # about the click (the area's middle), whatever the movie's size.
-    IFS=x read -r mw mh <<<"$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
-        -of csv=s=x:p=0 "$saved")"
+    size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
+        -of csv=s=x:p=0 "$saved") || fail "ffprobe cannot read the saved movie $saved"
+    IFS=x read -r mw mh <<<"$size"
+    [ -n "$mh" ] || fail "the saved movie $saved has no video stream: $size"
     side=$((90 * mw / 640))
     pulse=$(ffmpeg -v error -i "$saved" -vf "crop=$side:$side:$(((mw - side) / 2)):$(((mh - side) / 2))" \
         -f rawvideo -pix_fmt rgb24 - | python3 -c '
@@ -982,10 +987,12 @@ side = int(sys.argv[1])
 data = sys.stdin.buffer.read()
 frame = side * side * 3
 print(max([sum(1 for i in range(at, at + frame, 3) if data[i + 2] > 120 and data[i + 2] > data[i] + 60)
-           for at in range(0, len(data) - frame + 1, frame)] or [0]))' "$side")
+           for at in range(0, len(data) - frame + 1, frame)] or [0]))' "$side") ||
+        fail "the frames of the saved movie $saved could not be read"
     [ "$pulse" -gt 20 ] || fail "no pulse in the movie after the click ($pulse accent pixels at most)"
     # The movie's last frame, at a corner of the region far from the click.
-    ffmpeg -v error -sseof -0.3 -i "$saved" -frames:v 1 "$work/last.png"
+    ffmpeg -v error -sseof -0.3 -i "$saved" -frames:v 1 "$work/last.png" ||
+        fail "no last frame from the saved movie $saved"
     read -r r g b <<<"$(convert "$work/last.png" -crop 1x1+8+8 +repage -depth 8 txt:- |
         sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | head -n 1)"
     [ $((r - 128)) -le 24 ] && [ $((128 - r)) -le 24 ] && [ $((g - 96)) -le 24 ] &&
