@@ -112,6 +112,10 @@ clipboard_png() { # file
 # the clipboard.
 copy_gives() { # picture what
     printf 'before the copy' | xclip -selection clipboard -i
+    # xclip takes the clipboard only once it has gone to the background: the
+    # copy's claim, made with the time of its key, loses to a later one.
+    holds_text() { [ "$(timeout 30 xclip -selection clipboard -o 2>/dev/null)" = 'before the copy' ]; }
+    wait_for 50 holds_text || fail "xclip did not take the clipboard"
     xdotool key ctrl+c
     copied() { clipboard_png "$work/clip.png"; }
     wait_for 50 copied || fail "Ctrl+C put no PNG on the clipboard ($2)"
