@@ -131,6 +131,21 @@ void killClientOf(std::uint32_t resource) {
     xcb_disconnect(c);
 }
 
+// Typed after what a test types: RECORD hands keys on in the server's
+// order, so once it is in, everything before it is.
+constexpr std::uint32_t markerKeyCode = 0x35; // Escape
+
+bool takeMarker(std::vector<KeyPress>& presses) {
+    const auto marker = std::find_if(presses.begin(), presses.end(),
+                                     [](const KeyPress& p) { return p.keyCode == markerKeyCode; });
+    if (marker == presses.end()) {
+        return false;
+    }
+    presses.erase(marker);
+    return true;
+}
+
+// What the monitor reports for what `act` types, the marker left out.
 std::vector<KeyPress> collect(const std::function<void()>& act) {
     std::vector<KeyPress> presses;
     std::unique_ptr<KeystrokeMonitor> monitor = KeystrokeMonitor::start(
@@ -140,7 +155,10 @@ std::vector<KeyPress> collect(const std::function<void()>& act) {
         return presses;
     }
     act();
-    pump(300);
+    xdotool({"key", "Escape"});
+    // The deadline only bounds a failure; a busy machine may need seconds.
+    EXPECT_TRUE(waitFor(15000, [&presses] { return takeMarker(presses); }))
+        << "the monitor missed the marker key";
     monitor->stop();
     return presses;
 }
@@ -238,8 +256,9 @@ TEST(KeystrokeMonitorOnX11, ADroppedConnectionIsOpenedAgainOnceThenItGoesQuiet) 
     ASSERT_TRUE(monitor);
     const auto pressesOf = [&presses](const char* key) {
         presses.clear();
-        xdotool({"key", key});
-        pump(300);
+        xdotool({"key", key, "Escape"});
+        EXPECT_TRUE(waitFor(15000, [&presses] { return takeMarker(presses); }))
+            << "the monitor missed the marker key";
         return presses.size();
     };
     ASSERT_EQ(pressesOf("a"), 1u);
@@ -247,16 +266,29 @@ TEST(KeystrokeMonitorOnX11, ADroppedConnectionIsOpenedAgainOnceThenItGoesQuiet) 
     std::vector<std::uint32_t> contexts = recordContexts();
     ASSERT_EQ(contexts.size(), 1u);
     killClientOf(contexts.front());
-    EXPECT_TRUE(waitFor(3000, [] { return recordContexts().size() == 1; })) << "no second context";
+    EXPECT_TRUE(waitFor(15000, [] { return recordContexts().size() == 1; })) << "no second context";
+    // The context is made a moment before it is enabled, and a key between
+    // the two is lost: listening again once a marker comes through.
+    EXPECT_TRUE(waitFor(15000, [&] {
+        presses.clear();
+        xdotool({"key", "Escape"});
+        return waitFor(500, [&] { return takeMarker(presses); });
+    })) << "the second context hears nothing";
     EXPECT_EQ(pressesOf("b"), 1u);
 
     contexts = recordContexts();
     ASSERT_EQ(contexts.size(), 1u);
     killClientOf(contexts.front());
+    EXPECT_TRUE(waitFor(15000, [] { return recordContexts().empty(); }));
+    // Quiet: nothing comes while the key reaches its window and a while
+    // after.
+    presses.clear();
+    xdotool({"key", "c"});
+    EXPECT_TRUE(waitFor(15000, [&] { return target.text() == QStringLiteral("abc"); }))
+        << target.text().toStdString();
     pump(500);
-    EXPECT_TRUE(recordContexts().empty());
-    EXPECT_EQ(pressesOf("c"), 0u);
-    EXPECT_EQ(target.text(), QStringLiteral("abc"));
+    EXPECT_TRUE(presses.empty());
+    EXPECT_TRUE(recordContexts().empty()) << "a context came back";
 
     monitor->stop();
     EXPECT_EQ(threadCount(), threads);
@@ -280,7 +312,7 @@ TEST(RecordingOverlayOnX11, ShortcutsOnlyShowsNoTyping) {
         pump(300);
         EXPECT_EQ(overlay.window()->labelText(), std::nullopt);
         xdotool({"key", "ctrl+s"});
-        EXPECT_TRUE(waitFor(1000, [&] {
+        EXPECT_TRUE(waitFor(15000, [&] {
             return overlay.window()->labelText() == std::optional<QString>("Ctrl+S");
         }));
     }
@@ -310,8 +342,9 @@ TEST(RecordingOverlayOnX11, KeysThatPrintNothingShowByTheirNames) {
     options.region = QRectF(QPointF(), frame.size());
     options.keystrokeMode = app::KeystrokeMode::shortcutsOnly;
     const auto shows = [](RecordingOverlay& overlay, const char* text) {
+        // The deadline only bounds a failure; a busy machine may need seconds.
         return waitFor(
-            1000, [&] { return overlay.window()->labelText() == std::optional<QString>(text); });
+            15000, [&] { return overlay.window()->labelText() == std::optional<QString>(text); });
     };
     {
         RecordingOverlay overlay(options);
@@ -377,15 +410,27 @@ protected:
         xdotool({"mousemove", "100", "900"});
         pump(200);
     }
-    // Clicks `button` at (x, y) and gives the screen 0.1 s later and once the
-    // pulse is over.
-    std::pair<QImage, QImage> click(int x, int y, int button) {
-        xdotool({"mousemove", QString::number(x), QString::number(y), "click",
+    void clickAt(QPoint at, int button) {
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
                  QString::number(button)});
-        pump(100);
-        QImage during = grabScreen();
-        pump(600);
-        return {during, grabScreen()};
+    }
+    // The screen once a pulse of `color` shows around `at` (it lives half a
+    // second, long enough to be caught however late its click came through);
+    // a null picture when none came.
+    QImage pulseShown(QPoint at, const QColor& color) {
+        QImage screen;
+        const bool shown = waitFor(15000, [&] {
+            screen = grabScreen();
+            return countNear(screen, at, 11, 36, color) > 20;
+        });
+        return shown ? screen : QImage();
+    }
+    // Waits for the pulses to go and the screen to be `before` again.
+    bool screenBackTo(RecordingOverlay& overlay, const QImage& before) {
+        return waitFor(15000, [&] {
+            return overlay.window()->pulseCount() == 0 &&
+                   changedOutside(before, grabScreen(), QRect()) == 0;
+        });
     }
     Backdrop backdrop;
     RecordingOverlay::Options options;
@@ -400,28 +445,35 @@ TEST_F(ClickPulsesOnX11, LeftAndRightClicksPulseAndGo) {
     const QPoint at(600, 400);
     const QRect pulseArea(at - QPoint(40, 40), QSize(81, 81));
 
-    const auto [leftDuring, leftAfter] = click(at.x(), at.y(), 1);
+    clickAt(at, 1);
+    const QImage leftDuring = pulseShown(at, pulse::accentColor());
+    ASSERT_FALSE(leftDuring.isNull()) << "the left click showed no pulse";
     if (!picturesFolder().isEmpty()) {
         before.save(picturesFolder() + "/overlay-before.png");
         leftDuring.save(picturesFolder() + "/overlay-during.png");
-        leftAfter.save(picturesFolder() + "/overlay-after.png");
     }
-    EXPECT_GT(countNear(leftDuring, at, 11, 36, pulse::accentColor()), 20);
     EXPECT_EQ(countNear(leftDuring, at, 11, 36, pulse::orangeColor()), 0);
     EXPECT_EQ(changedOutside(before, leftDuring, pulseArea), 0);
-    EXPECT_EQ(changedOutside(before, leftAfter, QRect()), 0);
+    EXPECT_TRUE(screenBackTo(overlay, before)) << "the left click's pulse stayed";
 
-    const auto [rightDuring, rightAfter] = click(at.x(), at.y(), 3);
-    EXPECT_GT(countNear(rightDuring, at, 11, 36, pulse::orangeColor()), 20);
-    EXPECT_EQ(changedOutside(before, rightAfter, QRect()), 0);
-    EXPECT_EQ(overlay.window()->pulseCount(), 0);
+    clickAt(at, 3);
+    EXPECT_FALSE(pulseShown(at, pulse::orangeColor()).isNull())
+        << "the right click showed no pulse";
+    EXPECT_TRUE(screenBackTo(overlay, before)) << "the right click's pulse stayed";
 
     // Both clicks went through to the window below.
+    EXPECT_TRUE(waitFor(15000, [&] { return backdrop.presses.size() >= 2; }));
     EXPECT_EQ(backdrop.presses, (std::vector<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton}));
 
-    // The wheel draws nothing.
-    const auto [wheelDuring, wheelAfter] = click(at.x(), at.y(), 4);
-    EXPECT_EQ(changedOutside(before, wheelDuring, QRect()), 0);
+    // The wheel draws nothing: once a click after it shows its pulse (the
+    // clicks come through in order), the wheel's turn has come and gone.
+    clickAt(at, 4);
+    const QPoint marker(300, 300);
+    clickAt(marker, 1);
+    const QImage afterWheel = pulseShown(marker, pulse::accentColor());
+    ASSERT_FALSE(afterWheel.isNull()) << "the click after the wheel showed no pulse";
+    EXPECT_LE(overlay.window()->pulseCount(), 1);
+    EXPECT_EQ(changedOutside(before, afterWheel, QRect(marker - QPoint(40, 40), QSize(81, 81))), 0);
 
     overlay.stop();
     EXPECT_EQ(overlay.window(), nullptr);
@@ -436,11 +488,15 @@ TEST_F(ClickPulsesOnX11, ClickOnTheOtherDisplayDrawsNothing) {
     pump(300);
     const QImage before = grabScreen();
     const QRect second = screens.at(1)->geometry();
-    xdotool({"mousemove", QString::number(second.center().x()),
-             QString::number(second.center().y()), "click", "1"});
-    pump(100);
-    EXPECT_EQ(overlay.window()->pulseCount(), 0);
-    EXPECT_EQ(changedOutside(before, grabScreen(), QRect()), 0);
+    clickAt(second.center(), 1);
+    // A click on this display after it: once its pulse shows, the other
+    // one has come through too.
+    const QPoint marker(600, 400);
+    clickAt(marker, 1);
+    const QImage shown = pulseShown(marker, pulse::accentColor());
+    ASSERT_FALSE(shown.isNull()) << "the click on this display showed no pulse";
+    EXPECT_LE(overlay.window()->pulseCount(), 1);
+    EXPECT_EQ(changedOutside(before, shown, QRect(marker - QPoint(40, 40), QSize(81, 81))), 0);
 }
 
 TEST_F(ClickPulsesOnX11, TypedKeysShowAtTheLeftEdgeAndGo) {
@@ -453,20 +509,27 @@ TEST_F(ClickPulsesOnX11, TypedKeysShowAtTheLeftEdgeAndGo) {
     const QImage before = grabScreen();
 
     xdotool({"type", "--delay", "40", "hello"});
-    QElapsedTimer sinceLastKey;
-    sinceLastKey.start();
-    ASSERT_TRUE(waitFor(
-        500, [&] { return overlay.window()->labelText() == std::optional<QString>("hello"); }));
-    pump(100);
+    // How long it takes the keys to come through RECORD says nothing here: a
+    // busy machine may need seconds.
+    ASSERT_TRUE(waitFor(15000, [&] {
+        return overlay.window()->labelText() == std::optional<QString>("hello");
+    })) << overlay.window()->labelText().value_or("none").toStdString();
     const QRectF label = overlay.window()->labelRect();
     // Middle of the region's left edge, 28 points in.
     EXPECT_EQ(label.left(), 300 + 28);
     EXPECT_NEAR(label.center().y(), 200 + 300, 0.5);
-    const QImage shown = grabScreen();
+    const QPoint inside(qRound(label.left() + 6), qRound(label.center().y()));
+    // Painted once the server has the window's pixels; the label stays well
+    // over a second, so it is caught while it shows.
+    QImage shown;
+    EXPECT_TRUE(waitFor(5000, [&] {
+        shown = grabScreen();
+        return QColor(shown.pixel(inside)) == QColor(Qt::black) || !overlay.window()->labelText();
+    })) << "the label's capsule was not painted";
+    ASSERT_TRUE(overlay.window()->labelText()) << "the label went before it was seen";
     if (!picturesFolder().isEmpty()) {
         shown.save(picturesFolder() + "/overlay-label.png");
     }
-    const QPoint inside(qRound(label.left() + 6), qRound(label.center().y()));
     EXPECT_EQ(QColor(shown.pixel(inside)), QColor(Qt::black));
     // White text on the capsule.
     int white = 0;
@@ -478,15 +541,17 @@ TEST_F(ClickPulsesOnX11, TypedKeysShowAtTheLeftEdgeAndGo) {
     EXPECT_GT(white, 30);
     EXPECT_EQ(changedOutside(before, shown, label.toAlignedRect()), 0);
 
-    // Still there a second after the last key, gone by 1.5 s.
-    while (sinceLastKey.elapsed() < 1000) {
-        pump(10);
-    }
-    EXPECT_EQ(QColor(grabScreen().pixel(inside)), QColor(Qt::black));
-    while (sinceLastKey.elapsed() < 1550) {
-        pump(10);
-    }
-    EXPECT_EQ(changedOutside(before, grabScreen(), QRect()), 0);
+    // With no key after them the label goes and leaves the screen as it was.
+    // How soon is the unit tests' matter: the deadline only bounds a failure.
+    EXPECT_TRUE(waitFor(15000, [&] { return !overlay.window()->labelText(); }))
+        << "the label stayed: " << overlay.window()->labelText().value_or("none").toStdString();
+    int left = -1;
+    EXPECT_TRUE(waitFor(5000,
+                        [&] {
+                            left = changedOutside(before, grabScreen(), QRect());
+                            return left == 0;
+                        }))
+        << left << " pixels still differ from the screen before the keys";
 }
 
 // On a server without RECORD (Xvfb then has no XTEST either, so no input

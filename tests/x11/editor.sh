@@ -76,15 +76,25 @@ measure_window() { # window
     [ "$qw" -le 960 ] && [ "$qw" -ge 400 ] || fail "the picture is shown ${qw} wide a quarter"
 }
 
+# The editor active, so that keys go to it, and showing the picture: all four
+# quarters painted.
+shows_picture() {
+    is_active "$editor" || return 1
+    import -window "$editor" "$work/window.png" 2>/dev/null || return 1
+    local colour
+    for colour in '#ff0000' '#00ff00' '#0000ff' '#ffff00'; do
+        box_of "$work/window.png" "$colour" >/dev/null || return 1
+    done
+}
+
 # The full-screen hot key with the editor on: one editor, one saved file.
 open_capture() {
     start_app
-    xdotool mousemove 960 540
-    sleep 0.2
+    xdotool mousemove --sync 960 540
     xdotool key shift+alt+super+3
     wait_for 50 find_editor || fail "the full-screen hot key opened no editor window"
     wait_for 20 one_file || fail "the capture was not saved: $(files)"
-    sleep 1 # shown, laid out and painted
+    wait_for 50 shows_picture || fail "the editor did not come up active with the picture"
     measure_window "$editor"
     no_failure_traced
 }
@@ -102,6 +112,10 @@ clipboard_png() { # file
 # the clipboard.
 copy_gives() { # picture what
     printf 'before the copy' | xclip -selection clipboard -i
+    # xclip takes the clipboard only once it has gone to the background: the
+    # copy's claim, made with the time of its key, loses to a later one.
+    holds_text() { [ "$(timeout 30 xclip -selection clipboard -o 2>/dev/null)" = 'before the copy' ]; }
+    wait_for 50 holds_text || fail "xclip did not take the clipboard"
     xdotool key ctrl+c
     copied() { clipboard_png "$work/clip.png"; }
     wait_for 50 copied || fail "Ctrl+C put no PNG on the clipboard ($2)"
@@ -125,16 +139,17 @@ capture_road)
     copy_gives "$work/captured.png" "the capture"
 
     # A rectangle over the red quarter, then Ctrl+S: the same file, rewritten.
+    # The key comes before the drag's press: the tool is chosen first.
     xdotool key r
-    sleep 0.3
     drag $((wx + rx + qw / 4)) $((wy + ry + qh / 4)) $((wx + rx + qw * 3 / 4)) $((wy + ry + qh * 3 / 4))
     edited() { [ "$(title)" = "Vexlin Capture*" ]; }
     wait_for 20 edited || fail "the rectangle did not mark the window edited: '$(title)'"
     xdotool key ctrl+s
     saved() { [ "$(title)" = "Vexlin Capture" ] && ! cmp -s "$capture" "$work/captured.png"; }
     wait_for 50 saved || fail "Ctrl+S did not save: '$(title)'"
-    sleep 0.3
-    [ "$(files)" = "$capture" ] || fail "Ctrl+S did not write over the capture: $(files)"
+    # Written whole: the temporary file renamed over the capture.
+    only_capture() { [ "$(files)" = "$capture" ]; }
+    wait_for 30 only_capture || fail "Ctrl+S did not write over the capture: $(files)"
     # The outline, a full-strength (255,59,71) frame where the drag went
     # (the desktop is 1920×1080, so the red quarter's middle half).
     outline=$(box_of "$capture" '#ff3b47') || fail "no (255,59,71) outline in the saved file"
@@ -161,8 +176,8 @@ capture_road)
         [ -n "$dialog" ]
     }
     wait_for 50 find_dialog || fail "Ctrl+O showed no open panel"
-    sleep 0.5
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+    wait_for 30 is_active "$dialog" || fail "the open panel did not become the active window"
     # The file name field has the keyboard; a whole path there opens it.
     xdotool type --delay 20 "$capture"
     sleep 0.3
@@ -173,14 +188,12 @@ capture_road)
     }
     wait_for 50 second || fail "the open panel did not open a second editor"
     [ "$(our_windows_named '^Vexlin Capture\*?$' | wc -l)" = 2 ] || fail "not two editor windows"
-    sleep 1
+    wait_for 50 shows_picture || fail "the second editor did not come up active with the picture"
     measure_window "$editor"
     # A click on the outline's left edge, in this window's scale, selects
-    # the rectangle; Delete takes it away.
-    xdotool mousemove $((wx + rx + (ox + 2) * qw / 960)) $((wy + ry + (oy + oh / 2) * qh / 540))
-    sleep 0.15
+    # the rectangle; Delete, which comes after it, takes it away.
+    xdotool mousemove --sync $((wx + rx + (ox + 2) * qw / 960)) $((wy + ry + (oy + oh / 2) * qh / 540))
     xdotool click 1
-    sleep 0.3
     xdotool key Delete
     wait_for 20 edited || fail "Delete changed nothing: '$(title)'"
     copy_gives "$work/captured.png" "the original after the rectangle was deleted"
@@ -216,19 +229,21 @@ changed_asks | typing_asks)
     fi
     edited() { [ "$(title)" = "Vexlin Capture*" ]; }
     wait_for 20 edited || fail "the change did not mark the window edited: '$(title)'"
-    asked() { [ "$(our_windows | wc -l)" = 2 ]; }
+    # The question up and active, so that its keys go to it.
+    asked() {
+        local question
+        question=$(our_windows | grep -vxF "$editor" | head -n 1)
+        [ "$(our_windows | wc -l)" = 2 ] && [ -n "$question" ] && is_active "$question"
+    }
     xdotool key ctrl+w
-    wait_for 30 asked || fail "Ctrl+W on a changed document showed no question"
-    sleep 0.5
+    wait_for 30 asked || fail "Ctrl+W on a changed document showed no active question"
     find_editor || fail "the editor closed without asking"
     xdotool key Escape
-    answered() { [ "$(our_windows | wc -l)" = 1 ]; }
-    wait_for 30 answered || fail "Escape did not answer the question"
-    sleep 0.3
+    answered() { [ "$(our_windows | wc -l)" = 1 ] && is_active "$editor"; }
+    wait_for 30 answered || fail "Escape did not answer the question and give the editor back the keys"
     find_editor || fail "Cancel closed the editor"
     xdotool key ctrl+w
-    wait_for 30 asked || fail "the second Ctrl+W showed no question"
-    sleep 0.5
+    wait_for 30 asked || fail "the second Ctrl+W showed no active question"
     xdotool key alt+d
     wait_for 30 editor_gone || fail "Don't Save did not close the editor"
     sleep 0.5

@@ -153,15 +153,22 @@ differing() {
     convert "$2" -alpha off "$work/b.png"
     compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true
 }
-# Pixels of two pictures inside a W×H rectangle of each, a border of 3
-# pixels left out (a pin's rounded corners and edge).
-same_inside() { # picture x y picture x y WxH what
-    local w=${7%x*} h=${7#*x} differ
+# Pixels of two pictures that differ inside a W×H rectangle of each, a
+# border of 3 pixels left out (a pin's rounded corners and edge).
+differing_inside() { # picture x y picture x y WxH
+    local w=${7%x*} h=${7#*x}
     convert "$1" -crop "$((w - 6))x$((h - 6))+$(($2 + 3))+$(($3 + 3))" +repage "$work/inside-a.png"
     convert "$4" -crop "$((w - 6))x$((h - 6))+$(($5 + 3))+$(($6 + 3))" +repage "$work/inside-b.png"
-    differ=$(differing "$work/inside-a.png" "$work/inside-b.png")
+    differing "$work/inside-a.png" "$work/inside-b.png"
+}
+same_inside() { # picture x y picture x y WxH what
+    local differ
+    differ=$(differing_inside "$1" "$2" "$3" "$4" "$5" "$6" "$7")
     [ "$differ" = 0 ] || fail "$8: $differ pixels differ"
 }
+# The window mapped and given the focus by the window manager: placed, and
+# what the pointer and the keys do next is its.
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
 # A file manager played by the test (fake_file_manager.cpp) on a private
 # session bus, which the program started after this call uses. Each request

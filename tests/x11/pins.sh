@@ -78,7 +78,9 @@ capture_area() {
     wait_for 20 one_file || fail "the capture was not saved: $(files)"
     capture=$(files)
     [ "$(size_of "$capture")" = 1000x600 ] || fail "the capture is $(size_of "$capture")"
-    sleep 1 # laid out and painted
+    # Placed by the window manager and taking the pointer's clicks.
+    xdotool windowactivate --sync "$editor" 2>/dev/null || true
+    wait_for 30 is_active "$editor" || fail "the editor did not become the active window"
 }
 
 # A button of the editor's bottom bar, by its distance from the window's
@@ -90,8 +92,8 @@ click_bar_button() { # pixels from the right edge
     y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
     w=$(awk '/Width:/ {print $2}' <<<"$info")
     h=$(awk '/Height:/ {print $2}' <<<"$info")
-    xdotool mousemove $((x + w - $1)) $((y + h - 25))
-    sleep 0.3
+    # The button sees the pointer come before the click.
+    xdotool mousemove --sync $((x + w - $1)) $((y + h - 25))
     xdotool click 1
 }
 pin_button=259
@@ -171,12 +173,25 @@ pin_a_window() { # [composited]
     IFS=x read -r picture_w picture_h <<<"$(size_of "$capture")"
     # The card's "Pin to Screen", 20 points in from the bottom-left corner of
     # its tile, which stands 18 points inside the card, 6 from the screen's.
-    card() { [ -n "$(our_windows_named '^Quick Access$')" ]; }
-    wait_for 30 card || fail "no Quick Access card"
-    xdotool mousemove $(((6 + 18 + 60) * s)) $((screen_height - (6 + 18 + 60) * s))
-    sleep 0.3
-    xdotool mousemove $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 20) * s))
-    sleep 0.2
+    local card
+    # In its place, its slide over: 6 points in from the corner.
+    card_in_place() {
+        card=$(our_windows_named '^Quick Access$' | head -n 1)
+        [ -n "$card" ] || return 1
+        [[ "$(window_geometry "$card")" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+        [ "${BASH_REMATCH[3]}" = $((6 * s)) ] &&
+            [ $((BASH_REMATCH[2] + BASH_REMATCH[4])) = $((screen_height - 6 * s)) ]
+    }
+    wait_for 30 card_in_place || fail "no Quick Access card in its place: ${card:-none} $([ -z "$card" ] || window_geometry "$card")"
+    # Its buttons show once the pointer is over the tile.
+    import -window "$card" "$work/card-before.png"
+    xdotool mousemove --sync $(((6 + 18 + 60) * s)) $((screen_height - (6 + 18 + 60) * s))
+    shows_buttons() {
+        import -window "$card" "$work/card-hovered.png"
+        [ "$(differing "$work/card-before.png" "$work/card-hovered.png")" != 0 ]
+    }
+    wait_for 30 shows_buttons || fail "the card shows no buttons under the pointer"
+    xdotool mousemove --sync $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 20) * s))
     xdotool click 1
     wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
     # At its own size: one pixel of the screen for each of the picture.
@@ -223,8 +238,7 @@ shadow_cast() {
 # submenu's frame in sw, sh, sx, sy.
 menu="" submenu="" sw="" sh="" sx="" sy=""
 open_opacity_menu() {
-    xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2))
-    sleep 0.2
+    xdotool mousemove --sync $((wx + ww / 2)) $((wy + wh / 2))
     xdotool click 3
     find_menu() {
         menu=$(our_windows | grep -vxF "$pin" | head -n 1)
@@ -276,8 +290,7 @@ choose_half_opacity() {
 quarter_refused() { # opacity before
     open_opacity_menu
     read -r ix iy <<<"$(opacity_item 4)"
-    xdotool mousemove "$ix" "$iy"
-    sleep 0.2
+    xdotool mousemove --sync "$ix" "$iy"
     xdotool click 1
     # Once the menus are closed by the keys after it, the click has been
     # dealt with.
@@ -309,48 +322,59 @@ pin_from_editor)
     }
     click_bar_button "$pin_button"
     wait_for 30 find_pin || fail "Pin showed no pinned screenshot"
-    sleep 0.5
-    geometry=$(window_geometry "$pin")
-    [ "$geometry" = 1000x600+460+240 ] || fail "the pin is at $geometry"
-    props=$(xprop -id "$pin" _NET_WM_DESKTOP _NET_WM_STATE WM_NORMAL_HINTS)
-    grep -q '_NET_WM_DESKTOP(CARDINAL) = 4294967295' <<<"$props" ||
-        fail "the pin is not on every desktop: $props"
-    grep -q '_NET_WM_STATE_ABOVE' <<<"$props" || fail "the pin is not above: $props"
+    placed() { [ "$(window_geometry "$pin")" = 1000x600+460+240 ]; }
+    wait_for 30 placed || fail "the pin is at $(window_geometry "$pin")"
+    # The window manager writes the desktop and the state once it has the
+    # window mapped.
+    props=""
+    managed() {
+        props=$(xprop -id "$pin" _NET_WM_DESKTOP _NET_WM_STATE WM_NORMAL_HINTS)
+        grep -q '_NET_WM_DESKTOP(CARDINAL) = 4294967295' <<<"$props" &&
+            grep -q '_NET_WM_STATE_ABOVE' <<<"$props"
+    }
+    wait_for 30 managed || fail "the pin is not above on every desktop: $props"
     grep -q 'minimum aspect ratio: 5/3' <<<"$props" && grep -q 'maximum aspect ratio: 5/3' <<<"$props" ||
         fail "the pin's aspect is free: $props"
     grep -q 'minimum size: 40 by 40' <<<"$props" || fail "the pin has no minimum: $props"
-    import -window root "$work/pinned.png"
-    same_inside "$work/pinned.png" 460 240 "$capture" 0 0 1000x600 "the pin against the capture"
+    shows_capture() {
+        import -window root "$work/pinned.png"
+        [ "$(differing_inside "$work/pinned.png" 460 240 "$capture" 0 0 1000x600)" = 0 ]
+    }
+    wait_for 30 shows_capture ||
+        fail "the pin against the capture: $(differing_inside "$work/pinned.png" 460 240 "$capture" 0 0 1000x600) pixels differ"
 
     # A full-screen screenshot keeps the pin.
     cp "$capture" "$work/area.png"
     before=$(files)
     xdotool key shift+alt+super+3
-    second_file() { [ "$(files | wc -l)" = 2 ]; }
+    # Whole: under its own name (the temporary one starts with a dot) and
+    # readable.
+    screenshot=""
+    second_file() {
+        [ "$(files | wc -l)" = 2 ] && ! files | grep -q '/\.[^/]*$' || return 1
+        screenshot=$(comm -13 <(echo "$before") <(files))
+        identify "$screenshot" >/dev/null 2>&1
+    }
     wait_for 50 second_file || fail "the full-screen hot key saved nothing: $(files)"
-    screenshot=$(comm -13 <(echo "$before") <(files))
-    sleep 0.5
     same_inside "$screenshot" 460 240 "$work/area.png" 0 0 1000x600 "the pin in the screenshot"
     wait_for 50 find_pin || fail "the screenshot took the pin away"
 
     # Dragged by its middle, the pin follows the pointer's whole travel,
     # the first stretch before the move began included.
-    xdotool mousemove 960 540
-    sleep 0.3
+    xdotool mousemove --sync 960 540
     xdotool mousedown 1
-    sleep 0.1
-    xdotool mousemove 810 465
-    sleep 0.2
-    xdotool mousemove 660 390
-    sleep 0.2
+    xdotool mousemove --sync 810 465
+    moved_to() { [ "$(window_geometry "$pin")" = "$1" ]; }
+    wait_for 30 moved_to 1000x600+310+165 ||
+        fail "the pin dragged halfway is at $(window_geometry "$pin"), not 1000x600+310+165"
+    xdotool mousemove --sync 660 390
     xdotool mouseup 1
-    moved() { [ "$(window_geometry "$pin")" = 1000x600+160+90 ]; }
-    wait_for 30 moved || fail "the dragged pin is at $(window_geometry "$pin"), not 1000x600+160+90"
+    wait_for 30 moved_to 1000x600+160+90 ||
+        fail "the dragged pin is at $(window_geometry "$pin"), not 1000x600+160+90"
 
     # A double-click closes the pin and opens it in an editor.
     editors_before=$(editors | wc -l)
-    xdotool mousemove 660 390
-    sleep 0.3
+    xdotool mousemove --sync 660 390
     xdotool click --repeat 2 --delay 80 1
     pin_gone() { [ -z "$(our_windows_named '^Pinned Screenshot$')" ]; }
     wait_for 30 pin_gone || fail "the double-click left the pin"
@@ -369,8 +393,8 @@ share_shows_in_file_manager)
     }
     click_bar_button "$share_button"
     wait_for 30 find_menu || fail "Share showed no menu"
-    sleep 0.3
-    # The last entry.
+    # The last entry. Mapped, the menu is the program's open popup, which
+    # takes the keys that come to the editor.
     xdotool key Up Return
     read_shown_file
     path=$shown_file
@@ -388,9 +412,8 @@ window_pin_without_compositor)
     # The Opacity choices: disabled, and their tooltip says why.
     open_opacity_menu
     read -r ix iy <<<"$(opacity_item 1)"
-    xdotool mousemove "$ix" "$iy"
-    sleep 0.1
-    xdotool mousemove $((ix + 1)) "$iy"
+    xdotool mousemove --sync "$ix" "$iy"
+    xdotool mousemove --sync $((ix + 1)) "$iy"
     tip=""
     tip_shown() { tip=$(tooltip_window); }
     wait_for 40 tip_shown || fail "no tooltip over the Opacity choice"
@@ -408,18 +431,17 @@ window_pin_without_compositor)
 
     # Dragged by the window.
     from_x=$((wx + ww / 2)) from_y=$((wy + wh / 2))
-    xdotool mousemove "$from_x" "$from_y"
-    sleep 0.2
+    xdotool mousemove --sync "$from_x" "$from_y"
     xdotool mousedown 1
-    sleep 0.1
-    xdotool mousemove $((from_x - 100 * s)) $((from_y - 50 * s))
-    sleep 0.1
-    xdotool mousemove $((from_x - 200 * s)) $((from_y - 100 * s))
-    sleep 0.1
+    xdotool mousemove --sync $((from_x - 100 * s)) $((from_y - 50 * s))
+    dragged() { [ "$(window_geometry "$pin")" = "$1" ]; }
+    moved_to="${pw}x${ph}+$((px - 100 * s))+$((py - 50 * s))"
+    wait_for 30 dragged "$moved_to" ||
+        fail "the pin dragged halfway is at $(window_geometry "$pin"), not $moved_to"
+    xdotool mousemove --sync $((from_x - 200 * s)) $((from_y - 100 * s))
     xdotool mouseup 1
     moved_to="${pw}x${ph}+$((px - 200 * s))+$((py - 100 * s))"
-    dragged() { [ "$(window_geometry "$pin")" = "$moved_to" ]; }
-    wait_for 30 dragged || fail "the dragged pin is at $(window_geometry "$pin"), not $moved_to"
+    wait_for 30 dragged "$moved_to" || fail "the dragged pin is at $(window_geometry "$pin"), not $moved_to"
     read_pin_frame
     # Away from the pin, which then hides its close mark.
     xdotool mousemove $((10 * s)) $((screen_height / 2))
@@ -430,8 +452,7 @@ window_pin_without_compositor)
 
     # Zoomed out by three notches of the wheel over the window.
     before=$pw
-    xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2))
-    sleep 0.2
+    xdotool mousemove --sync $((wx + ww / 2)) $((wy + wh / 2))
     xdotool click 5 click 5 click 5
     # Each notch takes a thirtieth off; a pixel a point more for the rounding.
     zoomed() { [ "$(window_geometry "$pin" | cut -dx -f1)" -le $((before * 24389 / 27000 + 2 * s)) ]; }
