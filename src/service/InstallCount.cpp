@@ -258,15 +258,8 @@ void InstallCount::countIfNeeded(const QDateTime& now, std::function<void()> don
 
 void InstallCount::defaultTransport(const QNetworkRequest& request, const QByteArray& body,
                                     std::function<void(bool)> done) {
-    ServiceCall call;
-    call.method = "POST";
-    call.url = request.url();
-    for (const QByteArray& name : request.rawHeaderList()) {
-        call.headers.append({name, request.rawHeader(name)});
-    }
-    call.body = body;
+    ServiceCall call = postCall(request, body);
     call.answerCap = answerCap;
-    call.deadline = std::chrono::milliseconds(request.transferTimeout());
     // The status line is all that matters: the transfer ends as soon as it
     // is known, and the body is never read.
     call.statusIsEnough = true;

@@ -145,16 +145,10 @@ void Reviews::updateMenuItem(QAction* item) const {
 
 void Reviews::defaultTransport(const QNetworkRequest& request, const QByteArray& body,
                                std::function<void(std::optional<Answer>)> done) {
-    ServiceCall call;
-    call.method = "POST";
-    call.url = request.url();
-    for (const QByteArray& name : request.rawHeaderList()) {
-        call.headers.append({name, request.rawHeader(name)});
-    }
-    call.body = body;
+    ServiceCall call = postCall(request, body);
     call.answerCap = answerLimit;
-    // Cut at the deadline, an answer under way counts as none.
-    call.deadline = std::chrono::milliseconds(request.transferTimeout());
+    // Cut at the request's transfer timeout, an answer under way counts as
+    // none.
     // Not followed: a redirect turns the post into a GET without the review
     // (301, 302, 303), whose answer would read as the review sent. The
     // redirect itself is the answer, one that could not be used.

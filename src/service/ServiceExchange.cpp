@@ -3,6 +3,7 @@
 #include "service/HttpAnswerReader.h"
 #include "service/ServiceAddress.h"
 
+#include <QNetworkRequest>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
@@ -222,6 +223,18 @@ private:
 void exchangeWithService(ServiceCall call, std::function<void(std::optional<ServiceAnswer>)> done) {
     auto* connection = new ServiceConnection(std::move(call), std::move(done));
     connection->start();
+}
+
+ServiceCall postCall(const QNetworkRequest& request, const QByteArray& body) {
+    ServiceCall call;
+    call.method = "POST";
+    call.url = request.url();
+    for (const QByteArray& name : request.rawHeaderList()) {
+        call.headers.append({name, request.rawHeader(name)});
+    }
+    call.body = body;
+    call.deadline = std::chrono::milliseconds(request.transferTimeout());
+    return call;
 }
 
 } // namespace service

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QUrl>
 
+class QNetworkRequest;
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -30,6 +32,10 @@ struct ServiceCall {
     // head and body are not read.
     bool statusIsEnough = false;
 };
+
+// A POST of body to the request's address with its headers, ending at its
+// transfer timeout.
+ServiceCall postCall(const QNetworkRequest& request, const QByteArray& body);
 
 struct ServiceAnswer {
     int status = 0;
