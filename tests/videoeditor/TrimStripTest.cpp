@@ -167,8 +167,18 @@ TEST_F(TrimStrip, AResizeLaysThePicturesOutAgainAndClosingMidwayLeavesNoThread) 
         testsupport::pump(170);
     }
     // The loader's thread is gone with it (a thread that has finished may
-    // take a moment to leave the process's list).
-    EXPECT_TRUE(waitFor(10'000, [&] { return threadsOfThisProcess() == threadsBefore; }))
+    // take a moment to leave the process's list). Threads may have gone
+    // meanwhile (an idle pool's worker expires), none may have come.
+    const auto noneCame = [&] {
+        QStringList left = threadsBefore;
+        for (const QString& name : threadsOfThisProcess()) {
+            if (!left.removeOne(name)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitFor(10'000, noneCame))
         << threadsBefore.join(' ').toStdString() << " before, now "
         << threadsOfThisProcess().join(' ').toStdString();
 }
