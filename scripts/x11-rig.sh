@@ -38,14 +38,39 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || { echo "x11-rig: no command" >&2; exit 2; }
 
+# A rig holds a lock in its folder for its life. ctest ends a test that ran
+# out of time with SIGKILL, which no trap sees, so each rig first takes away
+# the folders whose lock nobody holds any more (moved aside first, so that two
+# rigs never delete the same one).
+for old in /tmp/vexlin-rig-*; do
+    [ -O "$old" ] && [ -e "$old/.rig-lock" ] || continue
+    gone="$old.gone.$$"
+    flock -n "$old/.rig-lock" mv "$old" "$gone" 2>/dev/null && rm -rf "$gone"
+done
 home=$(mktemp -d /tmp/vexlin-rig-XXXXXX)
+# Locked before it has its name, so that no other rig ever finds it unlocked.
+exec {rig_lock}>"$home/.rig-lock.new"
+flock -n "$rig_lock"
+mv "$home/.rig-lock.new" "$home/.rig-lock"
 pids=()
+command_pid=""
+# The command's own processes, its children's first: a rig stopped from
+# outside (ctest's timeout, an interrupted run) must not leave the program,
+# its targets or a sound server running on, nor their files behind.
+stop_tree() { # pid
+    local child
+    for child in $(pgrep -P "$1" 2>/dev/null); do stop_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
 cleanup() {
+    [ -z "$command_pid" ] || stop_tree "$command_pid"
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$home"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Xvfb's own multi-screen Xinerama stacks every screen at (0,0); RandR 1.5
 # monitors on one wide root give real side-by-side displays instead.
@@ -126,8 +151,13 @@ if [ "$wm" = 1 ]; then
     done
 fi
 
+# Run apart and waited for, so that a signal to the rig is handled at once
+# rather than once the command has ended of itself.
 set +e
-"$@"
+"$@" <&0 &
+command_pid=$!
+wait "$command_pid"
 status=$?
+command_pid=""
 set -e
 exit $status
