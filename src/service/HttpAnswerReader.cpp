@@ -30,7 +30,10 @@ std::optional<int> statusOfLine(QByteArrayView line) {
 
 } // namespace
 
-HttpAnswerReader::HttpAnswerReader(qint64 cap) : cap_(cap) {}
+HttpAnswerReader::HttpAnswerReader(qint64 cap) : HttpAnswerReader(cap, cap) {}
+
+HttpAnswerReader::HttpAnswerReader(qint64 headCap, qint64 bodyCap)
+    : headCap_(headCap), bodyCap_(bodyCap) {}
 
 QByteArray HttpAnswerReader::header(QByteArrayView name) const {
     const QByteArray wanted = name.toByteArray().toLower();
@@ -53,7 +56,7 @@ void HttpAnswerReader::feed(QByteArrayView bytes) {
         // The whole head counts, so neither one endless field nor endless
         // fields get past the cap.
         headBytes_ += taken;
-        if (headBytes_ > cap_) {
+        if (headBytes_ > headCap_) {
             fail(State::noAnswer);
             return;
         }
@@ -122,12 +125,13 @@ void HttpAnswerReader::startBody() {
     } else if (!length.isEmpty()) {
         bool ok = false;
         remaining_ = length.toLongLong(&ok);
-        if (!ok || remaining_ < 0 || remaining_ > cap_) {
+        if (!ok || remaining_ < 0 || remaining_ > bodyCap_) {
             // Announced longer than the cap: refused before it comes.
             fail(State::bodyUnusable);
             return;
         }
         framing_ = Framing::length;
+        declaredLength_ = remaining_;
         if (remaining_ == 0) {
             state_ = State::done;
         }
@@ -173,7 +177,7 @@ qsizetype HttpAnswerReader::takeChunked(QByteArrayView bytes) {
     if (chunkStep_ == ChunkStep::trailer) {
         // Trailing fields belong to the head's allowance.
         headBytes_ += taken;
-        if (headBytes_ > cap_) {
+        if (headBytes_ > headCap_) {
             fail(State::bodyUnusable);
             return taken;
         }
@@ -194,7 +198,7 @@ qsizetype HttpAnswerReader::takeChunked(QByteArrayView bytes) {
         bool ok = false;
         remaining_ =
             line.left(extension < 0 ? line.size() : extension).trimmed().toLongLong(&ok, 16);
-        if (!ok || remaining_ < 0 || remaining_ > cap_) {
+        if (!ok || remaining_ < 0 || remaining_ > bodyCap_ - bodyBytes_) {
             fail(State::bodyUnusable);
         } else {
             chunkStep_ = remaining_ == 0 ? ChunkStep::trailer : ChunkStep::data;
@@ -220,10 +224,11 @@ qsizetype HttpAnswerReader::takeChunked(QByteArrayView bytes) {
 }
 
 void HttpAnswerReader::appendBody(QByteArrayView bytes) {
-    if (body_.size() + bytes.size() > cap_) {
+    if (bodyBytes_ + bytes.size() > bodyCap_) {
         fail(State::bodyUnusable);
         return;
     }
+    bodyBytes_ += bytes.size();
     body_ += bytes;
 }
 

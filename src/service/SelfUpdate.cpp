@@ -4,7 +4,6 @@
 #include "app/AppPresence.h"
 #include "app/BrandIcon.h"
 #include "app/Workspace.h"
-#include "platform/MemoryRelease.h"
 #include "service/ReleaseUnpacker.h"
 #include "service/ServiceAddress.h"
 
@@ -15,8 +14,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,11 +32,6 @@
 namespace service {
 
 namespace {
-
-// What the network thread may hold of a download before we have read it: it
-// stops reading from the socket there, so a fast server cannot fill memory
-// while the main thread writes to disk.
-constexpr qint64 archiveReadBuffer = 256 * 1024;
 
 // The panel: the program's icon beside the title and the status, a bar and
 // the one button of the phase.
@@ -163,12 +155,6 @@ private:
 // swap is a rename on the same volume; its name starts with this.
 const QString workFolderPrefix = QStringLiteral(".vexlin-update-");
 
-// Whether the answer the reply has now is the file itself, not a redirect to
-// it: only that one's length is the file's.
-bool carriesTheFile(const QNetworkReply* reply) {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-}
-
 QByteArray base64Strict(const QByteArray& text) {
     const auto decoded =
         QByteArray::fromBase64Encoding(text.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
@@ -188,10 +174,7 @@ void SelfUpdateProgress::setPhase(const Phase& phase) {
 }
 
 SelfUpdate::SelfUpdate(Environment environment, QObject* parent)
-    : QObject(parent)
-    , env_(std::move(environment))
-    , network_(std::make_unique<QNetworkAccessManager>()) {
-    network_->setCookieJar(nullptr);
+    : QObject(parent), env_(std::move(environment)) {
     // A program that quits in the middle of an update leaves no half-fetched
     // archive or unpacked release beside the installed folder.
     if (QCoreApplication* application = QCoreApplication::instance()) {
@@ -201,9 +184,7 @@ SelfUpdate::SelfUpdate(Environment environment, QObject* parent)
 }
 
 SelfUpdate::~SelfUpdate() {
-    if (reply_) {
-        reply_->abort();
-    }
+    exchange_.abort();
     stopWorker();
     close();
 }
@@ -349,83 +330,71 @@ void SelfUpdate::install(const UpdateManifest& manifest) {
 
 void SelfUpdate::startDownload(const UpdateManifest& manifest) {
     download_ = manifest.download;
+    // Unbuffered, so a full disk shows at the write that does not fit.
     archive_ = std::make_unique<QFile>(work_->filePath(QStringLiteral("archive")));
-    if (!archive_->open(QIODevice::WriteOnly)) {
+    if (!archive_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail();
         return;
     }
-    QNetworkRequest request(download_);
-    applyServicePolicy(request);
-    request.setRawHeader("User-Agent", "Vexlin");
-    // The signed bytes as the server holds them: Qt would otherwise unzip an
-    // archive that a server labels as gzip-encoded, and the signature would
-    // no longer match. Asked for by name, the encoding is left alone.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
     expectedLength_ = 0;
     receivedLength_ = 0;
-    reply_ = network_->get(request);
-    reply_->setReadBufferSize(archiveReadBuffer);
-    guardServiceRedirects(reply_);
-    limitTotalTime(reply_, env_.archiveDeadline);
+    ServiceCall call;
+    call.url = download_;
+    // The signed bytes as the server holds them: asked for by name, a
+    // server that labels the archive as gzip-encoded sends it as it is.
+    call.headers = {{"User-Agent", "Vexlin"}, {"Accept-Encoding", "identity"}};
+    call.bodyCap = env_.maximumArchiveSize;
+    call.deadline = env_.archiveDeadline;
+    call.silenceLimit = env_.archiveSilenceLimit;
+    // Straight to the file as it comes: what is held meanwhile is one read
+    // of the socket.
+    call.stream = ServiceCall::BodyStream{
+        .head = [this](int status,
+                       std::optional<qint64> length) { return archiveHead(status, length); },
+        .bytes = [this](QByteArrayView bytes) { return archiveBytes(bytes); },
+    };
     show({SelfUpdateProgress::Kind::downloading, std::nullopt});
-    QNetworkReply* reply = reply_;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        // A redirect on the way declares the length of its own short page,
-        // not the archive's.
-        if (!carriesTheFile(reply)) {
-            return;
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > 0 && expectedLength_ == 0) {
-            expectedLength_ = length.toLongLong();
-            if (expectedLength_ > maximumArchiveSize) {
-                reply->abort();
-                return;
-            }
-            show({SelfUpdateProgress::Kind::downloading, 0.0});
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        // Straight to the file: what is held here is one read buffer at most.
-        const QByteArray chunk = reply->readAll();
-        receivedLength_ += chunk.size();
-        const qint64 limit = expectedLength_ > 0 ? expectedLength_ : maximumArchiveSize;
-        if (receivedLength_ > limit || archive_->write(chunk) != chunk.size()) {
-            reply->abort();
-            return;
-        }
-        if (expectedLength_ == 0) {
-            show({SelfUpdateProgress::Kind::downloading, std::nullopt});
-        } else {
-            show({SelfUpdateProgress::Kind::downloading,
-                  std::min(1.0, double(receivedLength_) / double(expectedLength_))});
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        downloaded();
-    });
+    exchange_ = exchangeWithService(
+        std::move(call), [this](std::optional<ServiceAnswer> answer) { downloaded(answer); });
 }
 
-void SelfUpdate::downloaded() {
-    QNetworkReply* reply = reply_;
-    if (!reply || !running_) {
+bool SelfUpdate::archiveHead(int status, std::optional<qint64> length) {
+    // 404 and 410 (not found) end the same way as any other failure; their
+    // page is not written.
+    if (status != 200) {
+        return false;
+    }
+    if (length && *length > 0) {
+        expectedLength_ = *length;
+        show({SelfUpdateProgress::Kind::downloading, 0.0});
+    }
+    return true;
+}
+
+bool SelfUpdate::archiveBytes(QByteArrayView bytes) {
+    if (archive_->write(bytes.data(), bytes.size()) != bytes.size()) {
+        return false;
+    }
+    receivedLength_ += bytes.size();
+    if (expectedLength_ == 0) {
+        show({SelfUpdateProgress::Kind::downloading, std::nullopt});
+    } else {
+        show({SelfUpdateProgress::Kind::downloading,
+              std::min(1.0, double(receivedLength_) / double(expectedLength_))});
+    }
+    return true;
+}
+
+void SelfUpdate::downloaded(const std::optional<ServiceAnswer>& answer) {
+    exchange_ = {};
+    if (!running_) {
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::OperationCanceledError && !work_) {
-        return; // the user cancelled
-    }
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    receivedLength_ += rest.size();
-    archive_->write(rest);
+    // The exchange holds the body to its declared length and the cap: an
+    // answer cut short, past the cap or out of time is incomplete or none.
+    const bool whole = archive_->flush();
     archive_->close();
-    const bool truncated = expectedLength_ > 0 && receivedLength_ != expectedLength_;
-    if (reply->error() != QNetworkReply::NoError || status != 200 || truncated ||
-        receivedLength_ > maximumArchiveSize) {
-        // 404 and 410 (not found) end the same way as any other failure.
+    if (!answer || !answer->complete || answer->status != 200 || !whole) {
         fail();
         return;
     }
@@ -435,47 +404,23 @@ void SelfUpdate::downloaded() {
 void SelfUpdate::fetchSignature() {
     QUrl url = download_;
     url.setPath(url.path() + QStringLiteral(".sig"));
-    QNetworkRequest request(url);
-    applyServicePolicy(request);
-    request.setRawHeader("User-Agent", "Vexlin");
-    reply_ = network_->get(request);
-    reply_->setReadBufferSize(maximumSignatureSize + 1);
-    guardServiceRedirects(reply_);
-    limitTotalTime(reply_, env_.signatureDeadline);
-    QNetworkReply* reply = reply_;
+    ServiceCall call;
+    call.url = url;
+    call.headers = {{"User-Agent", "Vexlin"}};
     // A signature is a line of text: anything longer is refused the moment
     // it shows, declared or streamed, and the transfer ends there.
-    auto text = std::make_shared<QByteArray>();
-    const auto tooLong = [reply, text] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        return text->size() > maximumSignatureSize || (carriesTheFile(reply) && length.isValid() &&
-                                                       length.toLongLong() > maximumSignatureSize);
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLong] {
-        if (tooLong()) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [reply, text, tooLong] {
-        text->append(reply->read(maximumSignatureSize + 1 - text->size()));
-        if (tooLong()) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, text, tooLong] {
-        reply->deleteLater();
+    call.bodyCap = maximumSignatureSize;
+    call.deadline = env_.signatureDeadline;
+    exchange_ = exchangeWithService(std::move(call), [this](std::optional<ServiceAnswer> answer) {
+        exchange_ = {};
         if (!running_) {
             return;
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->isOpen()) {
-            text->append(reply->read(maximumSignatureSize + 1 - text->size()));
-        }
-        if (reply->error() != QNetworkReply::NoError || status != 200 || tooLong()) {
+        if (!answer || !answer->complete || answer->status != 200) {
             fail();
             return;
         }
-        verifyAndInstall(base64Strict(*text));
+        verifyAndInstall(base64Strict(answer->body));
     });
 }
 
@@ -585,9 +530,7 @@ void SelfUpdate::abandon() {
         return;
     }
     running_ = false;
-    if (reply_) {
-        reply_->abort();
-    }
+    exchange_.abort();
     cleanUp();
     close();
 }
@@ -616,7 +559,9 @@ bool SelfUpdate::swapAndRelaunch(const QString& staging) {
 }
 
 void SelfUpdate::cleanUp() {
-    // The folder goes only once nothing works in it any more.
+    // The folder goes only once nothing works in it any more: no download
+    // writes to it, no worker reads it.
+    exchange_.abort();
     stopWorker();
     staging_.clear();
     archive_.reset();
@@ -624,9 +569,6 @@ void SelfUpdate::cleanUp() {
         work_->remove();
         work_.reset();
     }
-    // The network thread's buffers of a large download are free now but
-    // would stay with the process.
-    platform::returnFreeMemory();
 }
 
 void SelfUpdate::fail() {
@@ -643,9 +585,7 @@ void SelfUpdate::cancel() {
         return;
     }
     running_ = false;
-    if (reply_) {
-        reply_->abort();
-    }
+    exchange_.abort();
     cleanUp();
     close();
     Q_EMIT finished(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ReleaseUnpacker.h"
+#include "service/ServiceExchange.h"
 #include "service/UpdateManifest.h"
 
 #include <QByteArray>
@@ -19,8 +20,6 @@
 #include <optional>
 
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTemporaryDir;
 
 namespace service {
@@ -56,13 +55,15 @@ public:
     // The file that marks a folder as an installed release the updater may
     // replace; a build tree or a distribution package has none.
     static const QString releaseMarker;
-    // The largest archive accepted.
+    // The largest archive accepted, many times a real release's size.
     static constexpr qint64 maximumArchiveSize = 512LL * 1024 * 1024;
     // The largest signature file accepted; a signature is 88 characters.
     static constexpr qint64 maximumSignatureSize = 4096;
     // What each download may take in all, however steadily it trickles.
     static constexpr std::chrono::milliseconds archiveDeadline = std::chrono::minutes(15);
     static constexpr std::chrono::milliseconds signatureDeadline = std::chrono::seconds(20);
+    // How long the archive's server may send nothing before it is given up.
+    static constexpr std::chrono::milliseconds archiveSilenceLimit = std::chrono::seconds(30);
 
     struct Environment {
         // The installed folder that is replaced.
@@ -87,6 +88,8 @@ public:
         bool showPanel = true;
         std::chrono::milliseconds archiveDeadline = SelfUpdate::archiveDeadline;
         std::chrono::milliseconds signatureDeadline = SelfUpdate::signatureDeadline;
+        std::chrono::milliseconds archiveSilenceLimit = SelfUpdate::archiveSilenceLimit;
+        qint64 maximumArchiveSize = SelfUpdate::maximumArchiveSize;
         // The most a release may unpack to.
         qint64 maximumUnpackedSize = ReleaseUnpacker::defaultMaximumBytes;
     };
@@ -133,7 +136,9 @@ private:
     void showFailure();
     void fail();
     void startDownload(const UpdateManifest& manifest);
-    void downloaded();
+    bool archiveHead(int status, std::optional<qint64> length);
+    bool archiveBytes(QByteArrayView bytes);
+    void downloaded(const std::optional<ServiceAnswer>& answer);
     void fetchSignature();
     void verifyAndInstall(const QByteArray& signature);
     void unpack();
@@ -152,12 +157,12 @@ private:
 
     Environment env_;
     SelfUpdateProgress progress_;
-    std::unique_ptr<QNetworkAccessManager> network_;
     QPointer<QWidget> panel_;
     std::optional<QUrl> fallback_;
     std::unique_ptr<QTemporaryDir> work_;
     std::unique_ptr<QFile> archive_;
-    QPointer<QNetworkReply> reply_;
+    // The download under way, archive or signature.
+    ServiceExchange exchange_;
     QUrl download_;
     qint64 expectedLength_ = 0;
     qint64 receivedLength_ = 0;

@@ -3,23 +3,9 @@
 #include "app/Preferences.h"
 #include "app/SettingsFile.h"
 
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
-#include <QTimer>
-
 #include <sys/utsname.h>
 
 namespace service {
-
-namespace {
-
-// A service never needs a long chain; a loop ends here.
-constexpr int maximumRedirects = 5;
-
-constexpr char deadlineProperty[] = "vexlinPassedDeadline";
-
-} // namespace
 
 QUrl defaultServiceBase() {
     return QUrl(QStringLiteral("https://vexlin.app"));
@@ -73,48 +59,6 @@ std::optional<QUrl> serviceEndpoint(const QUrl& base, const QString& path) {
 
 std::optional<QUrl> serviceEndpoint(const QString& path) {
     return serviceEndpoint(configuredServiceBase(), path);
-}
-
-void applyServicePolicy(QNetworkRequest& request) {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maximumRedirects);
-    QSslConfiguration tls = request.sslConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(tls);
-}
-
-void guardServiceRedirects(QNetworkReply* reply) {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isAllowedServiceAddress(reply->url().resolved(target))) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            reply->abort();
-        }
-    });
-}
-
-void limitTotalTime(QNetworkReply* reply, std::chrono::milliseconds total) {
-    if (total <= std::chrono::milliseconds::zero()) {
-        return;
-    }
-    // Owned by the reply, so it goes with it and never fires on a reply that
-    // has already finished and been deleted.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    deadline->setTimerType(Qt::PreciseTimer);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
-        if (reply->isRunning()) {
-            reply->setProperty(deadlineProperty, true);
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
-    deadline->start(total);
-}
-
-bool passedDeadline(const QNetworkReply* reply) {
-    return reply->property(deadlineProperty).toBool();
 }
 
 OsVersion parseKernelRelease(const QString& release) {

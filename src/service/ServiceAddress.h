@@ -3,11 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-#include <chrono>
 #include <optional>
-
-class QNetworkReply;
-class QNetworkRequest;
 
 namespace service {
 
@@ -31,21 +27,6 @@ bool isAllowedServiceAddress(const QUrl& url);
 std::optional<QUrl> serviceEndpoint(const QUrl& base, const QString& path);
 // The same below the configured base.
 std::optional<QUrl> serviceEndpoint(const QString& path);
-
-// Makes a request follow redirects only under the address rule, always with
-// certificate verification. Call before sending.
-void applyServicePolicy(QNetworkRequest& request);
-// Lets each redirect of a reply whose request had the policy applied go on
-// only when its target passes the address rule; any other target aborts the
-// reply. Call right after sending.
-void guardServiceRedirects(QNetworkReply* reply);
-// Aborts the reply once `total` has passed since it was sent, however
-// steadily bytes trickle in (a transfer timeout counts only silence). An
-// aborted reply finishes with OperationCanceledError, and passedDeadline
-// then tells it from an abort for another reason. A total of 0 sets no
-// limit, as a transfer timeout of 0 does.
-void limitTotalTime(QNetworkReply* reply, std::chrono::milliseconds total);
-bool passedDeadline(const QNetworkReply* reply);
 
 // The running kernel's version as numbers: the leading dotted numbers of its
 // release, missing ones 0.

@@ -18,8 +18,10 @@ namespace {
 constexpr int redirectLimit = 5;
 
 // What the socket holds between two reads: all the memory a fast endless
-// answer can take besides the reader's caps.
+// answer can take besides the reader's caps. A streamed body goes on at once,
+// so it may come in larger reads, which cost fewer turns of the event loop.
 constexpr qint64 socketReadChunk = 16 * 1024;
+constexpr qint64 streamReadChunk = 256 * 1024;
 
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -52,23 +54,55 @@ QByteArray hostField(const QUrl& url) {
 class ServiceConnection : public QObject {
 public:
     ServiceConnection(ServiceCall call, std::function<void(std::optional<ServiceAnswer>)> done)
-        : call_(std::move(call)), done_(std::move(done)), reader_(call_.answerCap) {
-        deadline_.setSingleShot(true);
-        deadline_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline_, &QTimer::timeout, this, [this] { finish(std::nullopt); });
+        : call_(std::move(call))
+        , done_(std::move(done))
+        , reader_(call_.answerCap, bodyCap())
+        , readChunk_(call_.stream ? streamReadChunk : socketReadChunk) {
+        for (QTimer* timer : {&deadline_, &silence_}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, this, [this] { finish(std::nullopt); });
+        }
     }
 
     void start() {
         if (call_.deadline > std::chrono::milliseconds::zero()) {
             deadline_.start(call_.deadline);
         }
+        heard();
         open(call_.url);
     }
 
+    // Ends the exchange without calling done.
+    void abort() {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        stopTimers();
+        closeSocket();
+        deleteLater();
+    }
+
 private:
+    qint64 bodyCap() const { return call_.bodyCap.value_or(call_.answerCap); }
+
+    // Something came: the silence starts afresh.
+    void heard() {
+        if (call_.silenceLimit > std::chrono::milliseconds::zero()) {
+            silence_.start(call_.silenceLimit);
+        }
+    }
+
+    void stopTimers() {
+        deadline_.stop();
+        silence_.stop();
+    }
+
     void open(const QUrl& url) {
         url_ = url;
-        reader_ = HttpAnswerReader(call_.answerCap);
+        headHandled_ = false;
+        reader_ = HttpAnswerReader(call_.answerCap, bodyCap());
         const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
         QTcpSocket* socket = nullptr;
         if (secure) {
@@ -82,7 +116,7 @@ private:
         }
         // Qt reads no more from the connection until this much is taken, so
         // a fast endless answer waits in the network instead of in memory.
-        socket->setReadBufferSize(socketReadChunk);
+        socket->setReadBufferSize(readChunk_);
         QObject::connect(socket, &QTcpSocket::readyRead, this, &ServiceConnection::readAnswer);
         QObject::connect(socket, &QTcpSocket::errorOccurred, this, &ServiceConnection::ended);
         QObject::connect(socket, &QTcpSocket::disconnected, this, &ServiceConnection::ended);
@@ -96,6 +130,7 @@ private:
     }
 
     void send() {
+        heard();
         QByteArray request = call_.method + ' ' + requestTarget(url_) + " HTTP/1.1\r\n";
         request += "Host: " + hostField(url_) + "\r\n";
         for (const auto& [name, value] : call_.headers) {
@@ -112,12 +147,56 @@ private:
     }
 
     void readAnswer() {
-        while (socket_ && socket_->bytesAvailable() > 0 && !reader_.finished()) {
-            reader_.feed(socket_->read(socketReadChunk));
+        QTcpSocket* const from = socket_;
+        while (socket_ == from && from && from->bytesAvailable() > 0 && !reader_.finished()) {
+            heard();
+            reader_.feed(from->read(readChunk_));
+            if (!headHandled_ && reader_.headWhole()) {
+                headHandled_ = true;
+                if (headEnds()) {
+                    return;
+                }
+            }
+            if (call_.stream && !passOnBody()) {
+                return;
+            }
             if (settled()) {
                 return;
             }
         }
+    }
+
+    // Acts on a head now whole: follows a redirect, or asks whether a
+    // streamed body is wanted. True when the exchange moved on or ended.
+    bool headEnds() {
+        const int status = *reader_.status();
+        // A redirect's own page is of no use: the target is asked at once.
+        if (call_.followRedirects && isRedirect(status) && redirect(status)) {
+            return true;
+        }
+        // A body refused already (declared past the cap) is settled as such.
+        if (!call_.stream || reader_.state() == HttpAnswerReader::State::bodyUnusable) {
+            return false;
+        }
+        if (call_.stream->head && !call_.stream->head(status, reader_.declaredLength())) {
+            finish(ServiceAnswer{status, {}, false});
+            return true;
+        }
+        return false;
+    }
+
+    // Hands what came of a streamed body on; false when that ended the
+    // exchange.
+    bool passOnBody() {
+        if (!reader_.headWhole()) {
+            return true;
+        }
+        const QByteArray bytes = reader_.takeBody();
+        if (!bytes.isEmpty() && call_.stream->bytes && !call_.stream->bytes(bytes)) {
+            finish(ServiceAnswer{*reader_.status(), {}, false});
+            return false;
+        }
+        return true;
     }
 
     void ended() {
@@ -130,6 +209,9 @@ private:
             return;
         }
         reader_.end();
+        if (call_.stream && !passOnBody()) {
+            return;
+        }
         if (!settled()) {
             finish(std::nullopt);
         }
@@ -156,10 +238,7 @@ private:
         case State::done:
             break;
         }
-        if (call_.followRedirects && isRedirect(*status) && redirect(*status)) {
-            return true;
-        }
-        finish(ServiceAnswer{*status, reader_.body(), true});
+        finish(ServiceAnswer{*status, call_.stream ? QByteArray() : reader_.body(), true});
         return true;
     }
 
@@ -199,7 +278,7 @@ private:
             return;
         }
         finished_ = true;
-        deadline_.stop();
+        stopTimers();
         // Closed here, at the cap or the deadline too: nothing more of the
         // answer is read.
         closeSocket();
@@ -211,18 +290,30 @@ private:
     ServiceCall call_;
     std::function<void(std::optional<ServiceAnswer>)> done_;
     HttpAnswerReader reader_;
+    qint64 readChunk_;
     QTimer deadline_;
+    QTimer silence_;
     QUrl url_;
     QTcpSocket* socket_ = nullptr;
     int redirects_ = 0;
+    bool headHandled_ = false;
     bool finished_ = false;
 };
 
 } // namespace
 
-void exchangeWithService(ServiceCall call, std::function<void(std::optional<ServiceAnswer>)> done) {
+void ServiceExchange::abort() {
+    if (connection_) {
+        static_cast<ServiceConnection*>(connection_.data())->abort();
+    }
+    connection_ = nullptr;
+}
+
+ServiceExchange exchangeWithService(ServiceCall call,
+                                    std::function<void(std::optional<ServiceAnswer>)> done) {
     auto* connection = new ServiceConnection(std::move(call), std::move(done));
     connection->start();
+    return ServiceExchange(connection);
 }
 
 ServiceCall postCall(const QNetworkRequest& request, const QByteArray& body) {

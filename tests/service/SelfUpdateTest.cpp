@@ -3,6 +3,7 @@
 #include "service/ReleaseUnpacker.h"
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/PeakMemory.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
@@ -94,6 +95,8 @@ struct Fixture {
         // read-only.
         bool ownVolume = false;
         bool showPanel = false;
+        std::chrono::milliseconds archiveSilenceLimit = service::SelfUpdate::archiveSilenceLimit;
+        qint64 maximumArchiveSize = service::SelfUpdate::maximumArchiveSize;
     };
 
     testsupport::TempDir dir;
@@ -159,6 +162,8 @@ struct Fixture {
             .showPanel = options.showPanel,
             .archiveDeadline = deadline.value_or(service::SelfUpdate::archiveDeadline),
             .signatureDeadline = deadline.value_or(service::SelfUpdate::signatureDeadline),
+            .archiveSilenceLimit = options.archiveSilenceLimit,
+            .maximumArchiveSize = options.maximumArchiveSize,
         });
         QObject::connect(&updater->progress(), &service::SelfUpdateProgress::phaseChanged, [this] {
             const Kind kind = updater->progress().phase().kind;
@@ -483,6 +488,92 @@ TEST(SelfUpdate, ADownloadThatTricklesIsCutAtItsDeadline) {
         EXPECT_FALSE(f.run(f.manifest(false)));
         EXPECT_GE(clock.elapsed(), 1500);
         expectFailureOffered(f, before, false);
+    }
+}
+
+// A server that never finishes what it sends, or stops sending, as fast as
+// the program takes it: the download ends at the cap of the head, of the
+// signature or of the archive, or once the server falls silent, long before
+// its deadline (ten minutes here). Nothing is installed or left beside the
+// folder, the failure alert shows, the connection is closed, and the memory
+// stays small. Qt's own downloads read a head without end a byte at a time
+// until the deadline, and knew no silence but the deadline's.
+TEST(SelfUpdate, AServerThatNeverFinishesIsCutAtTheCapOrWhenItFallsSilent) {
+    using Endless = LocalHttpServer::Response::Endless;
+    constexpr qint64 cap = 8 * 1024 * 1024;
+    const auto endless = [](Endless kind, QList<QPair<QByteArray, QByteArray>> headers = {}) {
+        LocalHttpServer::Response response{200, {}, std::move(headers)};
+        response.endless = kind;
+        return response;
+    };
+    LocalHttpServer::Response stalled{
+        200, QByteArray(64 * 1024, 'a'), {{"Content-Length", QByteArray::number(cap)}}};
+    stalled.stall = true;
+    const struct {
+        const char* name;
+        QByteArray path;
+        LocalHttpServer::Response answer;
+    } cases[] = {
+        {"an archive's header without end", "/release.tar.gz", endless(Endless::headerValue)},
+        {"an archive's header fields without end", "/release.tar.gz",
+         endless(Endless::headerFields)},
+        {"an archive without end", "/release.tar.gz", endless(Endless::body)},
+        {"an archive declared past the cap", "/release.tar.gz",
+         endless(Endless::body, {{"Content-Length", QByteArray::number(cap + 1)}})},
+        {"an archive that stalls", "/release.tar.gz", stalled},
+        {"a signature's header without end", "/release.tar.gz.sig", endless(Endless::headerValue)},
+        {"a signature without end", "/release.tar.gz.sig", endless(Endless::body)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f({.archiveSilenceLimit = std::chrono::seconds(1), .maximumArchiveSize = cap},
+                  std::chrono::minutes(10));
+        f.serveRelease();
+        f.server.respond(c.path, c.answer);
+        const auto before = snapshot(f.install);
+        const bool measured = testsupport::resetPeakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(f.run(f.manifest(false)));
+        const qint64 took = clock.elapsed();
+        expectFailureOffered(f, before, false);
+        EXPECT_TRUE(testsupport::waitFor(10'000, [&] { return f.server.endlessOpen() == 0; }))
+            << "the connection was left open";
+        const qint64 peak = testsupport::peakMemory().value_or(0);
+        // The figures, in the test's report: how soon it was cut, and the
+        // peak of the process's memory.
+        ::testing::Test::RecordProperty(std::string(c.name) + ", ms", int(took));
+        ::testing::Test::RecordProperty(std::string(c.name) + ", peak KiB", int(peak / 1024));
+        if (measured && !sanitized()) {
+            EXPECT_LT(peak, 100 << 20);
+        }
+    }
+}
+
+// An archive as large as the cap is whole; one byte more is refused before
+// it comes when its length is declared, and at the cap when it is not.
+TEST(SelfUpdate, AnArchiveUpToTheCapInstallsAndOneByteMoreIsRefused) {
+    for (const bool withLength : {true, false}) {
+        for (const qint64 over : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "length " << withLength << ", over " << over);
+            // The cap is set from an archive made beforehand, as the fixture
+            // packs its release anew.
+            Fixture probe;
+            Fixture f({.maximumArchiveSize = probe.archive.size() - over});
+            f.archive = probe.archive;
+            LocalHttpServer::Response response{200, f.archive, {}};
+            response.noLength = !withLength;
+            f.server.respond("/release.tar.gz", response);
+            f.server.respond("/release.tar.gz.sig", {200, f.key.sign(f.archive), {}});
+            const auto before = snapshot(f.install);
+            if (over == 0) {
+                EXPECT_TRUE(f.run(f.manifest(false)));
+                EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
+            } else {
+                EXPECT_FALSE(f.run(f.manifest(false)));
+                expectFailureOffered(f, before, false);
+            }
+        }
     }
 }
 

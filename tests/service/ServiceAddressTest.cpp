@@ -1,10 +1,6 @@
 #include "service/ServiceAddress.h"
-#include "support/EventLoop.h"
-#include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -50,81 +46,6 @@ TEST(ServiceAddress, EndpointsFollowTheAddressRule) {
                 << c.configured << " -> " << endpoint->toString().toStdString();
         }
     }
-}
-
-TEST(ServiceAddress, RedirectsAreFollowedOnlyToAllowedAddresses) {
-    testsupport::LocalHttpServer server;
-    const QByteArray here = server.base().toString().toUtf8();
-    const QByteArray port = QByteArray::number(server.port());
-    server.respond("/target", {200, "arrived", {}});
-    struct Case {
-        QByteArray location;
-        bool followed;
-    };
-    const Case cases[] = {
-        {here + "/target", true},
-        {"/target", true},
-        {"http://localhost:" + port + "/target", false},
-        {"file:///etc/hostname", false},
-        {"http://127.0.0.2:" + port + "/target", false},
-    };
-    QNetworkAccessManager network;
-    for (const Case& c : cases) {
-        server.respond("/moved", {302, {}, {{"Location", c.location}}});
-        const qsizetype before = server.requestsFor("/target").size();
-        QNetworkRequest request(QUrl(server.base().toString() + QStringLiteral("/moved")));
-        service::applyServicePolicy(request);
-        QNetworkReply* reply = network.get(request);
-        service::guardServiceRedirects(reply);
-        ASSERT_TRUE(testsupport::waitFor(5000, [reply] { return reply->isFinished(); }));
-        if (c.followed) {
-            EXPECT_EQ(reply->error(), QNetworkReply::NoError) << c.location.constData();
-            EXPECT_EQ(reply->readAll(), "arrived");
-        } else {
-            EXPECT_NE(reply->error(), QNetworkReply::NoError) << c.location.constData();
-            EXPECT_EQ(server.requestsFor("/target").size(), before) << c.location.constData();
-        }
-        reply->deleteLater();
-    }
-}
-
-// A total time aborts a reply that trickles in past it; a total of 0 sets
-// no limit, as a transfer timeout of 0 does.
-TEST(ServiceAddress, TotalTimeOfZeroSetsNoLimit) {
-    testsupport::LocalHttpServer server;
-    testsupport::LocalHttpServer::Response slow{200, "whole", {}};
-    slow.trickleMs = 5;
-    server.respond("/slow", slow);
-    struct Case {
-        std::chrono::milliseconds total;
-        bool cut;
-    };
-    const Case cases[] = {{std::chrono::milliseconds(0), false},
-                          {std::chrono::milliseconds(50), true}};
-    QNetworkAccessManager network;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.total.count());
-        QNetworkReply* reply =
-            network.get(QNetworkRequest(QUrl(server.base().toString() + QStringLiteral("/slow"))));
-        service::limitTotalTime(reply, c.total);
-        ASSERT_TRUE(testsupport::waitFor(20'000, [reply] { return reply->isFinished(); }));
-        EXPECT_EQ(service::passedDeadline(reply), c.cut);
-        if (c.cut) {
-            EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
-        } else {
-            EXPECT_EQ(reply->error(), QNetworkReply::NoError);
-            EXPECT_EQ(reply->readAll(), "whole");
-        }
-        reply->deleteLater();
-    }
-}
-
-TEST(ServiceAddress, CertificatesAreAlwaysVerified) {
-    QNetworkRequest request(QUrl(QStringLiteral("https://vexlin.app/")));
-    service::applyServicePolicy(request);
-    EXPECT_EQ(request.sslConfiguration().peerVerifyMode(), QSslSocket::VerifyPeer);
-    EXPECT_EQ(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
-              int(QNetworkRequest::UserVerifiedRedirectPolicy));
 }
 
 TEST(OsVersion, KernelReleaseGivesItsLeadingDottedNumbers) {

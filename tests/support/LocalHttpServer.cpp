@@ -151,6 +151,12 @@ void LocalHttpServer::readFrom(QTcpSocket* socket) {
             streamEndless(socket, out, response.endless);
             return;
         }
+        if (response.stall) {
+            socket->write(out + "\r\n" + response.body);
+            pending_.remove(socket);
+            stalled_.append(socket);
+            return;
+        }
         if (response.trickleMs > 0) {
             // The whole answer, status line first, a byte at a time.
             out += "Connection: close\r\n\r\n" + response.body;
@@ -227,8 +233,12 @@ void LocalHttpServer::streamEndless(QTcpSocket* socket, QByteArray head, Respons
 }
 
 int LocalHttpServer::endlessOpen() const {
+    int open = 0;
+    for (const QPointer<QTcpSocket>& socket : stalled_) {
+        open += socket && socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    }
     const std::lock_guard lock(endless_->mutex);
-    return int(endless_->open.size());
+    return open + int(endless_->open.size());
 }
 
 void LocalHttpServer::trickle(QTcpSocket* socket, const QByteArray& path, const QByteArray& head,

@@ -10,11 +10,17 @@
 # The case download_without_browser runs from the build tree instead, whose
 # update fails at once, and presses the failure alert's Download.
 #
+# The cases endless_head and stalled offer an archive whose head never ends,
+# or that stops after its first 64 KiB of a declared 100 MB and sends nothing
+# more: the download ends at the cap of the head, or once the server was silent
+# for 30 s, long before its deadline, with the same alert and checks.
+#
 # The case interrupted kills the program while its archive trickles in, as the
 # end of a session may: what it left beside the installed folder is gone once
 # the program has started again.
 #
-#   update.sh signature|archive|download_without_browser|interrupted UPDATE_SERVER
+#   update.sh signature|archive|endless_head|stalled|download_without_browser|interrupted \
+#       UPDATE_SERVER
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -89,6 +95,7 @@ printf '#!/bin/sh\nexec "%s" -VexlinInstallUpdateNow\n' "$installed/vexlin-captu
 chmod +x "$scratch/run"
 app="$scratch/run"
 start_app
+started=$(date +%s%N)
 
 if [ "$case_name" = interrupted ]; then
     # The update's folder beside the installed one, with the archive begun.
@@ -119,8 +126,11 @@ alert_up() {
     return 1
 }
 # The check comes 5 s after the start; the archive is written to disk up to
-# its cap before it is refused.
+# its cap before it is refused, and a stalled one is given up after 30 s of
+# silence.
 wait_for 900 alert_up || fail "no failure alert"
+echo "the failure alert came $((($(date +%s%N) - started) / 1000000)) ms after the start"
+[ -z "${VEXLIN_PICTURES:-}" ] || import -window root "$VEXLIN_PICTURES/update-$case_name-scale${QT_SCALE_FACTOR:-1}.png"
 peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
 held=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
 echo "resident memory: peak $((peak / 1024)) MB, after the failure $((held / 1024)) MB"

@@ -3,10 +3,12 @@
 // signature of 1.5 GB ("signature") or an archive of 700 MB ("archive"),
 // generated as the client reads, so neither side keeps it anywhere; or an
 // archive that trickles in and never ends ("interrupted"), for a program
-// ended in the middle of its download; or only the offer ("offer"), for the
-// check a person starts. Prints its port, then serves until it is ended.
+// ended in the middle of its download; an archive whose head never ends
+// ("endless_head") or that stops after its first bytes and sends nothing more
+// ("stalled"); or only the offer ("offer"), for the check a person starts.
+// Prints its port, then serves until it is ended.
 //
-//   update_server signature|archive|interrupted|offer
+//   update_server signature|archive|interrupted|endless_head|stalled|offer
 #include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
@@ -16,8 +18,12 @@
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode != "signature" && mode != "archive" && mode != "interrupted" && mode != "offer") {
-        std::fprintf(stderr, "usage: update_server signature|archive|interrupted|offer\n");
+    const QList<QByteArray> modes{"signature",    "archive", "interrupted",
+                                  "endless_head", "stalled", "offer"};
+    if (!modes.contains(mode)) {
+        std::fprintf(stderr,
+                     "usage: update_server signature|archive|interrupted|endless_head|stalled|"
+                     "offer\n");
         return 2;
     }
     testsupport::LocalHttpServer server;
@@ -38,6 +44,14 @@ int main(int argc, char** argv) {
     } else if (mode == "interrupted") {
         huge.generated = 1024 * mib;
         huge.trickleMs = 10;
+        server.respond("/release.tar.gz", huge);
+    } else if (mode == "endless_head") {
+        huge.endless = testsupport::LocalHttpServer::Response::Endless::headerValue;
+        server.respond("/release.tar.gz", huge);
+    } else if (mode == "stalled") {
+        huge.body = QByteArray(64 * 1024, 'A');
+        huge.headers = {{"Content-Length", QByteArray::number(100 * mib)}};
+        huge.stall = true;
         server.respond("/release.tar.gz", huge);
     }
     std::printf("%d\n", int(server.port()));
