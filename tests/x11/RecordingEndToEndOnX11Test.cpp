@@ -567,7 +567,11 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     // Ours: the editor's tone and the capture sound's two clicks.
     const double oursHeard = share(output, {1500, 1900, 1200});
     const double oursRecorded = share(track, {1500, 1900, 1200});
-    EXPECT_GT(oursHeard, 0.05) << "our sounds did not reach the output";
+    // The editor's tone lasts a second at twice the other tone's amplitude,
+    // which plays all the while parec listens (the longer on a busy machine):
+    // a share of (2 s / what parec heard)², the clicks aside.
+    const double oursPlayed = std::pow(2.0 * 48000 / double(output.size()), 2);
+    EXPECT_GT(oursHeard, oursPlayed / 4) << "our sounds did not reach the output";
     EXPECT_LT(oursRecorded, oursHeard / 100) << oursRecorded << " against " << oursHeard;
     EXPECT_TRUE(toneIs(track, 440, 1500));
     EXPECT_GT(share(track, {3000}), share(output, {3000}) / 4) << "the midway tone is missing";
