@@ -6,8 +6,8 @@
 namespace platform {
 
 namespace {
-// What a bound may wander by without a piece more or less behind it.
-constexpr HostTime kJitter = 1'000'000;
+// The sound over which the bounds' fall is judged: two usual pieces.
+constexpr HostTime kStretch = 40'000'000;
 } // namespace
 
 AudioClock::Bound AudioClock::boundOf(HostTime arrived, std::int64_t frames,
@@ -37,20 +37,26 @@ std::int64_t AudioClock::take(HostTime arrived, std::int64_t frames, std::int64_
         add(bound);
         return position;
     }
-    raised_.push_back({bound, duration(frames)});
+    raised_.push_back({bound, position});
+    // A reader catching up finds piece after piece at once: the bounds fall
+    // by as much sound as came. A source that plays again keeps them level,
+    // give or take a piece where two come together. Told over a stretch of
+    // sound, so that the tiny pieces a resampler makes now and then count as
+    // they play.
     const std::size_t last = raised_.size() - 1;
-    if (last >= 2) {
-        // A reader catching up finds piece after piece at once: each bound
-        // is a piece lower than the one before. A source that plays again
-        // keeps them level, give or take a piece where two come together.
-        const HostTime fall = raised_[last - 2].bound.anchor - bound.anchor;
-        if (fall > kJitter &&
-            fall * 4 > 3 * (raised_[last - 2].length + raised_[last - 1].length)) {
-            level_ = last + 1;
+    for (std::size_t before = last; before-- > 0;) {
+        const HostTime between = duration(position - raised_[before].position);
+        if (between >= kStretch) {
+            const HostTime fall = raised_[before].bound.anchor - bound.anchor;
+            if (fall * 4 > 3 * between) {
+                level_ = last + 1;
+            }
+            break;
         }
     }
     if (raised_.size() >= level_ + kQuietPieces &&
-        bound.arrived - raised_[level_].bound.arrived >= settle_) {
+        bound.arrived - raised_[level_].bound.arrived >= settle_ &&
+        duration(counted_ - raised_[level_].position) >= settle_ / 2) {
         startAfresh();
     }
     return position;

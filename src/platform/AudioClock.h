@@ -31,7 +31,7 @@ namespace platform {
 class AudioClock {
 public:
     explicit AudioClock(int sampleRate, HostTime quiet = 200'000'000,
-                        HostTime window = 5'000'000'000, HostTime settle = 100'000'000)
+                        HostTime window = 5'000'000'000, HostTime settle = 150'000'000)
         : rate_(sampleRate), quiet_(quiet), window_(window), settle_(settle) {}
 
     // Takes the next `frames` frames, read at `arrived` when `waiting` frames
@@ -75,11 +75,11 @@ private:
     // first; the first is the anchor.
     std::deque<Bound> bounds_;
     // The bounds, in order, that stand more than `quiet` above the anchor,
-    // with the length of their pieces; those from `level_` on came at the
+    // with the positions of their pieces; those from `level_` on came at the
     // source's own pace.
     struct Raised {
         Bound bound;
-        HostTime length;
+        std::int64_t position;
     };
     std::deque<Raised> raised_;
     std::size_t level_ = 0;

@@ -169,8 +169,8 @@ TEST(StampedSound, PiecesJoinWhateverTheirArrivals) {
         // The output went idle for a second: once its pieces have come at
         // their own pace for a while, they land where they came, not right
         // after the last.
-        {"a quiet spell", joined<Delivery>({oneByOne(20, 3, 20), oneByOne(1040, 8, 20)}),
-         joined<int>({steps(0, 3), steps(1020, 8)})},
+        {"a quiet spell", joined<Delivery>({oneByOne(20, 3, 20), oneByOne(1040, 10, 20)}),
+         joined<int>({steps(0, 3), steps(1020, 10)})},
         // The same when the server hands two pieces over at a time.
         {"a quiet spell, pieces in pairs",
          joined<Delivery>({oneByOne(20, 3, 20),
@@ -179,8 +179,8 @@ TEST(StampedSound, PiecesJoinWhateverTheirArrivals) {
         // A short sound between two quiet spells lands where it came, and so
         // does the next.
         {"a short sound between quiet spells",
-         joined<Delivery>({oneByOne(20, 3, 20), oneByOne(1040, 2, 20), oneByOne(2040, 8, 20)}),
-         joined<int>({steps(0, 3), steps(1020, 2), steps(2020, 8)})},
+         joined<Delivery>({oneByOne(20, 3, 20), oneByOne(1040, 2, 20), oneByOne(2040, 10, 20)}),
+         joined<int>({steps(0, 3), steps(1020, 2), steps(2020, 10)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,12 +194,34 @@ TEST(StampedSound, HolesKeepTheirPlaceAndAnEndingStreamGivesAllItHad) {
     EXPECT_EQ(landings({{20, 1, 1}, {0, 1, kHole}, {60, 1, 1}}), (std::vector<int>{0, kHole, 40}));
     EXPECT_EQ(
         landings(joined<Delivery>(
-            {oneByOne(20, 3, 20), oneByOne(1040, 1, 0), {{0, 1, kHole}}, oneByOne(1080, 6, 20)})),
-        joined<int>({steps(0, 3), {1020, kHole}, steps(1060, 6)}));
+            {oneByOne(20, 3, 20), oneByOne(1040, 1, 0), {{0, 1, kHole}}, oneByOne(1080, 8, 20)})),
+        joined<int>({steps(0, 3), {1020, kHole}, steps(1060, 8)}));
     // A stream that ends while the times of its last pieces are open: they
     // land where they came.
     EXPECT_EQ(landings(joined<Delivery>({oneByOne(20, 3, 20), oneByOne(1040, 2, 20)}), true),
               joined<int>({steps(0, 3), steps(1020, 2)}));
+}
+
+TEST(AudioClock, ABacklogInPiecesOfAnySizeStaysOnTheCount) {
+    // A resampler's pieces come in all sizes, a few frames among them: a
+    // reader held up for 400 ms finds that while in pieces of 2 and 958
+    // frames, and no quiet spell in it.
+    AudioClock clock(48000);
+    std::int64_t frames = 0;
+    for (HostTime at = 20; at <= 100; at += 20) {
+        clock.take(kOrigin + at * 1'000'000, kPiece, kPiece);
+        frames += kPiece;
+    }
+    const HostTime late = kOrigin + 500 * 1'000'000;
+    while (frames + kPiece <= 500 * 48) {
+        for (const std::int64_t piece : {std::int64_t(2), kPiece - 2}) {
+            const std::int64_t position = clock.take(late, piece, piece);
+            EXPECT_EQ(position, frames);
+            frames += piece;
+        }
+    }
+    EXPECT_TRUE(clock.settled());
+    EXPECT_EQ(clock.timeOf(0), kOrigin);
 }
 
 TEST(AudioClock, FollowsADriftingSoundCardAndLostSamples) {
