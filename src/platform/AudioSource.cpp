@@ -26,35 +26,13 @@ constexpr std::int64_t kMixHold = kSoundRate / 5;
 constexpr std::int64_t kMixSlack = kSoundRate / 20;
 } // namespace
 
-HostTime AudioClock::stamp(HostTime arrived, std::int64_t frames, std::int64_t waiting) {
-    const HostTime bound = arrived - duration(counted_ + std::max(waiting, frames));
-    if (!bounds_.empty() && bound - bounds_.front().anchor > quiet_) {
-        if (++quietChunks_ >= kQuietChunks) {
-            bounds_.clear();
-            quietChunks_ = 0;
-        }
-    } else {
-        quietChunks_ = 0;
-    }
-    while (!bounds_.empty() && bounds_.back().anchor >= bound) {
-        bounds_.pop_back();
-    }
-    bounds_.push_back({arrived, bound});
-    while (bounds_.front().arrived < arrived - window_) {
-        bounds_.pop_front();
-    }
-    const HostTime time = bounds_.front().anchor + duration(counted_);
-    counted_ += frames;
-    return time;
-}
-
 struct AudioSource::State {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     Deliver deliver;
     Failure failure;
-    AudioClock clock{kSoundRate};
+    StampedSound sound{kSoundRate, kSoundChannels};
     QString device;
     // The computer's sound without our own: the monitor only keeps time, the
     // streams of other programs are recorded apart and mixed on it.
@@ -106,7 +84,7 @@ struct AudioSource::State {
     static void readable(pa_stream* stream, size_t, void* data) {
         auto* s = static_cast<State*>(data);
         pulse::readStamped(
-            stream, s->clock, kSoundChannels,
+            stream, s->sound, kSoundChannels,
             [s](HostTime time, std::span<const float> samples) {
                 if (s->mixer) {
                     s->mixer->clock(time, samples);

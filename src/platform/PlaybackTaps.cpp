@@ -35,7 +35,7 @@ struct PlaybackTaps::Tap {
     StreamMixer::StreamId id = 0;
     std::uint32_t input = PA_INVALID_INDEX;
     pa_stream* stream = nullptr;
-    AudioClock clock{kSoundRate};
+    StampedSound sound{kSoundRate, kSoundChannels};
     bool ready = false;
     // Whether the program paused it: then it may bring nothing.
     bool corked = false;
@@ -177,6 +177,7 @@ void PlaybackTaps::tapChanged(Tap& tap) {
     if (!tap.ready) {
         ++tries_[input];
     }
+    tap.sound.flush(landed(tap), lost(tap));
     mixer_.end(tap.id);
     disconnect(tap);
     taps_.erase(input);
@@ -214,11 +215,18 @@ void PlaybackTaps::giveUp(const char* why) {
 }
 
 void PlaybackTaps::tapReadable(Tap& tap) {
-    pulse::readStamped(
-        tap.stream, tap.clock, kSoundChannels,
-        [&](HostTime time, std::span<const float> samples) { mixer_.add(tap.id, time, samples); },
-        [&](std::int64_t frames) { mixer_.skip(tap.id, frames); });
+    pulse::readStamped(tap.stream, tap.sound, kSoundChannels, landed(tap), lost(tap));
     mixed_();
+}
+
+StampedSound::Piece PlaybackTaps::landed(Tap& tap) {
+    return [this, id = tap.id](HostTime time, std::span<const float> samples) {
+        mixer_.add(id, time, samples);
+    };
+}
+
+StampedSound::Hole PlaybackTaps::lost(Tap& tap) {
+    return [this, id = tap.id](std::int64_t frames) { mixer_.skip(id, frames); };
 }
 
 void PlaybackTaps::disconnect(Tap& tap) {

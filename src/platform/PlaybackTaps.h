@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/StampedSound.h"
 #include "platform/StreamMixer.h"
 
 #include <QString>
@@ -48,6 +49,9 @@ private:
     void tapChanged(Tap& tap);
     void tapReadable(Tap& tap);
     void disconnect(Tap& tap);
+    // Where the tap's stamped sound goes.
+    StampedSound::Piece landed(Tap& tap);
+    StampedSound::Hole lost(Tap& tap);
     void giveUp(const char* why);
 
     pa_context* context_;

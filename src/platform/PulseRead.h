@@ -2,7 +2,7 @@
 
 // Shared by this folder's PulseAudio record streams.
 
-#include "platform/AudioSource.h"
+#include "platform/StampedSound.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -12,11 +12,11 @@
 namespace platform::pulse {
 
 // Reads everything waiting on a record stream of interleaved floats of
-// `channels` channels: each piece goes to `piece(time, samples)` stamped by
-// `clock`, each hole (samples the server lost) to `hole(frames)`. Called from
-// the stream's read callback.
-template <typename Piece, typename Hole>
-void readStamped(pa_stream* stream, AudioClock& clock, int channels, Piece piece, Hole hole) {
+// `channels` channels into `sound`, which hands on each piece stamped and
+// each hole (samples the server lost), in order. Called from the stream's
+// read callback.
+inline void readStamped(pa_stream* stream, StampedSound& sound, int channels,
+                        const StampedSound::Piece& piece, const StampedSound::Hole& hole) {
     const std::size_t frameBytes = sizeof(float) * std::size_t(channels);
     // Everything waiting now was captured by now.
     const HostTime arrived = hostTimeNow();
@@ -30,12 +30,12 @@ void readStamped(pa_stream* stream, AudioClock& clock, int channels, Piece piece
         }
         const auto frames = std::int64_t(length / frameBytes);
         if (bytes == nullptr) {
-            clock.skip(frames);
-            hole(frames);
+            sound.lose(frames, piece, hole);
         } else if (frames > 0) {
-            const HostTime time = clock.stamp(arrived, frames, waiting);
-            piece(time, std::span<const float>(static_cast<const float*>(bytes),
-                                               std::size_t(frames) * std::size_t(channels)));
+            sound.add(arrived,
+                      std::span<const float>(static_cast<const float*>(bytes),
+                                             std::size_t(frames) * std::size_t(channels)),
+                      waiting, piece, hole);
         }
         waiting = std::max<std::int64_t>(waiting - frames, 0);
         pa_stream_drop(stream);

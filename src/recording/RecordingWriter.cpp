@@ -28,7 +28,11 @@ void onMainThread(std::function<void()> task) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
 }
 
-constexpr platform::HostTime earlySoundKept = 1'000'000'000;
+// Sound that comes before the first picture is kept this long: the picture
+// may reach the writer seconds after its moment on a busy machine (the
+// screen's server slow to hand it over), and the sound after that moment
+// belongs in the movie. As much as the movie's own sound queue holds.
+constexpr platform::HostTime earlySoundKept = 10'000'000'000;
 constexpr int audioRate = 48000;
 
 platform::HostTime lengthOf(const platform::AudioChunk& chunk) {

@@ -67,7 +67,7 @@ public:
 
     // appendVideo on queue(), appendAudio from any thread. A sample that
     // cannot be used is dropped; nothing is reported. Sound that comes before
-    // the first picture is kept (a second of it) for the part of it that
+    // the first picture is kept (ten seconds of it) for the part of it that
     // belongs after the picture's time: a picture reaches the writer later
     // than the sound taken at the same moment.
     void appendVideo(const platform::VideoFrame& frame);

@@ -459,6 +459,30 @@ TEST(RecordingWriter, SoundIsTakenWhileAPictureIsConverted) {
     EXPECT_EQ(movie.finishedAt, 2 * frame + 5 * ms);
 }
 
+TEST(RecordingWriter, SoundThatCameWhileTheFirstPictureWasLateIsKept) {
+    // On a busy machine the first picture may reach the writer seconds after
+    // its moment (the screen's server slow to hand it over), while the sound
+    // of those seconds has come: what belongs after the picture's moment is
+    // all in the movie.
+    testsupport::TempDir dir;
+    Made made = makeWriter(dir.file(QStringLiteral("a.mp4")), {Source::system});
+    RecordingWriter& writer = *made.writer;
+    for (platform::HostTime at = 0; at < 4000 * ms; at += 100 * ms) {
+        audio(writer, at, Source::system);
+    }
+    video(writer, 500 * ms);
+    EXPECT_FALSE(finish(writer, std::nullopt));
+    std::vector<platform::HostTime> sound;
+    for (const FakeMovie::Append& append : made.movie->appends) {
+        if (append.track == 0) {
+            sound.push_back(append.time);
+        }
+    }
+    ASSERT_EQ(sound.size(), 35u);
+    EXPECT_EQ(sound.front(), 0);
+    EXPECT_EQ(sound.back(), 3400 * ms);
+}
+
 TEST(RecordingWriter, AFailureWhileRecordingIsReportedOnce) {
     testsupport::TempDir dir;
     Made made = makeWriter(dir.file(QStringLiteral("a.mp4")), {});

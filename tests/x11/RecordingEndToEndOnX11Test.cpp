@@ -160,17 +160,26 @@ std::vector<float> toneSamples(double hertz, double seconds, float amplitude) {
     return tone;
 }
 
-// Another program's tone on the system's output from pacat itself (so that
-// killing it ends the tone), which starts at once where ffmpeg may take
-// seconds on a busy machine: all of it written ahead, playing once the call
-// returns.
-void playOtherTone(QProcess& process, double hertz, double seconds, float amplitude) {
-    process.start(QStringLiteral("pacat"),
-                  {"--format=float32le", "--rate=48000", "--channels=2", "--raw"});
+// Another program's tone on the system's output, played by pacat itself (so
+// that killing it ends the tone) until it is killed: a second of it from a
+// file in `folder`, over and over, which needs nothing of this process while
+// it plays (a busy machine may hold this process up for seconds, and a
+// recording may last longer than any length guessed), and starts at once
+// where ffmpeg may take seconds.
+void playOtherTone(QProcess& process, const QString& folder, int hertz, float amplitude) {
+    const QString second = folder + QStringLiteral("/tone-%1.f32").arg(hertz);
+    QFile file(second);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::vector<float> tone = toneSamples(hertz, 1, amplitude);
+    file.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
+    file.close();
+    process.start(QStringLiteral("bash"),
+                  {"-c",
+                   "exec pacat --format=float32le --rate=48000 --channels=2 --raw "
+                   "< <(while cat \"$1\"; do :; done)",
+                   "tone", second});
     ASSERT_TRUE(process.waitForStarted(5000));
-    const std::vector<float> tone = toneSamples(hertz, seconds, amplitude);
-    process.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * sizeof(float)));
-    ASSERT_TRUE(waitFor(5000, [] { return othersPlaying(); }));
+    ASSERT_TRUE(waitFor(30000, [] { return othersPlaying(); }));
 }
 
 // Plays a tone of `hertz` into the microphone, paced as a microphone hears it,
@@ -302,7 +311,8 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
         }
         // The system's tone plays through the whole recording.
         QProcess system, microphone;
-        playOtherTone(system, 440, 6, 0.25f);
+        testsupport::TempDir tones;
+        playOtherTone(system, tones.path(), 440, 0.25f);
         QElapsedTimer sinceMake;
         sinceMake.start();
         auto made = ScreenRecorder::make(firstDisplay(), c.region, options);
@@ -499,7 +509,8 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     app::CaptureSound& shutter = app::captureSound();
     ASSERT_TRUE(waitFor(5000, [&] { return shutter.isLoaded(); }));
     QProcess other, midway, whole;
-    playOtherTone(other, 440, 8, 0.125f);
+    testsupport::TempDir tones;
+    playOtherTone(other, tones.path(), 440, 0.125f);
     whole.start(QStringLiteral("bash"),
                 {"-c", "exec parec -d \"$(pactl get-default-sink).monitor\" "
                        "--format=float32le --rate=48000 --channels=1 --raw"});
@@ -528,7 +539,8 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
                  {"-c", "ffmpeg -loglevel error -re -f lavfi -i sine=frequency=3000:duration=0.6 "
                         "-f f32le -ar 48000 -ac 2 - | pacat --latency-msec=20 "
                         "--format=float32le --rate=48000 --channels=2 --raw"});
-    ASSERT_TRUE(waitFor(10000, [&] { return midway.state() == QProcess::NotRunning; }));
+    // ffmpeg may take seconds to start on a busy machine.
+    ASSERT_TRUE(waitFor(60000, [&] { return midway.state() == QProcess::NotRunning; }));
     pump(300);
     const auto finished = finish(*recorder);
     whole.terminate();
@@ -555,7 +567,11 @@ TEST_F(RecordingEndToEndOnX11, TheComputersSoundLeavesOurOwnSoundsOut) {
     // Ours: the editor's tone and the capture sound's two clicks.
     const double oursHeard = share(output, {1500, 1900, 1200});
     const double oursRecorded = share(track, {1500, 1900, 1200});
-    EXPECT_GT(oursHeard, 0.05) << "our sounds did not reach the output";
+    // The editor's tone lasts a second at twice the other tone's amplitude,
+    // which plays all the while parec listens (the longer on a busy machine):
+    // a share of (2 s / what parec heard)², the clicks aside.
+    const double oursPlayed = std::pow(2.0 * 48000 / double(output.size()), 2);
+    EXPECT_GT(oursHeard, oursPlayed / 4) << "our sounds did not reach the output";
     EXPECT_LT(oursRecorded, oursHeard / 100) << oursRecorded << " against " << oursHeard;
     EXPECT_TRUE(toneIs(track, 440, 1500));
     EXPECT_GT(share(track, {3000}), share(output, {3000}) / 4) << "the midway tone is missing";
