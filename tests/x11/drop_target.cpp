@@ -30,7 +30,16 @@ protected:
         std::fflush(stdout);
     }
     void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
-    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    // Said once the drag over the window is accepted: the answer is on its way
+    // to the dragging program, ahead of a release that comes after.
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        event->acceptProposedAction();
+        if (!accepted_) {
+            accepted_ = true;
+            std::printf("accepted\n");
+            std::fflush(stdout);
+        }
+    }
     void dropEvent(QDropEvent* event) override {
         const QMimeData* data = event->mimeData();
         for (const QUrl& url : data->urls()) {
@@ -44,6 +53,9 @@ protected:
         std::fflush(stdout);
         event->acceptProposedAction();
     }
+
+private:
+    bool accepted_ = false;
 };
 
 } // namespace

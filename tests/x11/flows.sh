@@ -46,8 +46,9 @@ file=""
 check_full_screen() { # extension; sets file
     start_target 40 60 400 300
     start_app
+    # Moved before the key is pressed: the program asks the server where the
+    # pointer is when the key comes.
     xdotool mousemove 600 "${pointer_y:-500}"
-    sleep 0.2
     xdotool key shift+alt+super+3
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
     file=$(files)
@@ -253,7 +254,8 @@ area_copy | area_copy_odd_scaled | area_copy_to_corner)
     wait_for 20 no_window_shown || fail "the overlay is still shown"
     screen_part "$area+${from[0]}+${from[1]}" "$work/screen.png"
     expect_same "$work/clip.png" "$work/screen.png" "the copied area"
-    sleep 0.5
+    # The clipboard answered: the delivery, which copies and saves in one go,
+    # is over.
     [ -z "$(files)" ] || fail "a copy-only capture wrote a file: $(files)"
     no_failure_traced
     ;;
@@ -262,7 +264,6 @@ window_alone | window_shadow)
     start_target 700 300 400 300
     start_app
     xdotool mousemove 900 450
-    sleep 0.2
     xdotool key shift+alt+super+5
     wait_for_overlay
     xdotool click 1
@@ -292,13 +293,11 @@ window_late)
     setting windowShadow false
     start_app
     xdotool mousemove 800 800
-    sleep 0.2
     xdotool key shift+alt+super+5
     wait_for_overlay
+    # The press picks against the windows of its moment.
     start_target 600 600 300 200
-    xdotool mousemove 700 700
-    sleep 0.5
-    xdotool click 1
+    xdotool mousemove 700 700 click 1
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
     file=$(files)
     framed "$target_id" 600 600 300 200
@@ -319,7 +318,6 @@ window_covered)
     start_target 900 450 400 300
     start_app
     xdotool mousemove 750 350
-    sleep 0.2
     xdotool key shift+alt+super+5
     wait_for_overlay
     xdotool click 1
@@ -353,10 +351,11 @@ escape)
         return 0
     }
     wait_for 10 gone || fail "an overlay window is left after Escape"
-    sleep 0.5
+    # The selection is over once the program lets Escape go.
+    escape_free() { "$probe" none Escape >/dev/null; }
+    wait_for 30 escape_free || fail "Escape is still held after the selection"
     [ -z "$(files)" ] || fail "Escape wrote a file: $(files)"
     [ "$(xclip -selection clipboard -o 2>/dev/null)" = before ] || fail "Escape changed the clipboard"
-    "$probe" none Escape >/dev/null || fail "Escape is still held after the selection"
     no_failure_traced
     ;;
 window_closes)
@@ -365,11 +364,11 @@ window_closes)
     start_target 700 300 400 300
     start_app
     xdotool mousemove 900 450
-    sleep 0.2
     xdotool key shift+alt+super+5
     wait_for_overlay
     kill "${targets[0]}"
-    sleep 0.5
+    target_gone() { ! xwininfo -id "$target_id" >/dev/null 2>&1; }
+    wait_for 30 target_gone || fail "the target window stayed after its program ended"
     xdotool click 1
     wait_for 20 one_file || fail "no single file after the click: $(files)"
     size=$(size_of "$(files)")
@@ -380,7 +379,6 @@ two_displays_fullscreen)
     start_target 2000 50 400 300
     start_app
     xdotool mousemove 2500 600
-    sleep 0.2
     xdotool key shift+alt+super+3
     wait_for 20 one_file || fail "no single file within 2 s: $(files)"
     file=$(files)
@@ -413,10 +411,11 @@ display_removed)
     overlays=$(our_windows)
     xrandr --delmonitor vexlin-1 >/dev/null
     wait_for 30 no_window_shown || fail "the overlay stayed after its display went away"
-    sleep 0.5
+    # The selection is over once the program lets Escape go.
+    escape_free() { "$probe" none Escape >/dev/null; }
+    wait_for 30 escape_free || fail "Escape is still held"
     [ -z "$(files)" ] || fail "a file was written: $(files)"
     grep -q "Vexlin Capture couldn" "$log" && fail "an alert was shown"
-    "$probe" none Escape >/dev/null || fail "Escape is still held"
     no_failure_traced
     # And the next capture works on the display that is left.
     xdotool key shift+alt+super+3

@@ -58,12 +58,9 @@ pid=""
 start_app() {
     VEXLIN_TRACE_COORDINATOR=1 "$@" "$app" >"$log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 200); do
-        grep -q "hotkeys conflicts=" "$log" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || fail "the program ended at start"
-        sleep 0.05
-    done
-    fail "the program did not register its hot keys"
+    app_ready() { grep -q "hotkeys conflicts=" "$log" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; }
+    wait_for 200 app_ready || fail "the program did not register its hot keys"
+    grep -q "hotkeys conflicts=" "$log" || fail "the program ended at start"
 }
 stop_app() {
     [ -n "$pid" ] || return 0
@@ -84,14 +81,25 @@ our_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
 our_windows_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null || true; }
 no_window_shown() { [ -z "$(our_windows)" ]; }
 
-# Waits until the selection overlay is up (one override-redirect window per display).
+# Waits until the selection overlay is up (one override-redirect window per
+# display) and has the keyboard: the window with the input focus is ours and
+# covers a whole display. A key pressed before that goes to another window.
 overlay_up() { [ -n "$(our_windows)" ]; }
+overlay_has_keyboard() {
+    local focused
+    focused=$(xdotool getwindowfocus -f 2>/dev/null) || return 1
+    our_windows | grep -qx "$focused" || return 1
+    xrandr --listmonitors | awk 'NR > 1 { split($3, g, /[x+\/]/); print g[1] "x" g[3] "+" g[5] "+" g[6] }' |
+        grep -qxF "$(window_geometry "$focused" 2>/dev/null)"
+}
 wait_for_overlay() {
     wait_for 30 overlay_up || fail "no selection overlay after the hot key"
-    sleep 0.3
+    wait_for 30 overlay_has_keyboard || fail "the selection overlay did not take the keyboard"
 }
 
-# A drag as a hand makes it.
+# A drag as a hand makes it: the pauses are a hand's pace, so that the press,
+# the moves and the release reach the program as separate events (they queue
+# in order however busy the machine is).
 drag() { # x1 y1 x2 y2
     xdotool mousemove "$1" "$2"
     sleep 0.15
@@ -120,10 +128,8 @@ hold_with_probe() {
     local held="$scratch/holder.out"
     "$probe" --hold "$1" "$2" >"$held" &
     holder=$!
-    for _ in $(seq 50); do
-        grep -q holding "$held" && break
-        sleep 0.1
-    done
+    holding() { grep -q holding "$held" || ! kill -0 "$holder" 2>/dev/null; }
+    wait_for 50 holding || true
     [ "$(grep -c granted "$held")" = 4 ] || fail "the probe could not grab: $(cat "$held")"
 }
 
@@ -170,6 +176,96 @@ same_inside() { # picture x y picture x y WxH what
 # what the pointer and the keys do next is its.
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
+# Another client holds the keyboard, as an open menu does: a key pressed now
+# goes to it. Asked with a grab of a window that is not mapped, which the
+# server refuses as AlreadyGrabbed (1) while another client holds the
+# keyboard and as not viewable (3) otherwise, never taking it.
+keyboard_grabbed() {
+    python3 -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+    [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 3 + [ctypes.c_ulong]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+unmapped = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+sys.exit(0 if x.XGrabKeyboard(display, unmapped, 0, 1, 1, 0) == 1 else 1)
+'
+}
+
+# The program has handled every event that reached it before now: the
+# ping a window manager sends (_NET_WM_PING) to one of its windows comes back
+# once the program's event loop reaches it, behind everything queued before.
+program_caught_up() { # window
+    python3 -c '
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XPending.argtypes = [ctypes.c_void_p]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+class Message(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+root = x.XDefaultRootWindow(display)
+window = int(sys.argv[1], 0)
+protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+ping = x.XInternAtom(display, b"_NET_WM_PING", 0)
+# The answer goes to the root, for those who watch its structure.
+x.XSelectInput(display, root, (1 << 17) | (1 << 19))
+stamp = int(time.monotonic() * 1000) & 0x7FFFFFFF
+event = Message(type=33, format=32, window=window, message_type=protocols)
+event.data[0], event.data[1], event.data[2] = ping, stamp, window
+x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+x.XSync(display, 0)
+deadline = time.monotonic() + float(sys.argv[2])
+buffer = ctypes.create_string_buffer(256)
+while time.monotonic() < deadline:
+    while x.XPending(display):
+        x.XNextEvent(display, buffer)
+        answer = Message.from_buffer(buffer)
+        if answer.type == 33 and answer.data[0] == ping and answer.data[1] == stamp:
+            sys.exit(0)
+    time.sleep(0.02)
+sys.exit(1)
+' "$1" $((10 * ${VEXLIN_TEST_PATIENCE:-6})) || fail "the program did not answer a ping at $1"
+}
+
+# The pointer comes onto a Quick Access card's tile, 18 points in from the
+# card's window, and waits until the card shows that it knows (its buttons
+# over a darkened tile), as a hand waits to see them; then it goes to X, Y.
+hover_card() { # card x y
+    local w h cx cy scale=${QT_SCALE_FACTOR:-1}
+    IFS='x+' read -r w h cx cy <<<"$(window_geometry "$1")"
+    import -window "$1" "$work/card-resting.png"
+    xdotool mousemove $((cx + w / 2)) $((cy + 18 * scale + 20 * scale))
+    card_hovered() {
+        import -window "$1" "$work/card-now.png" 2>/dev/null &&
+            [ "$(differing "$work/card-now.png" "$work/card-resting.png")" -ge 1000 ]
+    }
+    wait_for 30 card_hovered "$1" || fail "the card does not show its buttons under the pointer"
+    xdotool mousemove "$2" "$3"
+}
+
 # A file manager played by the test (fake_file_manager.cpp) on a private
 # session bus, which the program started after this call uses. Each request
 # to show files adds their URIs to $shown, one a line.
@@ -196,6 +292,31 @@ stop_fake_file_manager() {
     manager_pid=""
     bus_pid=""
 }
+# The program's messages on the session bus so far have reached the file
+# manager: a second request sent behind the first would leave the program
+# before its answer to a ping of ours, and reach the file manager before a
+# request of ours sent after that answer, which it writes down as
+# $bus_marker.
+bus_marker="file:///caught-up"
+bus_call() { dbus-send --print-reply --reply-timeout=60000 "$@" >/dev/null; }
+caught_up_on_bus() {
+    local name program=""
+    for name in $(dbus-send --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"'); do
+        if dbus-send --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetConnectionUnixProcessID string:"$name" 2>/dev/null |
+            grep -qw "uint32 $pid"; then
+            program=$name
+        fi
+    done
+    [ -n "$program" ] || fail "the program is not on the session bus"
+    bus_call --dest="$program" / org.freedesktop.DBus.Peer.Ping || fail "the program did not answer on the bus"
+    bus_call --dest=org.freedesktop.FileManager1 /org/freedesktop/FileManager1 \
+        org.freedesktop.FileManager1.ShowItems array:string:"$bus_marker" string: ||
+        fail "the file manager did not answer"
+    marked() { grep -qxF "$bus_marker" "$shown"; }
+    wait_for 50 marked || fail "the file manager did not write our request down"
+}
 # Waits for the file manager's one request and sets $shown_file to the local
 # path of the one file it was asked to show.
 shown_file=""
@@ -203,9 +324,9 @@ read_shown_file() {
     local uri
     asked() { [ -s "$shown" ]; }
     wait_for 50 asked || fail "the file manager was not asked"
-    sleep 0.3 # a second request would come by now
-    [ "$(wc -l <"$shown")" = 1 ] || fail "asked: $(cat "$shown")"
-    uri=$(cat "$shown")
+    caught_up_on_bus
+    [ "$(grep -cvxF "$bus_marker" "$shown")" = 1 ] || fail "asked: $(cat "$shown")"
+    uri=$(grep -vxF "$bus_marker" "$shown")
     [[ "$uri" == file:///* ]] || fail "not a file URI: $uri"
     shown_file=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1][7:]))' "$uri")
 }
@@ -223,15 +344,17 @@ start_target() {
         out="$work/target.$attempt.$RANDOM"
         "$target_program" "$1" "$2" "$3" "$4" Pattern VexlinTarget >"$out" &
         targets+=($!)
-        for _ in $(seq 1 60); do
-            target_id=$(head -n1 "$out" 2>/dev/null || true)
-            [ -n "$target_id" ] && break
-            sleep 0.05
-        done
-        [ -n "$target_id" ] && break
+        target_mapped() { target_id=$(head -n1 "$out" 2>/dev/null || true) && [ -n "$target_id" ]; }
+        wait_for 30 target_mapped && break
         kill "${targets[-1]}" 2>/dev/null || true
         unset 'targets[-1]'
     done
     [ -n "$target_id" ] || fail "the target window did not appear"
-    sleep 0.5 # placed and drawn by the window manager
+    # Framed and placed where asked by the window manager.
+    target_settled() { # x y w h
+        xprop -id "$target_id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = &&
+            [ "$(window_geometry "$target_id" 2>/dev/null)" = "$3x$4+$1+$2" ]
+    }
+    wait_for 50 target_settled "$@" ||
+        fail "the target window is not framed at $3x$4+$1+$2: $(window_geometry "$target_id")"
 }

@@ -119,11 +119,8 @@ card_follows)
     inside "$place" "$sw" "$sh" "$sx" "$sy" || fail "the card at $place is not whole on $stays"
     # Its Copy, where the card now stands, puts the area on the clipboard.
     IFS='x+' read -r w h x y <<<"$place"
-    xdotool mousemove $((x + w / 2)) $((y + h / 2))
-    sleep 0.3
     # "Copy" stands left of the middle of the tile, 18 points in.
-    xdotool mousemove $((x + w / 2 - 38 * s)) $((y + h / 2))
-    sleep 0.2
+    hover_card "$card" $((x + w / 2 - 38 * s)) $((y + h / 2))
     xdotool click 1
     clipboard_png() {
         xclip -selection clipboard -t image/png -o >"$work/clip.png" 2>/dev/null &&
@@ -140,10 +137,7 @@ pin_follows)
     capture_on_gone
     # The card's Pin to Screen, 6 points in from the tile's bottom-left.
     IFS='x+' read -r w h x y <<<"$place"
-    xdotool mousemove $((x + w / 2)) $((y + h / 2))
-    sleep 0.3
-    xdotool mousemove $((x + (18 + 20) * s)) $((y + h - (18 + 20) * s))
-    sleep 0.2
+    hover_card "$card" $((x + (18 + 20) * s)) $((y + h - (18 + 20) * s))
     xdotool click 1
     pin=""
     find_pin() {
@@ -189,10 +183,9 @@ recording_display_goes)
         xdotool mousemove $((gx + gw / 2)) $((gy + gh / 2))
         xdotool key shift+alt+super+7
         wait_for_overlay
+        # Space, a move and the click reach the overlay in this order.
         xdotool key space
-        sleep 0.2
         xdotool mousemove $((gx + gw / 2 + 10)) $((gy + gh / 2 + 10))
-        sleep 0.3
         xdotool click 1
         wait_for 30 traced_times "recording phase=setup" "$1" || fail "no session in setup"
         grep "recording session region=" "$log" | tail -n 1 | grep -q "region=0,0 $((gw / s))x$((gh / s))" ||
@@ -283,7 +276,6 @@ window_across)
     n=0
     for at in $((gx + gw - 100 * s)) $((gx + gw + 100 * s)); do
         xdotool mousemove "$at" $((wy + 100 * s))
-        sleep 0.2
         xdotool key shift+alt+super+5
         wait_for_overlay
         xdotool click 1
@@ -304,7 +296,6 @@ window_across)
     xdotool key shift+alt+super+7
     wait_for_overlay
     xdotool key space
-    sleep 0.2
     xdotool click 1
     session_traced() { grep -qE "recording (session region=|region-dropped)" "$log"; }
     wait_for 30 session_traced || fail "the recording pick was not traced"
@@ -326,7 +317,6 @@ shots)
         read -r w h x y <<<"$(monitor "$name")"
         # The pointer in the middle: the display's own picture.
         xdotool mousemove $((x + w / 2)) $((y + h / 2))
-        sleep 0.2
         xdotool key shift+alt+super+3
         n=$((n + 1))
         nth_file() { [ "$(find "$shots" -maxdepth 1 -name '*.png' | wc -l)" = "$n" ]; }

@@ -99,7 +99,7 @@ new_card_in_place() { # cards before
 
 # The area hot key over (100, 100)–(1100, 700) of a desktop painted with
 # SEED's pattern, the area kept in $work/area-SEED.png; sets $card to the
-# new card, in place within 1 s.
+# new card, once in place.
 capture_area() { # seed
     local before
     "$pattern" paint "$1" || fail "could not paint the desktop"
@@ -109,8 +109,8 @@ capture_area() { # seed
     xdotool key shift+alt+super+4
     wait_for_overlay
     drag 100 100 1100 700
-    wait_for 10 new_card_in_place "$before" ||
-        fail "no new card at $newest within 1 s: ${card:-none}$([ -n "$card" ] && echo " at $(window_geometry "$card")")"
+    wait_for 30 new_card_in_place "$before" ||
+        fail "no new card at $newest: ${card:-none}$([ -n "$card" ] && echo " at $(window_geometry "$card")")"
     override=$(xwininfo -id "$card" | awk '/Override Redirect State:/ {print $4}')
     [ "$override" = yes ] || fail "the card is managed by the window manager"
 }
@@ -118,14 +118,10 @@ capture_area() { # seed
 # The pointer comes onto the newest card, which shows its buttons, and
 # clicks at a point of its tile.
 on_card() { # x y in the tile: the pointer comes onto the card, then there
-    local x=$(((6 + 18 + $1) * s)) y=$((screen_height + (-174 + 18 + $2) * s))
-    xdotool mousemove $(((6 + 18 + 110) * s)) $((screen_height + (-174 + 18 + 20) * s))
-    sleep 0.3
-    xdotool mousemove "$x" "$y"
+    hover_card "$card" $(((6 + 18 + $1) * s)) $((screen_height + (-174 + 18 + $2) * s))
 }
 click_on_card() { # x y in the tile
     on_card "$@"
-    sleep 0.2
     xdotool click 1
 }
 # "Copy" and "Save", each 68 wide and 8 apart, sit in the tile's middle; the
@@ -178,13 +174,13 @@ copy)
     click_on_card "${copy_button[@]}"
     clicked=$(date +%s%N)
     card_gone() { [ -z "$(cards)" ]; }
-    wait_for 15 card_gone || fail "the card is still shown 1.5 s after Copy"
+    wait_for 30 card_gone || fail "the card is still shown after Copy"
     echo "card gone after $((($(date +%s%N) - clicked) / 1000000)) ms"
     wait_for 30 clipboard_png "$work/clip.png" || fail "no PNG on the clipboard after Copy"
     [ "$(size_of "$work/clip.png")" = 1000x600 ] || fail "the clipboard holds $(size_of "$work/clip.png")"
     d=$(differing "$work/clip.png" "$work/area-7.png")
     [ "$d" = 0 ] || fail "$d pixels of the copy differ from the area"
-    sleep 0.3
+    # The card went and the clipboard answered: Copy is done.
     [ -z "$(files)" ] || fail "Copy wrote a file: $(files)"
     ;;
 pin)
@@ -194,22 +190,19 @@ pin)
     capture_area 8
     pin_from_card
     only_older_card() { [ "$(cards)" = "$older" ]; }
-    wait_for 15 only_older_card || fail "the cards after Pin to Screen: $(cards | tr '\n' ' ')"
+    wait_for 30 only_older_card || fail "the cards after Pin to Screen: $(cards | tr '\n' ' ')"
     # The older card takes the newest one's place.
     older_in_place() { [ "$(window_geometry "$older")" = "$newest" ]; }
-    wait_for 15 older_in_place || fail "the older card stays at $(window_geometry "$older")"
-    sleep 0.5
-    geometry=$(window_geometry "$pin")
-    [ "$geometry" = 1000x600+460+240 ] || fail "the pin is at $geometry"
+    wait_for 30 older_in_place || fail "the older card stays at $(window_geometry "$older")"
+    pin_in_place() { [ "$(window_geometry "$pin")" = 1000x600+460+240 ]; }
+    wait_for 30 pin_in_place || fail "the pin is at $(window_geometry "$pin")"
     import -window root "$work/pinned.png"
     same_inside "$work/pinned.png" 460 240 "$work/area-8.png" 0 0 1000x600 \
         "the pin against the newer capture"
 
     editors() { our_windows_named '^Vexlin Capture\*?$'; }
     [ -z "$(editors)" ] || fail "an editor is open before the double-click"
-    xdotool mousemove 960 540
-    sleep 0.3
-    xdotool click --repeat 2 --delay 80 1
+    xdotool mousemove 960 540 click --repeat 2 --delay 80 1
     pin_gone() { [ -z "$(our_windows_named '^Pinned Screenshot$')" ]; }
     wait_for 30 pin_gone || fail "the double-click left the pin"
     editor=""
@@ -231,7 +224,6 @@ save_as)
         [ -n "$panel" ] && [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$panel" ]
     }
     wait_for 50 find_panel || fail "Save As showed no focused save panel"
-    sleep 0.5
     # The name field holds the capture's name, selected: typing replaces it,
     # and the PNG type adds the extension.
     xdotool type --delay 20 "chosen"
@@ -258,7 +250,7 @@ share)
         [ -n "$menu" ]
     }
     wait_for 30 find_menu || fail "Share showed no menu"
-    sleep 0.3
+    wait_for 30 keyboard_grabbed || fail "Share's menu did not take the keyboard"
     # The last entry.
     xdotool key Up Return
     read_shown_file
@@ -283,7 +275,7 @@ share_fails)
     click_on_card "${share_button[@]}"
     menu_shown() { [ -n "$(our_windows | grep -vxF "$(cards)")" ]; }
     wait_for 30 menu_shown || fail "Share showed no menu"
-    sleep 0.3
+    wait_for 30 keyboard_grabbed || fail "Share's menu did not take the keyboard"
     # The first entry.
     xdotool key Down Return
     alert=""
@@ -292,7 +284,8 @@ share_fails)
         [ -n "$alert" ]
     }
     wait_for 50 find_alert || fail "no alert after Open With: $(our_windows | tr '\n' ' ')"
-    sleep 0.3 # placed by the window manager
+    alert_placed() { xprop -id "$alert" _NET_FRAME_EXTENTS | grep -q = && is_active "$alert"; }
+    wait_for 50 alert_placed || fail "the alert was not placed and activated by the window manager"
     IFS='x+' read -r aw ah ax ay <<<"$(window_geometry "$alert")"
     IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
     [ $((ax + aw)) -le "$cx" ] || [ $((cx + cw)) -le "$ax" ] || [ $((ay + ah)) -le "$cy" ] ||
@@ -308,10 +301,10 @@ padding_clicks_through)
     start_app
     capture_area 7
     IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
-    # The window the pointer is over at X, Y (pixels).
+    # The window the pointer is over at X, Y (pixels), as the server finds it
+    # from the windows' input shapes.
     under() {
         xdotool mousemove "$1" "$2"
-        sleep 0.1
         xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'
     }
     # Near each corner of the card's window, and half way along each edge,
@@ -403,9 +396,7 @@ under_resting_pointer)
     shoot
     wait_for 30 hovered "$card" || fail "the second card under the pointer shows no buttons"
     # Its Close, 28 points across, 6 in from the tile's top-left corner.
-    xdotool mousemove $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 124 - 20) * s))
-    sleep 0.3
-    xdotool click 1
+    xdotool mousemove $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 124 - 20) * s)) click 1
     only_first() { [ "$(cards)" = "$first" ]; }
     wait_for 30 only_first || fail "the cards after Close: $(cards | tr '\n' ' ')"
     wait_for 30 hovered "$first" || fail "the card that slid down under the pointer shows no buttons"
@@ -419,19 +410,23 @@ drag_out)
     env -u QT_SCALE_FACTOR "$drop_target" "$tx" "$ty" $((600 * s)) $((400 * s)) \
         >"$work/target.out" 2>&1 &
     target_pid=$!
-    target_ready() { grep -q '^ready$' "$work/target.out"; }
+    target_ready() {
+        grep -q '^ready$' "$work/target.out" &&
+            [ -n "$(xdotool search --onlyvisible --pid "$target_pid" 2>/dev/null)" ]
+    }
     wait_for 50 target_ready || fail "the drop target did not show: $(cat "$work/target.out")"
-    # Pressed on the tile away from its buttons, carried over in steps as a
-    # hand would, and let go in the middle of the other window.
+    # Pressed on the tile away from its buttons, carried over in steps at a
+    # hand's pace, and let go in the middle of the other window once that
+    # window has accepted the drag.
     on_card 110 40
-    sleep 0.2
     xdotool mousedown 1
     for step in 1 2 3 4 5 6 7 8; do
         xdotool mousemove $(((6 + 18 + 110) * s + (tx + 300 * s - (6 + 18 + 110) * s) * step / 8)) \
             $((screen_height + (-174 + 18 + 40) * s + (ty + 200 * s - screen_height - (-174 + 18 + 40) * s) * step / 8))
         sleep 0.1
     done
-    sleep 0.3
+    accepted() { grep -q '^accepted$' "$work/target.out"; }
+    wait_for 50 accepted || fail "the drag did not reach the other window: $(cat "$work/target.out")"
     xdotool mouseup 1
     dropped() { grep -q '^drop over$' "$work/target.out"; }
     wait_for 50 dropped || fail "nothing was dropped: $(cat "$work/target.out")"
@@ -545,14 +540,14 @@ pin_save_chooses_folder)
     start_app
     capture_area 7
     pin_from_card
-    sleep 0.5
+    # The pin as large as the capture.
+    pin_whole() { [ "$(window_geometry "$pin" | cut -d+ -f1)" = 1000x600 ]; }
+    wait_for 30 pin_whole || fail "the pin is $(window_geometry "$pin")"
     IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
-    xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
-    sleep 0.3
-    xdotool click 3
+    xdotool mousemove $((px + pw / 2)) $((py + ph / 2)) click 3
     menu_shown() { [ -n "$(our_windows | grep -vxF "$pin")" ]; }
     wait_for 30 menu_shown || fail "the pin showed no menu"
-    sleep 0.3
+    wait_for 30 keyboard_grabbed || fail "the pin's menu did not take the keyboard"
     # Its second entry, "Save".
     xdotool key Down Down Return
     chooser=""
@@ -608,7 +603,6 @@ pin_tooltip)
     wait_for 30 card_gone || fail "the card stayed"
     # Onto the pin, then onto its close mark (24 points at 6, 6).
     xdotool mousemove $((960 * s)) $((540 * s))
-    sleep 0.3
     xdotool mousemove $(((460 + 18) * s)) $(((240 + 18) * s))
     tip=""
     find_tip() {

@@ -33,7 +33,9 @@ trap cleanup EXIT
 case "$case_name" in
 starts_hidden)
     start_app
-    sleep 1
+    # The word about the missing tray is the start's last.
+    tray_word() { grep -q 'no system tray was found' "$log"; }
+    wait_for 50 tray_word || fail "no word about the missing tray"
     kill -0 "$pid" || fail "the program did not keep running"
     [ -z "$(our_windows)" ] || fail "a window is shown at start: $(our_windows)"
     # Nothing else on the screen belongs to us either: no mapped top-level
@@ -56,10 +58,11 @@ reopen)
     settings_shown() { [ -n "$(our_windows_named '^General$')" ]; }
     wait_for 30 settings_shown || fail "the first program did not open its settings"
     kill -0 "$pid" || fail "the first program ended"
-    # With a window shown, another start changes nothing.
+    # With a window shown, another start changes nothing. It ends once the
+    # program has its request, which the program handles next.
     before=$(our_windows | wc -l)
     timeout 10 "$app" || fail "the third start failed"
-    sleep 0.5
+    program_caught_up "$(our_windows_named '^General$' | head -n 1)"
     [ "$(our_windows | wc -l)" -eq "$before" ] || fail "a third start opened another window"
     ;;
 reopen_with_tray)
@@ -79,7 +82,8 @@ late_tray)
     start_tray
     wait_for 50 icon_embedded || fail "the icon did not join a tray that came after the start"
     stop_tray
-    sleep 0.5
+    tray_gone() { ! icon_embedded; }
+    wait_for 30 tray_gone || fail "the icon stayed in a tray that went"
     start_tray
     wait_for 50 icon_embedded || fail "the icon did not come back with the tray"
     kill -0 "$pid" || fail "the program ended"
@@ -218,7 +222,23 @@ reopen_after_hide)
             [ "$(xdotool getactivewindow 2>/dev/null)" = "$editor" ]
     }
     wait_for 30 back || fail "the second start did not bring the editor window back as the active one"
-    sleep 0.5
+    # No key is held for the server to repeat, and the program has handled
+    # what came before: nothing hides the window again.
+    no_key_held() {
+        python3 -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+display = x.XOpenDisplay(None)
+keys = ctypes.create_string_buffer(32)
+x.XQueryKeymap(display, keys)
+sys.exit(0 if not any(keys.raw) else 1)
+'
+    }
+    wait_for 30 no_key_held || fail "a key is still held"
+    program_caught_up "$editor"
     back || fail "the editor window did not stay back"
     # The settings, or anything else, did not open on the way.
     [ "$(our_windows)" = "$editor" ] || fail "more windows than the editor: $(our_windows)"
@@ -243,6 +263,7 @@ menu_hot_key)
         [ "$lock" = none ] || xdotool key "$lock"
         xdotool mousemove "$cx" "$cy" click 1
         wait_for 30 menu_shown || fail "a click on the icon opened no menu"
+        wait_for 30 keyboard_grabbed || fail "the menu did not take the keyboard"
         menu_geometry=$(window_geometry "$menu")
         before=$(files | wc -l)
         xdotool key shift+alt+super+3
@@ -300,12 +321,12 @@ taken_hot_key)
     hold_with_probe shift+alt+super 4
     start_app
     grep -q "coordinator: hotkeys conflicts=area$" "$log" || fail "area is not reported as a conflict"
+    # The held key stays the other client's: had the program got it, it would
+    # have handled it before the free key pressed after it.
+    xdotool key shift+alt+super+4
     xdotool key shift+alt+super+5
     reached() { grep -q "coordinator: window fromMenu=false start" "$log"; }
     wait_for 20 reached || fail "Shift+Alt+Super+5 did not reach the coordinator as window"
-    # The held key stays the other client's.
-    xdotool key shift+alt+super+4
-    sleep 0.3
     if grep -q "coordinator: area" "$log"; then fail "the area hot key fired while taken"; fi
     kill -0 "$pid" || fail "the program ended"
     ;;
@@ -337,12 +358,23 @@ self_timer)
     xdotool key Escape
     panel_gone() { ! xwininfo -id "$panel" 2>/dev/null | grep -q IsViewable; }
     wait_for 5 panel_gone || fail "the panel is still shown 0.5 s after Escape"
-    sleep 3.5 # past the end of the countdown
-    grep -q "coordinator: area self-timer-cancelled" "$log" || fail "the countdown was not cancelled"
+    cancelled() { [ "$(grep -c "coordinator: area self-timer-cancelled" "$log")" -ge "$1" ]; }
+    wait_for 30 cancelled 1 || fail "the countdown was not cancelled"
+    # The countdown's own three seconds, after which a capture would start;
+    # a countdown started by the hot key pressed then comes after it in the
+    # program's turn.
+    sleep 3
+    xdotool key shift+alt+super+4
+    restarted() { [ "$(grep -c "coordinator: area fromMenu=false self-timer-start" "$log")" = 2 ]; }
+    wait_for 30 restarted || fail "the hot key did not start the countdown again"
     if grep -qE "coordinator: area (fromMenu=false start|self-timer-fired|step )" "$log"; then
         fail "a capture started after Escape"
     fi
-    probe_says 0 none Escape
+    wait_for 30 find_panel || fail "no self-timer panel after the hot key again"
+    xdotool key Escape
+    wait_for 30 cancelled 2 || fail "the second countdown was not cancelled"
+    escape_free() { "$probe" none Escape >/dev/null; }
+    wait_for 30 escape_free || fail "Escape is still held after the countdown"
     ;;
 *)
     echo "unknown case $case_name"
