@@ -64,15 +64,20 @@ public:
         return std::nullopt;
     }
 
-    QImage grab() const {
+    // The root's pixels in `area`, the whole screen when none is given.
+    QImage grab(QRect area = {}) const {
+        if (area.isEmpty()) {
+            area = QRect(QPoint(0, 0), size_);
+        }
         const xcb_get_image_cookie_t cookie = xcb_get_image(
-            connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0,
-            static_cast<quint16>(size_.width()), static_cast<quint16>(size_.height()), ~0U);
+            connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<qint16>(area.x()),
+            static_cast<qint16>(area.y()), static_cast<quint16>(area.width()),
+            static_cast<quint16>(area.height()), ~0U);
         const Reply<xcb_get_image_reply_t> reply{xcb_get_image_reply(connection_, cookie, nullptr)};
         if (!reply || reply->depth != 24) {
             return {};
         }
-        const QImage view(xcb_get_image_data(reply.get()), size_.width(), size_.height(),
+        const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(),
                           QImage::Format_RGB32);
         return view.copy();
     }
@@ -121,19 +126,24 @@ private:
 };
 
 // The middle of the panel (half its width, a quarter of its height) is the
-// panel's own: hardly a pixel of it shows what was there before.
-bool painted(const QImage& before, const QImage& now, const QRect& panel) {
-    const QRect middle = QRect(panel.x() + panel.width() / 4, panel.y() + panel.height() * 3 / 8,
-                               panel.width() / 2, panel.height() / 4)
-                             .intersected(before.rect())
-                             .intersected(now.rect());
-    if (middle.isEmpty()) {
+// panel's own.
+QRect middleOf(const QRect& panel, const QRect& screen) {
+    return QRect(panel.x() + panel.width() / 4, panel.y() + panel.height() * 3 / 8,
+                 panel.width() / 2, panel.height() / 4)
+        .intersected(screen);
+}
+
+// Hardly a pixel of the middle, as it shows now, is what was there before.
+bool painted(const QImage& before, const QImage& now, const QRect& middle) {
+    if (middle.isEmpty() || now.size() != middle.size()) {
         return false;
     }
     long same = 0;
-    for (int y = middle.top(); y <= middle.bottom(); ++y) {
-        for (int x = middle.left(); x <= middle.right(); ++x) {
-            same += (before.pixel(x, y) & 0xffffff) == (now.pixel(x, y) & 0xffffff) ? 1 : 0;
+    for (int y = 0; y < middle.height(); ++y) {
+        for (int x = 0; x < middle.width(); ++x) {
+            const bool kept = (before.pixel(middle.x() + x, middle.y() + y) & 0xffffff) ==
+                              (now.pixel(x, y) & 0xffffff);
+            same += kept ? 1 : 0;
         }
     }
     return same * 20 < static_cast<long>(middle.width()) * middle.height();
@@ -170,15 +180,20 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     int exitCode = 1;
-    while (clock.elapsed() < limitMs) {
-        if (const std::optional<QRect> panel = screen.panel()) {
-            const QImage now = screen.grab();
-            if (!now.isNull() && painted(before, now, *panel)) {
-                exitCode = now.save(out) ? 0 : 2;
-                std::printf("%d %d %d %d\n", panel->x(), panel->y(), panel->width(),
-                            panel->height());
-                break;
-            }
+    // A panel found is looked for again only now and then, and only its
+    // middle is read: on a busy machine a look at every window and the whole
+    // screen took much of a toast's time.
+    std::optional<QRect> panel;
+    for (int look = 0; clock.elapsed() < limitMs; ++look) {
+        if (!panel || look % 10 == 0) {
+            panel = screen.panel();
+        }
+        const QRect middle = panel ? middleOf(*panel, before.rect()) : QRect();
+        if (panel && painted(before, screen.grab(middle), middle)) {
+            const QImage whole = screen.grab();
+            exitCode = !whole.isNull() && whole.save(out) ? 0 : 2;
+            std::printf("%d %d %d %d\n", panel->x(), panel->y(), panel->width(), panel->height());
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
