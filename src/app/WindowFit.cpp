@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -45,6 +47,21 @@ QSize roomOnScreen(const QWidget* window, QScreen* screen) {
 
 QSize fittedSize(const QWidget* window, QSize wanted, QScreen* screen) {
     return wanted.boundedTo(roomOnScreen(window, screen));
+}
+
+void keepWholeOnScreen(QWidget* window) {
+    if (window == nullptr || !window->isVisible() || window->screen() == nullptr) {
+        return;
+    }
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    // The top left edge wins where the window is larger than the area.
+    const QPoint at(
+        std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+        std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft()) {
+        window->move(at);
+    }
 }
 
 } // namespace app

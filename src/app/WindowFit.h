@@ -16,4 +16,9 @@ QSize roomOnScreen(const QWidget* window, QScreen* screen = nullptr);
 // `wanted` bounded by roomOnScreen.
 QSize fittedSize(const QWidget* window, QSize wanted, QScreen* screen = nullptr);
 
+// Moves a shown window whose frame runs past its screen's available area back
+// inside it, as little as it takes: a window that grew where it stands (its
+// room known only once the window manager has framed it) runs off no edge.
+void keepWholeOnScreen(QWidget* window);
+
 } // namespace app

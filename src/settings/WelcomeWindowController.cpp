@@ -389,7 +389,14 @@ void WelcomeWindow::fitHeight() {
     // where the screen cuts the guide, and the guide ends in a little space.
     scroll_->setVerticalScrollBarPolicy(whole > room ? Qt::ScrollBarAsNeeded
                                                      : Qt::ScrollBarAlwaysOff);
+    const int before = height();
     setFixedHeight(std::min(whole, room));
+    // Grown while shown (a step's text, or the room the real frame leaves
+    // once the window manager has framed it): its bottom may have passed the
+    // screen's.
+    if (height() > before) {
+        app::keepWholeOnScreen(this);
+    }
 }
 
 void WelcomeWindow::launchAtLoginClicked(bool on) {

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -143,6 +144,37 @@ TEST_F(WelcomeWindowTest, TheGuideStandsWholeWhereTheScreenHasRoom) {
     preferences.setShortcut(CaptureAction::area, std::nullopt);
     preferences.setShortcut(CaptureAction::window, std::nullopt);
     expectWhole("two lines fewer", 4);
+}
+
+// A window that grows while shown stays whole on its screen: at two pixels a
+// point on a 1920×1080 screen, the guide took the room the real frame leaves
+// once the window manager had framed it, and ran off the bottom.
+TEST_F(WelcomeWindowTest, GrowingWhileShownKeepsTheWindowOnItsScreen) {
+    app::Preferences preferences(dir.file(QStringLiteral("Vexlin.conf")));
+    preferences.setShortcut(CaptureAction::record, std::nullopt);
+    bool enabled = false;
+    settings::WelcomeWindow window(preferences,
+                                   {[&] { return enabled; }, [&](bool on) { enabled = on; }});
+    const auto settle = [] {
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    window.show();
+    settle();
+    const QRect area = window.screen()->availableGeometry();
+    // Its bottom on the screen's, a little way in from the left.
+    window.move(area.left() + 10, area.bottom() + 1 - window.frameGeometry().height());
+    settle();
+    ASSERT_TRUE(area.contains(window.frameGeometry()));
+    const int before = window.height();
+    preferences.setShortcut(CaptureAction::record, KeyShortcut{23, 0x1A0000});
+    settle();
+    ASSERT_GT(window.height(), before) << "a line more did not grow the guide";
+    EXPECT_TRUE(area.contains(window.frameGeometry()))
+        << "frame " << window.frameGeometry().y() << "+" << window.frameGeometry().height()
+        << " in " << area.y() << "+" << area.height();
+    EXPECT_EQ(window.frameGeometry().left(), area.left() + 10) << "moved across as well";
 }
 
 // Tab walks the guide's controls, each showing its focus, and comes back to

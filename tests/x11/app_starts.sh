@@ -4,10 +4,18 @@
 set -euo pipefail
 app=${VEXLIN_APP:?}
 
-"$app" &
+log=$VEXLIN_RIG_HOME/app_starts.log
+VEXLIN_TRACE_COORDINATOR=1 "$app" >"$log" 2>&1 &
 pid=$!
-sleep 1
-kill -0 "$pid" || { echo "the program did not keep running"; exit 1; }
+until grep -q "hotkeys conflicts=" "$log"; do
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended at start: $(cat "$log")"; exit 1; }
+    sleep 0.05
+done
+# A second start is answered by the running program from its event loop and
+# ends: the program is past its start, and still there.
+timeout 120 "$app" >"$VEXLIN_RIG_HOME/second.log" 2>&1 ||
+    { echo "the second start was not answered: $(cat "$VEXLIN_RIG_HOME/second.log")"; exit 1; }
+kill -0 "$pid" || { echo "the program did not keep running: $(cat "$log")"; exit 1; }
 kill -TERM "$pid"
 wait "$pid" || true
 

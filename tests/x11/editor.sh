@@ -180,7 +180,6 @@ capture_road)
     wait_for 30 is_active "$dialog" || fail "the open panel did not become the active window"
     # The file name field has the keyboard; a whole path there opens it.
     xdotool type --delay 20 "$capture"
-    sleep 0.3
     xdotool key Return
     second() {
         editor=$(our_windows_named '^Vexlin Capture\*?$' | grep -vx "$first" | head -n 1)
@@ -246,8 +245,11 @@ changed_asks | typing_asks)
     wait_for 30 asked || fail "the second Ctrl+W showed no active question"
     xdotool key alt+d
     wait_for 30 editor_gone || fail "Don't Save did not close the editor"
-    sleep 0.5
-    [ "$(files)" = "$capture" ] || fail "the save folder changed: $(files)"
+    # A later capture saved: whatever the answer set going is done by then.
+    xdotool key shift+alt+super+3
+    two_files() { [ "$(files | grep -cv '/\.[^/]*$')" = 2 ]; }
+    wait_for 50 two_files || fail "the capture after the answer was not saved: $(files)"
+    [ "$(files | grep -vxF "$capture" | wc -l)" = 1 ] || fail "the save folder changed: $(files)"
     [ "$(md5sum <"$capture")" = "$before" ] || fail "the capture's file changed"
     edits="$XDG_DATA_HOME/Vexlin/Edits"
     [ -z "$(find "$edits" -mindepth 1 2>/dev/null)" ] || fail "edit records written: $(find "$edits")"

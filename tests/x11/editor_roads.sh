@@ -107,9 +107,17 @@ clipboard_png() { # file
     timeout 30 xclip -selection clipboard -t image/png -o >"$1" 2>/dev/null && [ -s "$1" ] &&
         identify "$1" >/dev/null 2>&1
 }
+# A text on the clipboard before a copy, held: xclip takes the clipboard only
+# once it has gone to the background, and the copy's claim, made with the
+# time of its key, loses to a later one.
+text_before_copy() {
+    printf 'before the copy' | xclip -selection clipboard -i
+    holds_text() { [ "$(timeout 30 xclip -selection clipboard -o 2>/dev/null)" = 'before the copy' ]; }
+    wait_for 50 holds_text || fail "xclip did not take the clipboard"
+}
 # Ctrl+C in the editor: the clipboard's PNG is the picture, pixel for pixel.
 copy_gives() { # picture what
-    printf 'before the copy' | xclip -selection clipboard -i
+    text_before_copy
     activate "$editor" "the editor"
     xdotool key ctrl+c
     copied() { clipboard_png "$work/clip.png"; }
@@ -149,7 +157,7 @@ keyboard)
     capture_area
     wait_for 50 new_editor "$before" || fail "the capture opened no editor"
     activate "$editor" "the editor"
-    printf 'before the copy' | xclip -selection clipboard -i
+    text_before_copy
     xdotool key Tab Tab Tab Tab Tab Tab space
     copied() { clipboard_png "$work/clip.png"; }
     wait_for 50 copied || fail "six Tabs and Space put no PNG on the clipboard"
@@ -331,7 +339,7 @@ marks)
     xdotool key Escape
     xdotool key Escape
     xdotool mousemove 0 0
-    printf 'before the copy' | xclip -selection clipboard -i
+    text_before_copy
     xdotool key ctrl+c
     copied() { clipboard_png "$work/clip.png"; }
     wait_for 50 copied || fail "Ctrl+C put no PNG on the clipboard"

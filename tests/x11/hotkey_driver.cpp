@@ -11,7 +11,8 @@
 //   suspend, resume → "suspended", "resumed"
 //   hold NAME       holdEscape() → "token NAME <token> escape=<0|1>"
 //   release TOKEN   releaseEscape() → "released escape=<0|1>"
-//   ping            → "pong" (everything heard before is printed already)
+//   ping            → "pong" once everything the X server sent before the ping
+//                   has been heard and printed
 //   quit
 //
 // Heard: "action <raw name>" per action press, "escape NAME" per Escape press.
@@ -21,10 +22,14 @@
 #include "app/Preferences.h"
 #include "app/ShortcutMap.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <string>
@@ -49,6 +54,51 @@ void sayConflicts(const app::HotKeyCenter& center) {
     say(QStringLiteral("registered conflicts=") +
         (names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
 }
+
+// A ping's answer comes behind every key press the X server sent before it:
+// a property changed on a window of our own comes back as an event after
+// them, and its answer is queued after the actions they started.
+class ServerPing : public QAbstractNativeEventFilter {
+public:
+    explicit ServerPing(xcb_connection_t* connection) : connection_(connection) {
+        window_ = xcb_generate_id(connection_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+        xcb_flush(connection_);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ServerPing(const ServerPing&) = delete;
+    ServerPing& operator=(const ServerPing&) = delete;
+    ~ServerPing() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    void send() {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME,
+                            XCB_ATOM_STRING, 8, 4, "ping");
+        xcb_flush(connection_);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY ||
+            reinterpret_cast<const xcb_property_notify_event_t*>(event)->window != window_) {
+            return false;
+        }
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { say(QStringLiteral("pong")); });
+        return true;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
+
+ServerPing* serverPing = nullptr;
 
 void run(const QString& line) {
     app::HotKeyCenter& center = app::HotKeyCenter::shared();
@@ -84,7 +134,7 @@ void run(const QString& line) {
         center.releaseEscape(rest.toInt());
         say(QStringLiteral("released ") + escapeState(center));
     } else if (command == QLatin1String("ping")) {
-        say(QStringLiteral("pong"));
+        serverPing->send();
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {
@@ -96,6 +146,13 @@ void run(const QString& line) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        std::fputs("hotkey_driver: not on X11\n", stderr);
+        return 2;
+    }
+    ServerPing ping(x11->connection());
+    serverPing = &ping;
     app::HotKeyCenter::shared().onAction = [](app::CaptureAction action) {
         say(QStringLiteral("action ") + app::rawValue(action));
     };

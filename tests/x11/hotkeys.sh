@@ -36,9 +36,9 @@ expect() {
     IFS= read -r -t 5 -u "${DRIVER[0]}" line || fail "the driver did not say '$1'"
     [ "$line" = "$1" ] || fail "expected '$1', got '$line'"
 }
-# Nothing more was heard: the next line is the answer to a ping.
+# Nothing more was heard: the next line is the answer to a ping, which the
+# driver gives once it has heard all the X server sent before it.
 expect_quiet() {
-    sleep 0.3
     send ping
     expect pong
 }
@@ -200,6 +200,7 @@ key_repeat_is_one_press)
     expect "registered conflicts=-"
     xset r on r rate 250 30
     xdotool keydown shift+alt+super+5
+    # Held as a hand holds it, four times the repeat delay.
     sleep 1
     xdotool keyup 5
     expect "action window"

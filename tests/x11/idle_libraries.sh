@@ -30,6 +30,7 @@ check "at start"
 cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 before=$(cpu)
 for _ in $(seq 1 600); do
+    # A second without CPU is what "at rest" means here: the measure's own time.
     sleep 1
     now=$(cpu)
     [ "$now" != "$before" ] || break

@@ -45,7 +45,7 @@ stopped_primary)
     "$app" >"$scratch/second.log" 2>&1 &
     starts+=($!)
     # The running program is held this long, as a machine at a load of 40 or
-    # a long piece of work holds it.
+    # a long piece of work holds it: the stop's own length, not a wait.
     sleep 3
     kill -CONT "$pid"
     ended() { [ -z "$(running)" ]; }

@@ -465,18 +465,23 @@ window_pin_without_compositor)
 
     # Resized by the window's bottom-right corner.
     before=$pw
-    xdotool mousemove $((wx + ww - 2)) $((wy + wh - 2))
-    sleep 0.2
+    xdotool mousemove --sync $((wx + ww - 2)) $((wy + wh - 2))
     xdotool mousedown 1
-    sleep 0.2
-    xdotool mousemove $((wx + ww + 30 * s)) $((wy + wh + 30 * s))
-    sleep 0.2
-    xdotool mousemove $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
-    sleep 0.2
-    xdotool mouseup 1
+    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt $((before + $1 * s)) ]; }
+    # The press hands the resize to the window manager, which follows the
+    # pointer's moves from when it takes it: the first stretch is moved a
+    # pixel to and fro until the pin follows.
+    nudge=0
+    first_stretch() {
+        nudge=$((1 - nudge))
+        xdotool mousemove --sync $((wx + ww + 30 * s + nudge)) $((wy + wh + 30 * s))
+        grown 15
+    }
+    wait_for 30 first_stretch || fail "the window's corner did not resize the pin: $(window_geometry "$pin")"
+    xdotool mousemove --sync $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
     # Grown by the second stretch of the drag, its last.
-    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt $((before + 45 * s)) ]; }
-    wait_for 30 grown || fail "the window's corner did not resize the pin: $(window_geometry "$pin")"
+    wait_for 30 grown 45 || fail "the second stretch did not resize the pin: $(window_geometry "$pin")"
+    xdotool mouseup 1
     read_pin_frame
     wait_for 30 margin_shows_desktop 2 ||
         fail "resized, $(margin_differs "$work/desktop.png" 2) pixels around the pinned window are not the desktop's"

@@ -4,14 +4,16 @@
 # outline is exactly what the screen showed before (no black box, no black
 # corners), and the inside is the panel. At the given scale (QT_SCALE_FACTOR).
 #
-#   popups.sh CASE SCALE OUTLINE_CHECK [TEXT_TARGET]     CASE: self_timer | toast
+#   popups.sh CASE SCALE OUTLINE_CHECK PANEL_GRAB [TEXT_TARGET]
+#   CASE: self_timer | toast
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
 case_name=$1
 scale=$2
 check=${3:?}
-text_target=${4:-}
+panel_grab=${4:?}
+text_target=${5:-}
 
 target=""
 cleanup() {
@@ -25,21 +27,13 @@ mkdir -p "$work"
 # for the background.
 xsetroot -mod 7 7 -fg '#c04040' -bg '#4080c0'
 
-# One of our windows that is shown now and WIDTH pixels wide (any width when
-# none is given): sets x, y, width and height.
-find_window() {
-    local want=${1:-} w geometry
-    for w in $(our_windows); do
-        geometry=$(xwininfo -id "$w")
-        width=$(awk '/Width:/ {print $2}' <<<"$geometry")
-        height=$(awk '/Height:/ {print $2}' <<<"$geometry")
-        x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$geometry")
-        y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$geometry")
-        if [ -z "$want" ] || [ "$width" = "$want" ]; then
-            return 0
-        fi
-    done
-    return 1
+# The screen in during.png the moment one of our panels is shown and
+# painted, caught by a program of its own (a toast is up for 1.8 s only); sets
+# x, y, width and height to the panel's window.
+grab_panel() {
+    local found
+    found=$("$panel_grab" "$pid" "$work/before.png" "$work/during.png" 60) || return 1
+    read -r x y width height <<<"$found"
 }
 
 # No compositing manager runs here: the case the masks are for.
@@ -51,9 +45,8 @@ self_timer)
     import -window root "$work/before.png"
     xdotool key shift+alt+super+4
     side=$((96 * scale))
-    wait_for 20 find_window "$side" || fail "no ${side}-pixel countdown after the area hot key"
-    sleep 0.3 # past the fade-in a compositor would run
-    import -window root "$work/during.png"
+    grab_panel || fail "no countdown painted after the area hot key"
+    [ "$width" = "$side" ] || fail "the countdown is ${width} pixels wide, not $side"
     "$check" "$work/before.png" "$work/during.png" "$x" "$y" "$width" "$height" \
         $((22 * scale)) 24 || fail "the countdown changes the screen outside its rounded square"
     xdotool key Escape
@@ -70,9 +63,7 @@ toast)
     drag 230 230 1070 570
     wait_for 300 grep -q 'coordinator: text toast title="No text found"' "$log" ||
         fail "no \"No text found\" toast"
-    wait_for 20 find_window || fail "no toast window is shown"
-    sleep 0.2
-    import -window root "$work/during.png"
+    grab_panel || fail "no toast painted"
     # The capsule lies inside a 12-point margin kept for the shadow.
     inset=$((12 * scale))
     capsule_height=$((height - 2 * inset))

@@ -111,13 +111,22 @@ escape)
     wait_for 20 no_window_shown ||
         fail "a window of the program is left after Escape: $(our_windows)"
     wait_for 20 no_capture_thread || fail "the capture thread outlived the capture"
-    sleep 1
-    [ -z "$(files)" ] || fail "Escape wrote a file: $(files)"
     "$probe" none Escape >/dev/null || fail "Escape is still held after the capture"
     no_failure_traced
-    # The program is free for the next capture.
+    # The program is free for the next capture. Once its screenshot is
+    # saved, a picture of the cancelled capture, saved before it, would be
+    # there too.
     xdotool key shift+alt+super+3
-    wait_for 30 one_file || fail "no screenshot after the cancelled capture"
+    screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+    screenshot_saved() {
+        local f
+        while IFS= read -r f; do
+            [[ "$(basename "$f")" != .* ]] && [ "$(size_of "$f" 2>/dev/null)" = "$screen" ] && return 0
+        done < <(files)
+        return 1
+    }
+    wait_for 30 screenshot_saved || fail "no screenshot after the cancelled capture: $(files)"
+    one_file || fail "Escape wrote a file: $(files)"
     ;;
 window_closes)
     # The page closes mid-capture: the capture loses track for good, and

@@ -9,35 +9,18 @@
 # SCALE is the program's QT_SCALE_FACTOR (1 by default); the target's window
 # keeps its place and size in pixels.
 set -euo pipefail
-app=${VEXLIN_APP:?}
+# shellcheck source=tests/x11/lib.sh
+source "$(dirname "$0")/lib.sh"
 case_name=$1
 target_program=${2:?}
 scale=${3:-1}
-scratch=${VEXLIN_RIG_HOME:?}
-log="$scratch/app.log"
 
-pid=""
 target=""
-fail() {
-    echo "FAIL: $*"
-    [ -f "$log" ] && sed 's/^/  app: /' "$log"
-    exit 1
-}
 cleanup() {
-    for p in $pid $target; do kill -TERM "$p" 2>/dev/null || true; done
-    for p in $pid $target; do wait "$p" 2>/dev/null || true; done
+    stop_app
+    [ -z "$target" ] || { kill -TERM "$target" 2>/dev/null || true; wait "$target" 2>/dev/null || true; }
 }
 trap cleanup EXIT
-
-wait_for() { # tenths of a second, command…
-    local tries=$1
-    shift
-    for _ in $(seq 1 $((tries * ${VEXLIN_TEST_PATIENCE:-6}))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # The target's window lies at (200,200) and is 900 × 400: the drag stays
 # within it, unless a case takes the dark desktop around it as well.
@@ -74,40 +57,31 @@ esac
 target=$!
 wait_for 100 grep -q ready "$scratch/target.out" || fail "the target window did not come up"
 
-QT_SCALE_FACTOR=$scale VEXLIN_TRACE_COORDINATOR=1 "$app" >"$log" 2>&1 &
-pid=$!
-wait_for 100 grep -q "hotkeys conflicts=" "$log" || fail "the program did not register its hot keys"
+QT_SCALE_FACTOR=$scale start_app
 
 # Something else owns the clipboard before, so that a stale copy cannot pass.
+# xclip takes it only once it has gone to the background; a claim after the
+# program's copy would take the clipboard back from it.
 printf 'before' | xclip -selection clipboard -i
+holds_before() { [ "$(timeout 30 xclip -selection clipboard -o 2>/dev/null)" = before ]; }
+wait_for 50 holds_before || fail "xclip did not take the clipboard"
 xdotool key shift+alt+super+2
-overlay_open() { [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)" ]; }
 wait_for 50 grep -q "coordinator: text step select area text" "$log" ||
     fail "the text hot key did not reach the coordinator"
-wait_for 50 overlay_open || fail "no selection overlay opened"
-sleep 0.3
-
-xdotool mousemove "${from[0]}" "${from[1]}"
-sleep 0.1
-xdotool mousedown 1
-sleep 0.1
-xdotool mousemove 600 400
-sleep 0.1
-xdotool mousemove "${to[0]}" "${to[1]}"
-sleep 0.1
-xdotool mouseup 1
+# The overlay takes the pointer from the moment it is mapped.
+wait_for 50 overlay_up || fail "no selection overlay opened"
+drag "${from[0]}" "${from[1]}" "${to[0]}" "${to[1]}"
 
 wait_for 300 grep -q "coordinator: text toast title=\"[^R]" "$log" ||
-    fail "no result toast within 30 s"
+    fail "no result toast"
 grep -qF "coordinator: $want_toast" "$log" ||
     fail "the toast is not: $want_toast"
 # The overlay is gone by now: what shows is the toast itself.
-wait_for 10 overlay_open || fail "no toast window is shown"
+wait_for 10 overlay_up || fail "no toast window is shown"
 got=$(xclip -selection clipboard -o)
 [ "$got" = "$want_clipboard" ] || fail "the clipboard holds '$got', not '$want_clipboard'"
 # The toast goes by itself, and nothing of ours stays on the screen.
-nothing_shown() { ! overlay_open; }
-wait_for 40 nothing_shown || fail "a window of the program stays on the screen"
+wait_for 40 no_window_shown || fail "a window of the program stays on the screen"
 # The clipboard is still served once the toast has gone.
 [ "$(xclip -selection clipboard -o)" = "$want_clipboard" ] || fail "the clipboard changed"
 kill -0 "$pid" || fail "the program ended"

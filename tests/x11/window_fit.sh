@@ -23,8 +23,10 @@ read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); 
 # The pictures' names say the screen as well as the scale: two cases share a scale.
 pictured() { echo "$VEXLIN_PICTURES/$1-${screen_w}x${screen_h}-scale${QT_SCALE_FACTOR:-1}.png"; }
 
-# The window with its window manager's frame inside the screen.
-whole_on_screen() { # window what
+# The window with its window manager's frame inside the screen; $where says
+# where it stands.
+where=""
+fits() { # window
     local info x y w h left right top bottom
     info=$(xwininfo -id "$1")
     x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
@@ -34,32 +36,39 @@ whole_on_screen() { # window what
     read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS |
         sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
     left=${left:-0} right=${right:-0} top=${top:-0} bottom=${bottom:-0}
+    where="${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}, frame $left $right $top $bottom"
     [ $((x - left)) -ge 0 ] && [ $((y - top)) -ge 0 ] &&
-        [ $((x + w + right)) -le "$screen_w" ] && [ $((y + h + bottom)) -le "$screen_h" ] ||
-        fail "$2 runs off the ${screen_w}x${screen_h} screen: ${w}x${h}+${x}+${y}, frame $left $right $top $bottom"
-    echo "$2: ${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}"
+        [ $((x + w + right)) -le "$screen_w" ] && [ $((y + h + bottom)) -le "$screen_h" ]
 }
 
 # The window in the middle of the screen: across, its middle is the screen's;
 # down, its title bar may count or not, and a window taller than the screen
 # stands at its top.
-centred() { # window what
+centred() { # window
     local w h x y top off_x off_y
     read -r w h x y <<<"$(window_geometry "$1" | tr 'x+' '  ')"
     read -r _ _ top _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
     off_x=$((x + w / 2 - screen_w / 2))
     off_y=$((y + h / 2 - screen_h / 2))
-    [ "${off_x#-}" -le 2 ] && { [ "${off_y#-}" -le $((top + 2)) ] || [ $((y - top)) -eq 0 ]; } ||
-        fail "$2 stands at ${w}x${h}+${x}+${y} on ${screen_w}x${screen_h}"
+    [ "${off_x#-}" -le 2 ] && { [ "${off_y#-}" -le $((top + 2)) ] || [ $((y - top)) -eq 0 ]; }
 }
 
-# The settled place of a window: the same twice in a row.
-settled() { # window
-    local a b
-    a=$(window_geometry "$1")
-    sleep 0.3
-    b=$(window_geometry "$1")
-    [ "$a" = "$b" ]
+# Taken in by the window manager, which frames a window before it maps it.
+managed() { # window
+    xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= *[0-9]'
+}
+# The window managed and whole on the screen, and centred when asked: a
+# window the program or the window manager still moves comes there or fails.
+placed() { # window [centred]
+    managed "$1" && fits "$1" && { [ -z "${2:-}" ] || centred "$1"; }
+}
+placed_whole() { # window what
+    wait_for 30 placed "$1" || fail "$2 runs off the screen: $where"
+    echo "$2: $where"
+}
+placed_centred() { # window what
+    wait_for 30 placed "$1" centred || fail "$2 is not whole and centred: $where"
+    echo "$2: $where"
 }
 
 start_app
@@ -69,9 +78,7 @@ find_welcome() {
     [ -n "$welcome" ]
 }
 wait_for 50 find_welcome || fail "a first start showed no welcome guide"
-wait_for 30 settled "$welcome" || fail "the welcome guide does not settle"
-whole_on_screen "$welcome" "the welcome guide"
-centred "$welcome" "the welcome guide"
+placed_centred "$welcome" "the welcome guide"
 import -window "$welcome" "$work/welcome.png"
 [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/welcome.png" "$(pictured welcome)"
 # Its closing button ends the guide: Return presses it.
@@ -87,8 +94,7 @@ find_settings() {
     [ -n "$settings" ]
 }
 wait_for 50 find_settings || fail "the second start opened no settings"
-wait_for 30 settled "$settings" || fail "the settings do not settle"
-whole_on_screen "$settings" "the settings"
+placed_whole "$settings" "the settings"
 [ -z "${VEXLIN_PICTURES:-}" ] || import -window "$settings" "$(pictured settings)"
 xdotool windowactivate --sync "$settings" 2>/dev/null || true
 xdotool key ctrl+w
@@ -103,8 +109,7 @@ find_editor() {
     [ -n "$editor" ]
 }
 wait_for 50 find_editor || fail "the full-screen capture opened no editor"
-wait_for 30 settled "$editor" || fail "the editor does not settle"
-whole_on_screen "$editor" "the editor"
+placed_whole "$editor" "the editor"
 [ -z "${VEXLIN_PICTURES:-}" ] || import -window "$editor" "$(pictured editor)"
 
 # An item of the editor's application menu, the first menu of its bar: the
@@ -115,20 +120,22 @@ from_menu() { # points-down window-title what
     read -r x y < <(xwininfo -id "$editor" |
         awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {print x, $4}')
     xdotool windowactivate --sync "$editor" 2>/dev/null || true
+    local shown
+    shown=$(our_windows | wc -l)
     xdotool mousemove $((x + $(points 40))) $((y + $(points 10))) click 1
-    sleep 0.8
-    xdotool mousemove $((x + $(points 60))) $((y + $(points "$1")))
-    sleep 0.3
+    # A press and release on an item pick it whether or not the pointer
+    # rested on it: the menu open is all the click needs.
+    menu_open() { [ "$(our_windows | wc -l)" -gt "$shown" ]; }
+    wait_for 30 menu_open || fail "the editor's application menu did not open"
+    xdotool mousemove --sync $((x + $(points 60))) $((y + $(points "$1")))
     xdotool click 1
     find_it() {
         found=$(our_windows_named "^$title\$" | head -n 1)
         [ -n "$found" ]
     }
     wait_for 50 find_it || fail "the application menu opened no $3"
-    wait_for 30 settled "$found" || fail "the $3 does not settle"
-    whole_on_screen "$found" "the $3"
     # It opens in the middle of the screen, not beside the editor.
-    centred "$found" "the $3"
+    placed_centred "$found" "the $3"
     [ -z "${VEXLIN_PICTURES:-}" ] ||
         import -window "$found" "$(pictured "${3// /-}")"
     closed() { [ -z "$(our_windows_named "^$title\$")" ]; }
@@ -155,7 +162,6 @@ from_menu 80 'Write a Review' 'review window' typed
 xdotool windowactivate --sync "$editor" 2>/dev/null || true
 xdotool key ctrl+comma
 wait_for 50 find_settings || fail "Ctrl+, opened no settings"
-wait_for 30 settled "$settings" || fail "the settings do not settle"
-centred "$settings" "the settings"
+placed_centred "$settings" "the settings"
 no_failure_traced
 echo "passed"

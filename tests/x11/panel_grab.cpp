@@ -1,0 +1,202 @@
+// Grabs the screen the moment a panel of a program is shown and painted:
+//   x11_panel_grab PID BEFORE.png OUT SECONDS
+// Looks, every 20 ms, for a mapped window of PID (by _NET_WM_PID, at the top
+// level or framed by the window manager) smaller than the screen; once the
+// middle of that window no longer shows what BEFORE showed there, writes the
+// root window to OUT and prints the window's "X Y WIDTH HEIGHT" in root
+// pixels. A panel that stays on the screen for a moment only (a toast) is
+// caught this way where a shell loop, a process per look, would miss it on a
+// busy machine. Exits 1 when no such panel came within SECONDS.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRect>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+class Screen {
+public:
+    Screen(xcb_connection_t* connection, xcb_window_t root, quint32 pid)
+        : connection_(connection), root_(root), pid_(pid) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection_, 0, 11, "_NET_WM_PID");
+        const Reply<xcb_intern_atom_reply_t> reply{
+            xcb_intern_atom_reply(connection_, cookie, nullptr)};
+        pidAtom_ = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        const Reply<xcb_get_geometry_reply_t> geometry{
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr)};
+        size_ = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    }
+
+    // The first mapped window of the program smaller than the screen, where
+    // it lies on the root.
+    std::optional<QRect> panel() const {
+        for (xcb_window_t top : children(root_)) {
+            if (!viewable(top)) {
+                continue;
+            }
+            std::vector<xcb_window_t> candidates{top};
+            const std::vector<xcb_window_t> inner = children(top);
+            candidates.insert(candidates.end(), inner.begin(), inner.end());
+            for (xcb_window_t window : candidates) {
+                if (!ours(window) || !viewable(window)) {
+                    continue;
+                }
+                const std::optional<QRect> rect = onRoot(window);
+                if (rect && rect->width() < size_.width() && rect->height() < size_.height()) {
+                    return rect;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The root's pixels in `area`, the whole screen when none is given.
+    QImage grab(QRect area = {}) const {
+        if (area.isEmpty()) {
+            area = QRect(QPoint(0, 0), size_);
+        }
+        const xcb_get_image_cookie_t cookie = xcb_get_image(
+            connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<qint16>(area.x()),
+            static_cast<qint16>(area.y()), static_cast<quint16>(area.width()),
+            static_cast<quint16>(area.height()), ~0U);
+        const Reply<xcb_get_image_reply_t> reply{xcb_get_image_reply(connection_, cookie, nullptr)};
+        if (!reply || reply->depth != 24) {
+            return {};
+        }
+        const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(),
+                          QImage::Format_RGB32);
+        return view.copy();
+    }
+
+private:
+    std::vector<xcb_window_t> children(xcb_window_t window) const {
+        const Reply<xcb_query_tree_reply_t> tree{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr)};
+        if (!tree) {
+            return {};
+        }
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        return {first, first + xcb_query_tree_children_length(tree.get())};
+    }
+
+    bool viewable(xcb_window_t window) const {
+        const Reply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(
+            connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    bool ours(xcb_window_t window) const {
+        const Reply<xcb_get_property_reply_t> property{xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+        return property && xcb_get_property_value_length(property.get()) == 4 &&
+               *static_cast<const quint32*>(xcb_get_property_value(property.get())) == pid_;
+    }
+
+    std::optional<QRect> onRoot(xcb_window_t window) const {
+        const Reply<xcb_get_geometry_reply_t> geometry{
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
+        const Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr)};
+        if (!geometry || !at) {
+            return std::nullopt;
+        }
+        return QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    quint32 pid_;
+    xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+    QSize size_;
+};
+
+// The middle of the panel (half its width, a quarter of its height) is the
+// panel's own.
+QRect middleOf(const QRect& panel, const QRect& screen) {
+    return QRect(panel.x() + panel.width() / 4, panel.y() + panel.height() * 3 / 8,
+                 panel.width() / 2, panel.height() / 4)
+        .intersected(screen);
+}
+
+// Hardly a pixel of the middle, as it shows now, is what was there before.
+bool painted(const QImage& before, const QImage& now, const QRect& middle) {
+    if (middle.isEmpty() || now.size() != middle.size()) {
+        return false;
+    }
+    long same = 0;
+    for (int y = 0; y < middle.height(); ++y) {
+        for (int x = 0; x < middle.width(); ++x) {
+            const bool kept = (before.pixel(middle.x() + x, middle.y() + y) & 0xffffff) ==
+                              (now.pixel(x, y) & 0xffffff);
+            same += kept ? 1 : 0;
+        }
+    }
+    return same * 20 < static_cast<long>(middle.width()) * middle.height();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s PID BEFORE.png OUT SECONDS\n", argv[0]);
+        return 2;
+    }
+    const auto pid = static_cast<quint32>(std::strtoul(argv[1], nullptr, 10));
+    const QImage before =
+        QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QString out = QString::fromLocal8Bit(argv[3]);
+    const qint64 limitMs = std::atol(argv[4]) * 1000;
+    if (before.isNull()) {
+        std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 2;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "no X server\n");
+        return 2;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i) {
+        xcb_screen_next(&it);
+    }
+    const Screen screen(connection, it.data->root, pid);
+
+    QElapsedTimer clock;
+    clock.start();
+    int exitCode = 1;
+    // A panel found is looked for again only now and then, and only its
+    // middle is read: on a busy machine a look at every window and the whole
+    // screen took much of a toast's time.
+    std::optional<QRect> panel;
+    for (int look = 0; clock.elapsed() < limitMs; ++look) {
+        if (!panel || look % 10 == 0) {
+            panel = screen.panel();
+        }
+        const QRect middle = panel ? middleOf(*panel, before.rect()) : QRect();
+        if (panel && painted(before, screen.grab(middle), middle)) {
+            const QImage whole = screen.grab();
+            exitCode = !whole.isNull() && whole.save(out) ? 0 : 2;
+            std::printf("%d %d %d %d\n", panel->x(), panel->y(), panel->width(), panel->height());
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    xcb_disconnect(connection);
+    return exitCode;
+}
