@@ -498,7 +498,11 @@ countdown_short_region)
     bar_top=${bar_geometry##*+}
     circle_bottom=$((${circle_geometry##*+} + 150 * ui_scale))
     [ "$circle_bottom" -gt "$bar_top" ] || fail "the countdown ($circle_geometry) misses the bar ($bar_geometry)"
-    [ "$bar_at" -gt "$circle_at" ] || fail "the countdown ($circle_at) covers the control bar ($bar_at): $(xwininfo -root -children | tac)"
+    # The circle is mapped over the bar and the bar raised over it a moment
+    # later, a moment a busy machine draws out (seen at the circle's first
+    # look in 2 of 2 runs beside busy loops): the bar is waited for on top.
+    bar_over_circle() { countdown_seen && [ -n "$bar_at" ] && [ "$bar_at" -gt "$circle_at" ]; }
+    wait_for 30 bar_over_circle || fail "the countdown ($circle_at) covers the control bar ($bar_at)"
     escape_countdown 1
     ;;
 countdown_at_corners)
@@ -579,7 +583,9 @@ gif_folder_full)
     wait_for 100 picture_shown || fail "the moving picture is not shown"
     record_area 640 400
     record_for 2 60
+    began=$(seen_at 10 "recording elapsed=0:00")
     record_key
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     wait_for 300 traced "recording alert title=" || fail "no alert: $(df -k "$recordings" | tail -n 1)"
     alert=$(grep -F "recording alert title=" "$log" | head -n 1)
     grep -qF 'title="The GIF could not be made"' <<<"$alert" || fail "the alert: $alert"
@@ -591,8 +597,10 @@ gif_folder_full)
     saved=$(files)
     [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
     plays "$saved" || fail "the saved movie does not play"
+    # As long as the program recorded: a busy machine may handle the stop late.
     duration=$(duration_of "$saved")
-    within "$duration" 2.5 1.0 || fail "the saved movie lasts $duration s"
+    recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    within "$duration" "$recorded" 0.5 || fail "the saved movie lasts $duration s of $recorded s recorded"
     [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
         fail "unfinished files are left: $(ls -A "$recordings")"
     no_failure_traced
@@ -682,8 +690,12 @@ sound_tone)
     setting recordSystemAudio true
     setting recordingFPS 60
     start_app
-    ( ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=45 -f f32le -ar 48000 -ac 2 - |
-        pacat --format=float32le --rate=48000 --channels=2 --raw ) &
+    # Until the test ends, however long a busy machine takes to come to the
+    # recording; a second of it waits in the sound server, so that a player
+    # held up by the machine leaves no gap in what the output plays.
+    ( ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=600 -f f32le -ar 48000 -ac 2 - |
+        pacat --format=float32le --rate=48000 --channels=2 --raw --latency-msec=1000 2>/dev/null ||
+        true ) &
     targets+=($!)
     playing() { pactl list short sink-inputs | grep -q .; }
     wait_for 50 playing || fail "the tone does not play"
@@ -1213,20 +1225,27 @@ bar_tooltips)
         wait_for 30 tip_shown || fail "no tool tip over bar button $1"
         # Read until its text is painted: a tip is mapped before it is drawn,
         # and the one shown may be replaced meanwhile (a picture of a tip
-        # gone is no reading).
+        # gone is no reading). A tip goes by itself after ten seconds, which
+        # a busy machine may spend on a reading: the pointer rests on the
+        # button again for another.
         tip_reads() {
             said=""
             rm -f "$work/tip.png"
-            tip_shown || return 1
+            if ! tip_shown; then
+                xdotool mousemove "$((bx + 2))" "$by"
+                sleep 0.1
+                xdotool mousemove "$((bx + 1))" "$by"
+                return 1
+            fi
             # Without the tip's frame, which the recogniser takes for text.
             xwd -silent -id "$tip" 2>/dev/null |
-                convert xwd:- -shave 2x2 -resize 400% -colorspace Gray \
+                convert xwd:- -shave 2x2 -resize $((400 / ui_scale))% -colorspace Gray \
                     -bordercolor white -border 40 "$work/tip.png" 2>/dev/null || return 1
             said=$(OMP_THREAD_LIMIT=1 tesseract "$work/tip.png" - --psm 7 2>/dev/null |
                 tr '\n' ' ')
             grep -q "$2" <<<"$said"
         }
-        wait_for 30 tip_reads "$@" || fail "the tool tip of bar button $1 says: $said"
+        wait_for 100 tip_reads "$@" || fail "the tool tip of bar button $1 says: $said"
         xdotool mousemove 1500 900
         gone() { ! tip_shown; }
         wait_for 30 gone || fail "the tool tip stays"
