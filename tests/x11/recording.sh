@@ -36,7 +36,18 @@ record_key() { xdotool key shift+alt+super+7; }
 record_for() { # SECONDS TENTHS
     record_key
     seen_at 100 "recording elapsed=0:00" >/dev/null
-    seen_at "$2" "recording elapsed=0:0$1" >/dev/null
+    wait_recorded "$1" "$2"
+}
+# Waits until the recording's time has reached SECONDS: a busy machine may
+# pass over a second in the time it shows (0:03, then 0:05).
+wait_recorded() { # SECONDS TENTHS
+    recorded_for() {
+        local shown
+        shown=$(grep -o "recording elapsed=[0-9]*:[0-9]*" "$log" | tail -n 1)
+        shown=${shown#*=}
+        [ -n "$shown" ] && [ $((10#${shown%%:*} * 60 + 10#${shown#*:})) -ge "$1" ]
+    }
+    wait_for "$2" recorded_for "$1" || fail "not recorded for $1 s within $(($2 * ${VEXLIN_TEST_PATIENCE:-6} / 10)) s"
 }
 traced() { grep -qF -- "$1" "$log"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -621,7 +632,7 @@ sound_server_stops)
     kill -TERM "${VEXLIN_PULSE_PID:?}"
     wait_for 50 traced 'recording sound-note="Sound is no longer recorded: ' ||
         fail "no note of the lost sound: $(grep 'sound-note\|alert' "$log")"
-    seen_at 40 "recording elapsed=0:03" >/dev/null
+    wait_recorded 3 40
     ! traced "recording alert" || fail "the recording was stopped: $(grep 'recording alert' "$log")"
     record_key
     stopped=$(seen_at 50 "recording phase=finishing(Saving")
@@ -1098,7 +1109,7 @@ camera_without_device)
     wait_for 30 bar_shown || fail "no control bar is shown"
     [ -z "$(our_windows_named '^Camera$')" ] || fail "a camera bubble is shown"
     record_key
-    seen_at 30 "recording elapsed=0:01" >/dev/null
+    wait_recorded 1 100
     [ -z "$(our_windows_named '^Camera$')" ] || fail "a camera bubble is shown while recording"
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
