@@ -3,8 +3,10 @@
 #include "desktop/DropShadow.h"
 #include "desktop/PanelSurface.h"
 #include "platform/CompositingWatch.h"
+#include "platform/RecordingTrace.h"
 #include "platform/WindowShape.h"
 
+#include <QDateTime>
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -85,6 +87,14 @@ constexpr double kFadeSeconds = 0.25;
 // movie, and each step costs the X server a new shape (or a repaint), which
 // at 60 steps made the overlay cost a recording a third more.
 constexpr int kTickMs = 33;
+
+// When a pulse or the label comes into sight and leaves it, stamped with the
+// wall clock in ms: a movie's frames are set against what the screen showed
+// by these moments, however late a busy machine showed it.
+void traceOverlay(const char* what) {
+    qCInfo(platform::recordingTrace, "overlay %s at=%lld", what,
+           static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+}
 
 QPainterPath capsule(const QRectF& rect) {
     QPainterPath path;
@@ -240,7 +250,7 @@ void RecordingOverlayWindow::addClickPulse(QPointF global, int button) {
     if (!color || !geometry().contains(global.toPoint())) {
         return;
     }
-    Pulse added{global - QPointF(geometry().topLeft()), *color, {}, 0};
+    Pulse added{global - QPointF(geometry().topLeft()), *color, {}, 0, false};
     added.age.start();
     pulses_.push_back(added);
     update(pulseBounds(added.centre).toAlignedRect());
@@ -261,12 +271,17 @@ void RecordingOverlayWindow::setLabelText(const std::optional<QString>& text) {
         fadingText_ = *text_;
     }
     text_ = text;
+    if (appearing) {
+        traceOverlay("label shown");
+    }
     if (translucent_ && (appearing || disappearing)) {
         fadingIn_ = appearing;
         fade_.start();
         if (!ticker_.isActive()) {
             ticker_.start(kTickMs, Qt::PreciseTimer, this);
         }
+    } else if (disappearing) {
+        traceOverlay("label gone");
     }
     update(before.united(labelRect()).toAlignedRect().adjusted(-20, -20, 20, 20));
     reshape();
@@ -302,14 +317,18 @@ void RecordingOverlayWindow::tick() {
             update(pulseBounds(p.centre).toAlignedRect());
         }
     }
-    std::erase_if(pulses_,
-                  [](const Pulse& p) { return p.age.elapsed() >= pulse::lifeSeconds * 1000; });
+    std::erase_if(pulses_, [](const Pulse& p) {
+        if (p.age.elapsed() < pulse::lifeSeconds * 1000) {
+            return false;
+        }
+        traceOverlay("pulse gone");
+        return true;
+    });
     bool fading = false;
     if (fade_.isValid()) {
         update(labelRect().toAlignedRect().adjusted(-20, -20, 20, 20));
         if (fade_.elapsed() >= kFadeSeconds * 1000) {
-            fade_.invalidate();
-            fadingText_.clear();
+            endFade();
         } else {
             fading = true;
         }
@@ -317,6 +336,14 @@ void RecordingOverlayWindow::tick() {
     reshape();
     if (pulses_.empty() && !fading) {
         ticker_.stop();
+    }
+}
+
+void RecordingOverlayWindow::endFade() {
+    fade_.invalidate();
+    fadingText_.clear();
+    if (!fadingIn_) {
+        traceOverlay("label gone");
     }
 }
 
@@ -350,8 +377,7 @@ void RecordingOverlayWindow::followCompositing() {
     } else {
         // A fade under way ends where it was going.
         if (fade_.isValid()) {
-            fade_.invalidate();
-            fadingText_.clear();
+            endFade();
         }
         reshape();
     }
@@ -403,7 +429,11 @@ void RecordingOverlayWindow::paintEvent(QPaintEvent* event) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.setRenderHint(QPainter::Antialiasing, translucent_);
-    for (const Pulse& p : pulses_) {
+    for (Pulse& p : pulses_) {
+        if (!p.painted) {
+            p.painted = true;
+            traceOverlay("pulse shown");
+        }
         const double seconds = p.seconds;
         if (!translucent_) {
             // The whole square the pulse can reach, in its colour: the mask

@@ -86,6 +86,7 @@ private:
         QElapsedTimer age;
         // Its age at the last frame.
         double seconds = 0;
+        bool painted = false;
     };
     static QRegion pulsePixels(const Pulse& p, qreal scale);
     static QRectF pulseBounds(const QPointF& centre);
@@ -93,6 +94,8 @@ private:
     double labelOpacity() const;
     void reshape();
     void tick();
+    // The label's fade in or out is over.
+    void endFade();
     void followCompositing();
 
     QRectF region_;

@@ -10,7 +10,9 @@ namespace platform {
 // Where a recording's frames go, told at its end when the category
 // "vexlin.recording" is on (QT_LOGGING_RULES="vexlin.recording.info=true"):
 // which ticks were taken, left out or missed and what each step cost, so a
-// movie short of frames says at which step they were lost.
+// movie short of frames says at which step they were lost. The overlay tells
+// there too when a click's pulse and the keystroke label came into sight and
+// left it, so that a movie's frames can be set against what the screen showed.
 Q_DECLARE_LOGGING_CATEGORY(recordingTrace)
 
 // Durations of one step, in nanoseconds.

@@ -18,6 +18,10 @@ save_to_shots
 setting showQuickAccess false
 setting copyToClipboard false
 recordings="$XDG_CACHE_HOME/Vexlin/Recordings"
+# The program also says when a click's pulse and the keystroke label come
+# into sight and leave it ("overlay pulse shown at=…"), and where the frames
+# of a recording went.
+export QT_LOGGING_RULES="vexlin.recording.info=true"
 tray=""
 cleanup() {
     stop_app
@@ -31,27 +35,54 @@ record_key() { xdotool key shift+alt+super+7; }
 # waiting at most TENTHS tenths of a second for them.
 record_for() { # SECONDS TENTHS
     record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
-    seen_at "$2" "recording elapsed=0:0$1" >/dev/null
+    seen_at 100 "recording elapsed=0:00" >/dev/null
+    wait_recorded "$1" "$2"
+}
+# Waits until the recording's time has reached SECONDS: a busy machine may
+# pass over a second in the time it shows (0:03, then 0:05).
+wait_recorded() { # SECONDS TENTHS
+    recorded_for() {
+        local shown
+        shown=$(grep -o "recording elapsed=[0-9]*:[0-9]*" "$log" | tail -n 1)
+        shown=${shown#*=}
+        [ -n "$shown" ] && [ $((10#${shown%%:*} * 60 + 10#${shown#*:})) -ge "$1" ]
+    }
+    wait_for "$2" recorded_for "$1" || fail "not recorded for $1 s within $(($2 * ${VEXLIN_TEST_PATIENCE:-6} / 10)) s"
 }
 traced() { grep -qF -- "$1" "$log"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 traced_times() { [ "$(grep -cF -- "$1" "$log")" -ge "$2" ]; }
+times_traced() { grep -cF -- "$1" "$log" || true; }
+# A session's steps that open windows over a 4K display or a movie's encoder
+# wait longer than other steps: beside busy loops on every core a step of a
+# second took well over the common limit's 18 s.
 # Waits for the Nth traced line (the first by default) and gives the moment,
 # in ms, the program stamped on it (a busy machine may run this script late),
 # or the moment it was seen for a line without one.
 seen_at() { # tenths line [N]
     local nth=${3:-1} at
-    wait_for "$1" traced_times "$2" "$nth" || fail "not traced within $(($1 / 10)) s: $2"
+    wait_for "$1" traced_times "$2" "$nth" ||
+        fail "not traced within $(($1 * ${VEXLIN_TEST_PATIENCE:-6} / 10)) s: $2 (${nth}×)"
     at=$(grep -F -- "$2" "$log" | sed -n "${nth}s/.* at=\([0-9]*\)$/\1/p")
     if [ -n "$at" ]; then echo "$at"; else now_ms; fi
+}
+# The selection overlay up and holding the keyboard's focus, so that the
+# keys sent next reach it (the pointer's events reach it once it is mapped).
+picker_has_keys() {
+    local focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    grep -qx -- "$focus" <<<"$(our_windows)"
+}
+wait_for_picker() {
+    wait_for 30 overlay_up || fail "no selection overlay after the hot key"
+    wait_for 30 picker_has_keys || fail "the selection overlay does not have the keyboard: $(xdotool getwindowfocus)"
 }
 # The record key, then an area W×H at 100,100.
 record_area() { # width height
     record_key
-    wait_for_overlay
+    wait_for_picker
     drag 100 100 $((100 + $1)) $((100 + $2))
-    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+    wait_for 100 traced "recording phase=setup" || fail "no session in setup"
 }
 only_in() { # folder pattern → the one matching entry
     local found
@@ -59,29 +90,25 @@ only_in() { # folder pattern → the one matching entry
     [ -n "$found" ] && [ "$(wc -l <<<"$found")" = 1 ] && echo "$found"
 }
 # The whole display: the record key, window mode, a click on the desktop.
+# The overlay takes the key and the click in the order the X server sends
+# them, and window mode picks what is under the press.
 record_whole_display() {
     record_key
-    wait_for_overlay
+    wait_for_picker
     xdotool key space
-    sleep 0.2
-    xdotool mousemove 60 60
-    sleep 0.3
-    xdotool click 1
-    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+    click_at 60 60
+    wait_for 100 traced "recording phase=setup" || fail "no session in setup"
 }
 # The recorded window: the record key, window mode, a click on the target.
 record_target() {
     record_key
-    wait_for_overlay
+    wait_for_picker
     xdotool key space
-    sleep 0.2
-    xdotool mousemove 400 300
-    sleep 0.2
-    xdotool click 1
+    click_at 400 300
     wait_for 30 traced "recording session region=" || fail "no session for the window"
     grep -q "recording session region=.* window=$((target_id))$" "$log" ||
         fail "the session does not record the target window alone: $(grep 'recording session' "$log")"
-    wait_for 30 traced "recording phase=setup" || fail "no session in setup"
+    wait_for 100 traced "recording phase=setup" || fail "no session in setup"
 }
 # The working movies now, by name, the ones still written too.
 working() { find "$recordings" -maxdepth 1 -name '*.mp4*' -printf '%f\n' 2>/dev/null | sort; }
@@ -156,6 +183,51 @@ bar_placed() {
     [ "$left" -ge "$margin" ] || left=$margin
     [ "$left" -le $((screen_width - margin - width)) ] || left=$((screen_width - margin - width))
     near "$middle" $((left + width / 2))
+}
+# The control bar and the countdown's circle, their places and their order,
+# read at once while the countdown shows: a busy machine may take longer than
+# its 9 s for a look at each window in turn. Sets bar_geometry and
+# circle_geometry ("WxH+X+Y") and bar_at and circle_at, their places among
+# the root's children from the bottom up; true once the circle is seen.
+bar_geometry=""
+circle_geometry=""
+bar_at=""
+circle_at=""
+countdown_seen() {
+    local ours children
+    ours=$(our_windows | while read -r w; do printf '0x%x ' "$w"; done)
+    children=$(xwininfo -root -children | awk '/^ +0x/' | tac)
+    read -r bar_at bar_geometry circle_at circle_geometry < <(awk -v ours="$ours" \
+        -v side="$((150 * ui_scale))x$((150 * ui_scale))" '
+        BEGIN { n = split(ours, list, " "); for (i = 1; i <= n; i++) mine[list[i]] = 1 }
+        {
+            if (!($1 in mine)) next
+            g = ""
+            for (f = 2; f <= NF; f++) if ($f ~ /^[0-9]+x[0-9]+[+-][0-9]+[+-][0-9]+$/) g = $f
+            if ($0 ~ /"Recording":/) { bar = NR; bg = g }
+            else if (g ~ "^" side "[+-]") { circle = NR; cg = g }
+        }
+        END { print bar, bg, circle, cg }' <<<"$children")
+    [ -n "$circle_geometry" ]
+}
+# Escape in the countdown of the Nth session, which ends it without a
+# recording; where a busy machine let the countdown run out first, the
+# recording it began is ended by the record key. RECORDED counts the sessions
+# before that recorded.
+recorded=0
+escape_countdown() { # n
+    local n=$1
+    xdotool key Escape
+    ended() {
+        traced_times "recording ended without a recording" $((n - recorded)) ||
+            traced_times "recording phase=recording" $((recorded + 1))
+    }
+    wait_for 30 ended || fail "Escape did not discard"
+    if traced_times "recording phase=recording" $((recorded + 1)); then
+        recorded=$((recorded + 1))
+        record_key
+        wait_for 100 traced_times "recording finished" "$recorded" || fail "the recording was not delivered"
+    fi
 }
 sleep_until() { # ms
     local left=$(($1 - $(now_ms)))
@@ -284,7 +356,6 @@ quit_making_gif)
     bar=$((${at#*+} + ${size#*x} - 30 * ui_scale))
     # GIF, then Save, at the right end of the editor's bar.
     click_at $((right - 262 * ui_scale)) "$bar"
-    sleep 0.3
     click_at $((right - 55 * ui_scale)) "$bar"
     # The GIF is written into a file without a name until it is whole.
     making() { find "/proc/$pid/fd" -lname "$recordings/#*" 2>/dev/null | grep -q .; }
@@ -369,6 +440,7 @@ killed_unsaved)
     wait_for 100 traced "recording recovered file=" || fail "the cut-off recording was not recovered"
     wait_for 30 traced "recording alert title=" || fail "no alert says it was not saved"
     alert=$(grep -F "recording alert title=" "$log" | head -n 1)
+    alerted=$(seen_at 50 "recording alert title=")
     grep -qF 'title="A recording that was cut off couldn’t be copied into the save folder"' <<<"$alert" ||
         fail "the alert: $alert"
     grep -qF "“$shots”" <<<"$alert" || fail "the alert names no cause: $alert"
@@ -381,8 +453,8 @@ killed_unsaved)
         [ -n "$box" ]
     }
     wait_for 50 alert_shown || fail "no alert is shown"
-    # It stays, past the time a note would have gone.
-    sleep 2.5
+    # It stays, past the time a note would have gone (1.8 s).
+    sleep_until $((alerted + 2500))
     alert_shown || fail "the alert went by itself"
     [ -z "${VEXLIN_PICTURES:-}" ] ||
         import -window "$box" "$VEXLIN_PICTURES/recovered-unsaved-scale$ui_scale.png"
@@ -407,7 +479,7 @@ full_working_folder)
     busy_picture 100 100 640 400
     record_area 640 400
     record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 100 "recording elapsed=0:00" >/dev/null
     wait_for 300 traced "recording alert title=" || fail "no alert while recording: $(df -k "$recordings" | tail -n 1)"
     alert=$(grep -F "recording alert title=" "$log" | head -n 1)
     grep -qF "No space left on device" <<<"$alert" || fail "the alert names no cause: $alert"
@@ -430,29 +502,19 @@ countdown_short_region)
     start_app
     record_area 480 40
     record_key
-    seen_at 20 "recording phase=countdown(9)" >/dev/null
-    bar=$(our_windows_named '^Recording$' | head -n 1)
-    [ -n "$bar" ] || fail "no control bar is shown"
-    bar_geometry=$(window_geometry "$bar")
-    circle=""
-    for w in $(our_windows); do
-        [ "$w" = "$bar" ] && continue
-        g=$(window_geometry "$w")
-        [ "${g%%+*}" = "$((150 * ui_scale))x$((150 * ui_scale))" ] && circle=$w && circle_geometry=$g
-    done
-    [ -n "$circle" ] || fail "no countdown is shown"
+    seen_at 100 "recording phase=countdown(9)" >/dev/null
+    wait_for 30 countdown_seen || fail "no countdown is shown beside the bar: $bar_geometry"
+    [ -n "$bar_geometry" ] || fail "no control bar is shown"
     # They overlap, so their order on the screen decides what shows.
     bar_top=${bar_geometry##*+}
     circle_bottom=$((${circle_geometry##*+} + 150 * ui_scale))
     [ "$circle_bottom" -gt "$bar_top" ] || fail "the countdown ($circle_geometry) misses the bar ($bar_geometry)"
-    # The root's children from the bottom up.
-    stacking=$(xwininfo -root -children | awk '/^ +0x/ { print $1 }' | tac)
-    bar_at=$(grep -n -x "$(printf '0x%x' "$bar")" <<<"$stacking" | cut -d: -f1)
-    circle_at=$(grep -n -x "$(printf '0x%x' "$circle")" <<<"$stacking" | cut -d: -f1)
-    [ -n "$bar_at" ] && [ -n "$circle_at" ] || fail "the windows are not the root's children"
-    [ "$bar_at" -gt "$circle_at" ] || fail "the countdown covers the control bar"
-    xdotool key Escape
-    wait_for 30 traced "recording ended without a recording" || fail "Escape did not discard"
+    # The circle is mapped over the bar and the bar raised over it a moment
+    # later, a moment a busy machine draws out (seen at the circle's first
+    # look in 2 of 2 runs beside busy loops): the bar is waited for on top.
+    bar_over_circle() { countdown_seen && [ -n "$bar_at" ] && [ "$bar_at" -gt "$circle_at" ]; }
+    wait_for 30 bar_over_circle || fail "the countdown ($circle_at) covers the control bar ($bar_at)"
+    escape_countdown 1
     ;;
 countdown_at_corners)
     # A region in a corner of the screen: the countdown, centred on the region
@@ -462,33 +524,23 @@ countdown_at_corners)
     start_app
     read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
     side=$((150 * ui_scale))
-    circle_geometry=""
-    circle_shown() {
-        local w g
-        for w in $(our_windows); do
-            g=$(window_geometry "$w")
-            [ "${g%%+*}" = "${side}x${side}" ] && circle_geometry=$g && return 0
-        done
-        return 1
-    }
     n=0
     for corner in "0 0 80 80" "$((screen_w - 81)) $((screen_h - 81)) $((screen_w - 1)) $((screen_h - 1))"; do
         n=$((n + 1))
         record_key
-        wait_for_overlay
+        wait_for_picker
         # shellcheck disable=SC2086 # the corner is four numbers
         drag $corner
-        wait_for 30 traced_times "recording phase=setup" "$n" || fail "no session in setup for $corner"
+        wait_for 100 traced_times "recording phase=setup" "$n" || fail "no session in setup for $corner"
         record_key
-        wait_for 20 traced_times "recording phase=countdown(9)" "$n" || fail "no countdown for $corner"
-        wait_for 30 circle_shown || fail "no countdown is shown for the region $corner"
+        wait_for 100 traced_times "recording phase=countdown(9)" "$n" || fail "no countdown for $corner"
+        wait_for 30 countdown_seen || fail "no countdown is shown for the region $corner"
         read -r _ x y <<<"$(tr 'x+' '  ' <<<"$circle_geometry" | awk '{print $1, $3, $4}')"
         [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + side)) -le "$screen_w" ] &&
             [ $((y + side)) -le "$screen_h" ] ||
             fail "the countdown of the region $corner runs off the ${screen_w}x${screen_h} screen: $circle_geometry"
-        xdotool key Escape
-        wait_for 30 traced_times "recording ended without a recording" "$n" || fail "Escape did not discard"
-        gone() { ! circle_shown; }
+        escape_countdown "$n"
+        gone() { ! countdown_seen; }
         wait_for 30 gone || fail "the countdown stays after Escape"
     done
     ;;
@@ -501,15 +553,13 @@ hidden_apps_whole_screen)
     read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
     record_whole_display
     record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 100 "recording elapsed=0:00" >/dev/null
     bar=$(our_windows_named '^Recording$' | head -n 1)
     bar_top=$(window_geometry "$bar")
     bar_top=${bar_top##*+}
     before=$(our_windows | sort)
     bar_button 1 150
-    xdotool mousemove "$bx" "$by"
-    sleep 0.2
-    xdotool click 1
+    click_at "$bx" "$by"
     list=""
     list_shown() {
         list=$(comm -13 <(echo "$before") <(our_windows | sort) | head -n 1)
@@ -544,7 +594,9 @@ gif_folder_full)
     wait_for 100 picture_shown || fail "the moving picture is not shown"
     record_area 640 400
     record_for 2 60
+    began=$(seen_at 10 "recording elapsed=0:00")
     record_key
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     wait_for 300 traced "recording alert title=" || fail "no alert: $(df -k "$recordings" | tail -n 1)"
     alert=$(grep -F "recording alert title=" "$log" | head -n 1)
     grep -qF 'title="The GIF could not be made"' <<<"$alert" || fail "the alert: $alert"
@@ -556,8 +608,10 @@ gif_folder_full)
     saved=$(files)
     [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
     plays "$saved" || fail "the saved movie does not play"
+    # As long as the program recorded: a busy machine may handle the stop late.
     duration=$(duration_of "$saved")
-    within "$duration" 2.5 1.0 || fail "the saved movie lasts $duration s"
+    recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    within "$duration" "$recorded" 0.5 || fail "the saved movie lasts $duration s of $recorded s recorded"
     [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
         fail "unfinished files are left: $(ls -A "$recordings")"
     no_failure_traced
@@ -568,23 +622,30 @@ sound_server_stops)
     # silent from there, as long as its pictures.
     setting recordSystemAudio true
     start_app
+    # (Cut off with the sound server, on purpose.)
     ( ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=20 -f f32le -ar 48000 -ac 2 - |
-        pacat --format=float32le --rate=48000 --channels=2 --raw ) &
+        pacat --format=float32le --rate=48000 --channels=2 --raw 2>/dev/null || true ) &
     targets+=($!)
     record_area 640 400
     record_for 1 30
+    began=$(seen_at 10 "recording elapsed=0:00")
     kill -TERM "${VEXLIN_PULSE_PID:?}"
     wait_for 50 traced 'recording sound-note="Sound is no longer recorded: ' ||
         fail "no note of the lost sound: $(grep 'sound-note\|alert' "$log")"
-    seen_at 40 "recording elapsed=0:03" >/dev/null
+    wait_recorded 3 40
     ! traced "recording alert" || fail "the recording was stopped: $(grep 'recording alert' "$log")"
     record_key
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     plays "$saved" || fail "the movie does not play"
     video=$(ffprobe -v error -select_streams v:0 -show_entries stream=duration -of csv=p=0 "$saved")
     sound=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$saved")
-    within "$video" 3.5 1.0 || fail "the movie lasts $video s"
+    # As long as the program recorded, from the stream's start to the stop
+    # it handled (a busy machine may notice the lost server and the key late).
+    recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    awk -v v="$video" 'BEGIN { exit !(v >= 3.0) }' && within "$video" "$recorded" 0.3 ||
+        fail "the movie lasts $video s of $recorded s recorded"
     within "$sound" "$video" 0.05 || fail "the sound lasts $sound s, the pictures $video s"
     no_failure_traced
     ;;
@@ -615,7 +676,7 @@ no_sound_server)
     start_app
     record_area 640 400
     record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 100 "recording elapsed=0:00" >/dev/null
     wait_for 30 traced 'recording sound-note="Recording without sound: no sound server is running' ||
         fail "no note of the missing sound: $(grep 'sound-note' "$log")"
     bar=$(our_windows_named '^Recording$' | head -n 1)
@@ -640,8 +701,12 @@ sound_tone)
     setting recordSystemAudio true
     setting recordingFPS 60
     start_app
-    ( ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=45 -f f32le -ar 48000 -ac 2 - |
-        pacat --format=float32le --rate=48000 --channels=2 --raw ) &
+    # Until the test ends, however long a busy machine takes to come to the
+    # recording; a second of it waits in the sound server, so that a player
+    # held up by the machine leaves no gap in what the output plays.
+    ( ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=600 -f f32le -ar 48000 -ac 2 - |
+        pacat --format=float32le --rate=48000 --channels=2 --raw --latency-msec=1000 2>/dev/null ||
+        true ) &
     targets+=($!)
     playing() { pactl list short sink-inputs | grep -q .; }
     wait_for 50 playing || fail "the tone does not play"
@@ -652,9 +717,10 @@ sound_tone)
     # being taken then.
     sleep 3
     record_key
-    began=$(seen_at 30 "recording elapsed=0:00")
+    began=$(seen_at 100 "recording elapsed=0:00")
     sleep_until $((began + 30000))
     record_key
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     wait_for 300 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     stream_length() { # v|a
@@ -664,7 +730,9 @@ sound_tone)
     sound=$(stream_length a)
     frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$saved")
     echo "pictures: $video s, $frames frames; sound: $sound s"
-    within "$video" 30 1.5 || fail "the movie lasts $video s of 30 s"
+    # As long as the program recorded: a busy machine may handle the stop late.
+    recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    within "$video" "$recorded" 1.0 || fail "the movie lasts $video s of $recorded s recorded"
     within "$sound" "$video" 0.05 || fail "the sound lasts $sound s, the pictures $video s"
     # A sound server's output starts handing its sound to a new reader up to
     # a second or two late (a null sink that played with a long latency); the
@@ -696,12 +764,12 @@ countdown)
     start_app
     record_area 320 200
     record_key
-    started=$(seen_at 20 "recording phase=countdown(3)")
+    started=$(seen_at 100 "recording phase=countdown(3)")
     record_key # during the countdown: nothing
-    wait_for 20 traced "recording-ignored phase=countdown" || fail "the record key was not ignored"
-    seen_at 20 "recording phase=countdown(2)" >/dev/null
-    seen_at 20 "recording phase=countdown(1)" >/dev/null
-    recording=$(seen_at 30 "recording phase=recording")
+    wait_for 50 traced "recording-ignored phase=countdown" || fail "the record key was not ignored"
+    seen_at 100 "recording phase=countdown(2)" >/dev/null
+    seen_at 100 "recording phase=countdown(1)" >/dev/null
+    recording=$(seen_at 100 "recording phase=recording")
     elapsed=$((recording - started))
     # Never before the 3 s are over (the program's own times). How soon
     # after them depends on the recorder's start, which a busy machine slows:
@@ -719,15 +787,18 @@ stop_by_hotkey)
     start_app
     record_area 640 400
     record_key
-    seen_at 30 "recording phase=recording" >/dev/null
-    sleep 2
+    began=$(seen_at 100 "recording elapsed=0:00")
+    sleep_until $((began + 2000))
     record_key
-    seen_at 20 "recording phase=finishing(Saving" >/dev/null
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    # As long as the program recorded: from the stream's start to the stop it
+    # handled, which a busy machine may handle later than the key was sent.
     duration=$(duration_of "$saved")
-    within "$duration" 2.0 0.4 || fail "the movie lasts $duration s"
+    recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    within "$duration" "$recorded" 0.3 || fail "the movie lasts $duration s of $recorded s recorded"
     size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$saved")
     [ "$size" = 640x400 ] || fail "the movie is $size"
     only_in "$recordings" "*.mp4" >/dev/null || fail "no single working movie: $(ls "$recordings")"
@@ -741,8 +812,8 @@ gif)
     start_app
     record_area 480 270
     record_key
-    began=$(seen_at 30 "recording phase=recording")
-    sleep 2
+    began=$(seen_at 100 "recording elapsed=0:00")
+    sleep_until $((began + 2000))
     record_key
     ended=$(seen_at 100 "recording phase=finishing(Creating GIF")
     wait_for 200 one_file || fail "no GIF saved: $(files)"
@@ -756,8 +827,8 @@ gif)
         [ "$last_delay" -ge 2 ] && [ "$last_delay" -le 9 ] ||
         fail "delays: $(identify -format '%T ' "$gif" | head -c 200)"
     frames=$(identify -format '.' "$gif" | wc -c)
-    # At least the 2 s slept; at most what the program recorded, which a busy
-    # machine may make longer by handling the stop late.
+    # At least the 2 s from the stream's start; at most what the program
+    # recorded, which a busy machine may make longer by handling the stop late.
     most=$(((ended - began) * 12 / 1000 + 2))
     [ "$frames" -ge 20 ] && [ "$frames" -le "$most" ] ||
         fail "$frames frames for $((ended - began)) ms"
@@ -770,13 +841,14 @@ click_highlights)
     start_app
     record_area 640 400
     record_key
-    seen_at 30 "recording phase=recording" >/dev/null
-    sleep 0.5
+    seen_at 100 "recording elapsed=0:00" >/dev/null
+    # A hand's clicks; the recording goes on until every pulse has left the
+    # screen.
     for _ in 1 2 3 4 5 6; do
         xdotool mousemove 420 300 click 1
         sleep 0.4
     done
-    sleep 0.3
+    seen_at 100 "overlay pulse gone" 6 >/dev/null
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
@@ -822,26 +894,34 @@ overlays_leave | overlays_leave_composited)
     record_area 640 400
     # A hand lets go of the record key's modifiers after the recording began.
     xdotool keydown shift+alt+super key 7
-    began=$(seen_at 30 "recording elapsed=0:00")
+    began=$(seen_at 100 "recording elapsed=0:00")
     sleep 0.3
     xdotool keyup shift+alt+super
     sleep 0.2
-    clicked=$(($(now_ms) - began))
+    labels=$(times_traced "overlay label shown")
     xdotool mousemove 420 300 click 1
     xdotool mousemove 1500 900 key ctrl+shift+b
-    pressed=$(($(now_ms) - began))
-    # The pulse lasts 0.5 s, the label 1.2 s after the key and its fade.
-    sleep 3
+    # The moments the program showed them, however late a busy machine did.
+    pulse_shown=$(($(seen_at 50 "overlay pulse shown") - began))
+    pulse_gone=$(($(seen_at 50 "overlay pulse gone") - began))
+    label_shown=$(($(seen_at 50 "overlay label shown" $((labels + 1))) - began))
+    label_gone=$(($(seen_at 50 "overlay label gone" $((labels + 1))) - began))
+    # A second of the desktop alone after both left the screen, and another
+    # for a frame that shows the screen later than its moment.
+    sleep_until $((began + label_gone + 2000))
     # The record key shows in the label too, so frames from here on do not count.
     stopping=$(($(now_ms) - began))
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=s=x:p=0 "$saved")
+    IFS=x read -r mw mh <<<"$size"
     # Pixels of each frame from START for LENGTH seconds that are not the
-    # desktop's colour (beyond the encoder's rounding): the largest count.
-    foreign() { # start length
-        ffmpeg -v error -ss "$1" -t "$2" -i "$saved" -f rawvideo -pix_fmt rgb24 - |
+    # desktop's colour (beyond the encoder's rounding), in the whole frame
+    # or in a W:H:X:Y part of it: the largest count.
+    foreign() { # start length [crop]
+        local crop=${3:-$mw:$mh:0:0}
+        ffmpeg -v error -ss "$1" -t "$2" -i "$saved" -vf "crop=$crop" -f rawvideo -pix_fmt rgb24 - |
             python3 -c '
 import sys
 w, h = map(int, sys.argv[1].split("x"))
@@ -857,22 +937,35 @@ for f in range(0, len(data) // (w * h * 3)):
     for channel in range(3):
         marks |= int.from_bytes(frame[channel::3].translate(far[channel]), "little")
     most = max(most, bin(marks).count("1"))
-print(most)' "$size" "$dr" "$dg" "$db"
+print(most)' "${crop%%:*}x$(cut -d: -f2 <<<"$crop")" "$dr" "$dg" "$db"
     }
-    seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
-    shown=$(foreign "$(seconds "$clicked")" 0.3)
+    seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", (ms < 0 ? 0 : ms) / 1000 }'; }
+    # A frame shows the screen as it was when it was read, which may come
+    # after the frame's moment on a busy machine: frames from a second before
+    # the pulse showed until it went, in the square about the click (the
+    # area's middle), which nothing else reaches.
+    side=$((80 * ui_scale))
+    shown=$(foreign "$(seconds $((pulse_shown - 1000)))" "$(seconds $((pulse_gone - pulse_shown + 1000)))" \
+        "$side:$side:$(((mw - side) / 2)):$(((mh - side) / 2))")
     [ "$shown" -gt 200 ] || fail "the pulse is not in the movie ($shown pixels besides the desktop)"
-    shown=$(foreign "$(seconds $((pressed + 200)))" 0.5)
+    # The label likewise, below the pulse's reach.
+    below=$((mh / 2 + 40 * ui_scale))
+    shown=$(foreign "$(seconds $((label_shown - 1000)))" "$(seconds $((label_gone - label_shown + 1000)))" \
+        "$mw:$((mh - below)):0:$below")
     [ "$shown" -gt 500 ] || fail "the label is not in the movie ($shown pixels besides the desktop)"
     # The label names the keys pressed, and not the record key's modifiers
-    # that were down when the keystroke display began.
-    ffmpeg -v error -ss "$(seconds $((pressed + 400)))" -i "$saved" -frames:v 1 "$work/label.png"
-    said=$(convert "$work/label.png" -gravity south -crop 100%x45%+0+0 +repage -negate \
-        -colorspace Gray -resize 200% png:- | OMP_THREAD_LIMIT=1 tesseract - - --psm 7 2>/dev/null)
+    # that were down when the keystroke display began: read from its last
+    # moments, when all of them are down.
+    for ms in $((label_gone - 300)) $((label_gone - 600)) $((label_gone - 900)); do
+        ffmpeg -v error -y -ss "$(seconds "$ms")" -i "$saved" -frames:v 1 "$work/label.png"
+        said=$(convert "$work/label.png" -gravity south -crop 100%x45%+0+0 +repage -negate \
+            -colorspace Gray -resize 200% png:- | OMP_THREAD_LIMIT=1 tesseract - - --psm 7 2>/dev/null)
+        [ -z "$said" ] || break
+    done
     # (The recogniser may take the l of Ctrl for an i.)
     grep -Eq '^Ctr.\+Shift\+B$' <<<"$said" || fail "the label says: $said"
     # From a second after the label has left the screen on.
-    gone=$((pressed + 1200 + 250 + 1000))
+    gone=$((label_gone + 1000))
     left=$(foreign "$(seconds "$gone")" "$(seconds $((stopping - gone)))")
     [ "$left" = 0 ] || fail "$left pixels besides the desktop after the pulse and the label left"
     wait_for 20 no_window_shown || fail "a window of ours is still shown"
@@ -889,29 +982,31 @@ keys_by_name)
     start_app
     record_area 640 400
     record_key
-    began=$(seen_at 30 "recording elapsed=0:00")
+    began=$(seen_at 100 "recording elapsed=0:00")
     escape_free() { "$probe" none Escape >/dev/null; }
     wait_for 30 escape_free || fail "Escape is still held once the recording began"
+    # Each key once the label of the one before has left the screen, so that
+    # each has a label of its own; the moments are the program's, however
+    # late a busy machine showed them.
+    labels=$(times_traced "overlay label shown")
     xdotool key Escape
-    escaped=$(($(now_ms) - began))
-    if [ -n "${VEXLIN_PICTURES:-}" ]; then
-        sleep 0.3
+    seen_at 50 "overlay label shown" $((labels + 1)) >/dev/null
+    [ -z "${VEXLIN_PICTURES:-}" ] ||
         import -window root "$VEXLIN_PICTURES/overlay-esc-scale$ui_scale.png"
-    fi
-    sleep 2
+    escaped=$(($(seen_at 50 "overlay label gone" $((labels + 1))) - began))
     xdotool key BackSpace
-    erased=$(($(now_ms) - began))
-    sleep 2
+    erased=$(($(seen_at 50 "overlay label gone" $((labels + 2))) - began))
     traced "recording ended without a recording" && fail "Escape ended the recording"
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
-    seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
-    # What the label says in the movie's frames from MS on: the first of three
-    # frames 0.3 s apart (the label lasts 1.2 s) the recogniser reads.
+    seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", (ms < 0 ? 0 : ms) / 1000 }'; }
+    # What the label says in the movie's frames before MS, when it left the
+    # screen: the first of three frames 0.3 s apart (the label lasts 1.2 s)
+    # the recogniser reads.
     label_at() { # ms
         local ms said
-        for ms in $(($1 + 300)) $(($1 + 600)) $(($1 + 900)); do
+        for ms in $(($1 - 300)) $(($1 - 600)) $(($1 - 900)); do
             ffmpeg -v error -y -ss "$(seconds "$ms")" -i "$saved" -frames:v 1 "$work/label.png"
             # The label's white letters alone, black on white.
             said=$(convert "$work/label.png" -gravity south -crop 100%x45%+0+0 +repage \
@@ -946,7 +1041,7 @@ compositor_quits)
     start_app
     record_area 640 400
     record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 100 "recording elapsed=0:00" >/dev/null
     kill "$tray" 2>/dev/null || fail "xcompmgr ended before the recording told it to quit"
     wait "$tray" 2>/dev/null || true
     tray=""
@@ -962,13 +1057,14 @@ compositor_quits)
     # The pulse lasts under half a second, while a read of the whole screen
     # takes seconds on a busy machine: the movie, read from the screen all
     # along, is where it is looked for. Three clicks, half a second apart, so
-    # that a recorder that leaves ticks out on a busy machine still has one.
+    # that a recorder that leaves ticks out on a busy machine still has one;
+    # the recording goes on until every pulse has left the screen.
     for _ in 1 2 3; do
         xdotool mousemove 420 300 click 1
         sleep 0.5
     done
+    seen_at 100 "overlay pulse gone" 3 >/dev/null
     desktop_shows || fail "the screen shows $(colour_at $((sw - 100)) $((sh - 100))) after the click"
-    sleep 0.5
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
@@ -1008,11 +1104,12 @@ camera_without_device)
     setting recordShowCamera true
     start_app
     record_area 640 400
-    sleep 1
+    # The bubble would be shown with the control bar, in the same turn.
+    bar_shown() { [ -n "$(our_windows_named '^Recording$')" ]; }
+    wait_for 30 bar_shown || fail "no control bar is shown"
     [ -z "$(our_windows_named '^Camera$')" ] || fail "a camera bubble is shown"
     record_key
-    seen_at 30 "recording phase=recording" >/dev/null
-    sleep 1
+    wait_recorded 1 100
     [ -z "$(our_windows_named '^Camera$')" ] || fail "a camera bubble is shown while recording"
     record_key
     wait_for 100 one_file || fail "no recording saved: $(files)"
@@ -1040,7 +1137,7 @@ escape)
     "$probe" none Escape >/dev/null || status=$?
     [ "$status" = 3 ] || fail "Escape is not held in setup"
     xdotool key Escape
-    wait_for 20 traced "recording ended without a recording" || fail "Escape did not end the session"
+    wait_for 50 traced "recording ended without a recording" || fail "Escape did not end the session"
     gone() {
         local tree
         tree=$(xwininfo -root -tree)
@@ -1051,7 +1148,7 @@ escape)
     }
     wait_for 20 gone || fail "a window of ours is left after Escape"
     "$probe" none Escape >/dev/null || fail "Escape is still held after the session"
-    sleep 0.5
+    # The session has ended: nothing can come later.
     [ -z "$(files)" ] || fail "Escape wrote a file: $(files)"
     [ -z "$(ls -A "$recordings" 2>/dev/null)" ] || fail "Escape left a working file: $(ls -A "$recordings")"
     no_failure_traced
@@ -1068,8 +1165,8 @@ unwritable)
         fail "no alert"
     alert_shown() { [ -n "$(our_windows_named "The recording stopped")" ]; }
     wait_for 50 alert_shown || fail "no alert"
-    wait_for 20 traced "recording ended without a recording" || fail "the session did not end"
-    sleep 0.3
+    wait_for 50 traced "recording ended without a recording" || fail "the session did not end"
+    # The session has ended: nothing can come later.
     [ -z "$(files)" ] || fail "something was delivered: $(files)"
     ;;
 pause_by_bar)
@@ -1084,7 +1181,7 @@ pause_by_bar)
     setup_width=$width
     setup_middle=$middle
     record_key
-    began=$(seen_at 30 "recording elapsed=0:00")
+    began=$(seen_at 100 "recording elapsed=0:00")
     recording_row() { bar_middle && [ "$width" -lt "$setup_width" ] && near "$middle" "$setup_middle"; }
     wait_for 30 recording_row ||
         fail "the recording bar (${width} px wide) has its middle at $middle, not $setup_middle"
@@ -1095,13 +1192,13 @@ pause_by_bar)
     # between them.
     sleep_until $((began + 2000))
     click_at "$bx" "$by"
-    paused=$(seen_at 10 "recording paused=true")
+    paused=$(seen_at 50 "recording paused=true")
     sleep_until $((paused + 1000))
     click_at "$bx" "$by"
-    resumed=$(seen_at 10 "recording paused=false")
+    resumed=$(seen_at 50 "recording paused=false")
     sleep_until $((resumed + 1000))
     record_key
-    stopped=$(seen_at 10 "recording phase=finishing(Saving")
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     active=$(awk -v a=$((paused - began + stopped - resumed)) 'BEGIN { printf "%.3f", a / 1000 }')
     read -r duration scale <<<"$(made)"
     within "$duration" "$active" 0.3 || fail "the recording claims $duration s of $active s recorded"
@@ -1119,7 +1216,7 @@ bar_tooltips)
     start_app
     record_area 640 400
     record_key
-    seen_at 30 "recording elapsed=0:00" >/dev/null
+    seen_at 100 "recording elapsed=0:00" >/dev/null
     tip_says() { # button text
         local tip="" said
         bar_button "$1"
@@ -1129,7 +1226,7 @@ bar_tooltips)
         tip_shown() {
             local w
             for w in $(our_windows); do
-                if xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP; then
+                if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP; then
                     tip=$w
                     return 0
                 fi
@@ -1137,16 +1234,29 @@ bar_tooltips)
             return 1
         }
         wait_for 30 tip_shown || fail "no tool tip over bar button $1"
-        # Read until its text is painted: a tip is mapped before it is drawn.
+        # Read until its text is painted: a tip is mapped before it is drawn,
+        # and the one shown may be replaced meanwhile (a picture of a tip
+        # gone is no reading). A tip goes by itself after ten seconds, which
+        # a busy machine may spend on a reading: the pointer rests on the
+        # button again for another.
         tip_reads() {
+            said=""
+            rm -f "$work/tip.png"
+            if ! tip_shown; then
+                xdotool mousemove "$((bx + 2))" "$by"
+                sleep 0.1
+                xdotool mousemove "$((bx + 1))" "$by"
+                return 1
+            fi
             # Without the tip's frame, which the recogniser takes for text.
-            xwd -silent -id "$tip" | convert xwd:- -shave 2x2 -resize 400% -colorspace Gray \
-                -bordercolor white -border 40 "$work/tip.png"
+            xwd -silent -id "$tip" 2>/dev/null |
+                convert xwd:- -shave 2x2 -resize $((400 / ui_scale))% -colorspace Gray \
+                    -bordercolor white -border 40 "$work/tip.png" 2>/dev/null || return 1
             said=$(OMP_THREAD_LIMIT=1 tesseract "$work/tip.png" - --psm 7 2>/dev/null |
                 tr '\n' ' ')
             grep -q "$2" <<<"$said"
         }
-        wait_for 30 tip_reads "$@" || fail "the tool tip of bar button $1 says: $said"
+        wait_for 100 tip_reads "$@" || fail "the tool tip of bar button $1 says: $said"
         xdotool mousemove 1500 900
         gone() { ! tip_shown; }
         wait_for 30 gone || fail "the tool tip stays"
@@ -1163,7 +1273,7 @@ restart_paused)
     start_app
     record_area 320 200
     record_key
-    began=$(seen_at 30 "recording elapsed=0:00")
+    began=$(seen_at 100 "recording elapsed=0:00")
     first=""
     one_working() {
         first=$(working)
@@ -1173,12 +1283,12 @@ restart_paused)
     sleep 1.5
     bar_button 3
     click_at "$bx" "$by"
-    paused=$(seen_at 10 "recording paused=true")
+    paused=$(seen_at 50 "recording paused=true")
     bar_button 2
     click_at "$bx" "$by"
-    seen_at 10 "recording paused=false" >/dev/null
+    seen_at 50 "recording paused=false" >/dev/null
     # The second stream's start.
-    restarted=$(seen_at 20 "recording elapsed=0:00" 2)
+    restarted=$(seen_at 100 "recording elapsed=0:00" 2)
     second=""
     replaced() {
         second=$(working)
@@ -1187,7 +1297,7 @@ restart_paused)
     wait_for 30 replaced || fail "working movies after the restart: $(working | tr '\n' ' '), before: $first"
     sleep_until $((restarted + 1000))
     record_key
-    stopped=$(seen_at 10 "recording phase=finishing(Saving")
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
     read -r duration _ <<<"$(made)"
     # At least 1 s of the second take, and nothing of the first (1.5 s and
     # more before the pause).
@@ -1206,14 +1316,15 @@ window_closed_countdown)
     start_app
     record_target
     record_key
-    seen_at 20 "recording phase=countdown(3)" >/dev/null
+    counted=$(seen_at 100 "recording phase=countdown(3)")
     kill "${targets[0]}"
-    wait_for 20 traced 'recording toast title="The window was closed."' ||
+    wait_for 50 traced 'recording toast title="The window was closed."' ||
         fail "no toast for the closed window"
-    wait_for 20 traced "recording ended without a recording" || fail "the session did not end"
+    wait_for 50 traced "recording ended without a recording" || fail "the session did not end"
     toast_shown() { [ -n "$(our_windows)" ]; }
     wait_for 10 toast_shown || fail "the toast is not shown"
-    sleep 1.2 # past the next countdown step
+    # Past the moment the next countdown step was due, had it gone on.
+    sleep_until $((counted + 1200))
     ! traced "recording phase=countdown(2)" || fail "the countdown went on after the end"
     ! traced "recording phase=recording" || fail "a recording started after the end"
     [ -z "$(files)" ] || fail "something was delivered: $(files)"
@@ -1225,13 +1336,18 @@ window_closed_recording)
     start_app
     record_target
     record_key
-    seen_at 30 "recording phase=recording" >/dev/null
-    sleep 1
+    began=$(seen_at 100 "recording elapsed=0:00")
+    sleep_until $((began + 1000))
     kill "${targets[0]}"
-    wait_for 20 traced 'recording toast title="The window was closed, so the recording stopped."' ||
+    wait_for 50 traced 'recording toast title="The window was closed, so the recording stopped."' ||
         fail "no toast for the closed window"
+    # As long as the program recorded until it saw the window go, which a
+    # busy machine may see later than the kill.
+    stopped=$(seen_at 50 "recording phase=finishing(Saving")
+    recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    awk -v r="$recorded" 'BEGIN { exit !(r >= 1.0) }' || fail "the recording stopped $recorded s after it began, before the window closed"
     read -r duration _ <<<"$(made)"
-    within "$duration" 1.0 0.4 || fail "the recording lasts $duration s"
+    within "$duration" "$recorded" 0.3 || fail "the recording lasts $duration s of $recorded s recorded"
     wait_for 100 one_file || fail "no recording saved: $(files)"
     no_failure_traced
     ;;
@@ -1251,7 +1367,7 @@ tray)
     [ "$(red_pixels)" = 0 ] || fail "the brand icon is red"
     record_area 320 200
     record_key
-    started=$(seen_at 30 "recording elapsed=0:00")
+    started=$(seen_at 100 "recording elapsed=0:00")
     shows_stop() { [ "$(red_pixels)" -gt 20 ]; }
     wait_for 20 shows_stop || fail "the icon is not the red stop button while recording"
     sleep_until $((started + 1500))
@@ -1263,7 +1379,7 @@ tray)
     tip_shown() {
         local w
         for w in $(our_windows); do
-            if xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP; then
+            if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP; then
                 tip=$w
                 return 0
             fi
@@ -1271,18 +1387,27 @@ tray)
         return 1
     }
     wait_for 30 tip_shown || fail "no tool tip over the icon"
-    sleep 0.2
-    xwd -silent -id "$tip" | convert xwd:- -resize 400% -colorspace Gray "$work/tip.png"
-    shot=$(($(now_ms) - started))
-    said=$(OMP_THREAD_LIMIT=1 tesseract "$work/tip.png" - 2>/dev/null | tr '\n' ' ')
-    grep -q "Stop Recording" <<<"$said" || fail "the tool tip says: $said"
+    # Read until its text is painted: a tip is mapped before it is drawn.
+    said=""
+    shot=""
+    tip_reads() {
+        said=""
+        rm -f "$work/tip.png"
+        tip_shown || return 1
+        xwd -silent -id "$tip" 2>/dev/null |
+            convert xwd:- -resize 400% -colorspace Gray "$work/tip.png" 2>/dev/null || return 1
+        shot=$(($(now_ms) - started))
+        said=$(OMP_THREAD_LIMIT=1 tesseract "$work/tip.png" - 2>/dev/null | tr '\n' ' ')
+        grep -q "Stop Recording" <<<"$said"
+    }
+    wait_for 30 tip_reads || fail "the tool tip says: $said"
     # The time when it was shown, between the hover and the picture.
     shown=$(grep -o '0:[0-5][0-9]' <<<"$said" | head -n 1)
     [ -n "$shown" ] && [ $((10#${shown#0:})) -ge $((hovered / 1000 - 1)) ] &&
         [ $((10#${shown#0:})) -le $((shot / 1000 + 1)) ] ||
         fail "the tool tip shows no elapsed time between $hovered and $shot ms: $said"
     xdotool click 1
-    seen_at 20 "recording phase=finishing(Saving" >/dev/null
+    seen_at 50 "recording phase=finishing(Saving" >/dev/null
     wait_for 100 one_file || fail "no recording saved: $(files)"
     wait_for 50 traced "recording finished" || fail "not delivered"
     not_red() { [ "$(red_pixels)" = 0 ]; }
