@@ -408,6 +408,28 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
     EXPECT_TRUE(waitFor(3000, [&] { return numberOnScreen(editor) == 120; }));
 }
 
+// What the output is given is heard only after its buffer and the device's
+// latency (a quarter of a second and more); a movie of 120 pictures a second
+// holds far fewer decoded pictures ahead than that. Its sound still gets
+// that far ahead of them, so the output's clock, which frees the pictures,
+// keeps moving and the sound plays throughout.
+TEST_F(VideoEditorOnX11, SoundRunsAheadOfThePicturesHeldForIt) {
+    testsupport::NumberedMovie quick;
+    quick.seconds = 4;
+    quick.size = QSize(320, 180);
+    quick.framesPerSecond = 120;
+    quick.soundTracks = 1;
+    const QString path = dir.file(QStringLiteral("quick.mp4"));
+    ASSERT_TRUE(testsupport::makeNumberedMovie(path, quick));
+    VideoEditorWindowController* editor = openReady(recordingOf(path));
+    videoeditor::VideoPlayer* player = editor->player();
+    player->play();
+    // Until it has played past two seconds, or given up its sound.
+    ASSERT_TRUE(waitFor(30'000, [&] { return player->position() > 2 || !player->playsSound(); }));
+    EXPECT_TRUE(player->playsSound()) << "at " << player->position();
+    EXPECT_GT(player->frameCounts().shown, 0);
+}
+
 TEST_F(VideoEditorOnX11, WithNothingToHearThePictureKeepsToTheSteadyClock) {
     struct Case {
         const char* name;
