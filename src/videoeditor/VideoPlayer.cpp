@@ -29,13 +29,16 @@
 namespace videoeditor {
 
 namespace {
-// How far decoding runs ahead of what is shown. The sound goes further
-// when the pictures are held: what the output queues (its buffer and the
+// How far decoding runs ahead of what is shown. The sound goes further,
+// past pictures not decoded yet: what the output queues (its buffer and the
 // device's latency, more on a busy machine or a wireless headset) is not
 // heard yet, so the clock that frees the pictures moves only once sound
-// beyond them is written.
+// beyond them is written; and pictures that come late (a machine too busy
+// to decode them all in time) are passed over while the sound goes on.
 constexpr std::size_t maxPictures = 8;
 constexpr double maxSoundAhead = 1.5; // seconds
+// Sound decoded before the next picture.
+constexpr double soundLead = 0.5; // seconds
 // The output starts once it holds this much.
 constexpr double soundPrime = 0.2;
 static_assert(platform::MoviePlayback::soundRate == platform::SoundOutput::rate);
@@ -221,7 +224,8 @@ private:
                 }
                 generation = generation_;
                 size = size_;
-                soundOnly = pictures_.size() >= maxPictures;
+                soundOnly =
+                    !soundHeld_ && (pictures_.size() >= maxPictures || soundAhead_ < soundLead);
             }
             if (soundOnly) {
                 const bool got = playback->nextSound(sound, maxSoundAhead);
@@ -230,7 +234,8 @@ private:
                     continue;
                 }
                 if (!got) {
-                    // Nothing more without pictures: on once one is taken.
+                    // Nothing more without pictures: on once one is decoded
+                    // or taken.
                     soundHeld_ = true;
                     continue;
                 }
@@ -247,6 +252,7 @@ private:
             switch (next) {
             case platform::MoviePlayback::Next::picture:
                 pictures_.push_back(Picture{std::move(picture.image), picture.time, generation});
+                soundHeld_ = false;
                 break;
             case platform::MoviePlayback::Next::sound:
                 soundAhead_ +=
