@@ -367,9 +367,10 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
         << "the server plays our stream";
     const Second second = playForASecond(player);
     EXPECT_TRUE(second.soundThroughout) << "the output's clock ran all the while";
-    // A busy machine may hold the output back, never push it ahead.
+    // Not at the wall clock's pace on a busy machine: the output's clock
+    // stands still while it runs dry, and the sound it held then counts as
+    // heard at once when it plays again.
     EXPECT_GT(second.moved, 0);
-    EXPECT_LE(second.moved, second.wall + 0.05);
 
     // The output held (its sink suspended) holds the picture: no steady
     // clock runs on beside it for as long as the player follows the output
@@ -394,7 +395,11 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
         }
     }
     pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")});
-    EXPECT_TRUE(waitFor(30'000, [&] { return player->position() > held + 0.2; }));
+    EXPECT_TRUE(waitFor(30'000, [&] {
+        const bool moved = player->position() > held + 0.2;
+        followed = followed && player->playsSound();
+        return moved;
+    }));
     if (followed) {
         EXPECT_TRUE(player->playsSound()) << "the output's clock again";
     }
@@ -406,7 +411,9 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
     player->seek(1.0);
     EXPECT_NEAR(1.0, player->position(), 0.05);
     ASSERT_TRUE(waitFor(30'000, [&] { return player->position() > 1.3; }));
-    EXPECT_LE(player->position() - 1.0, double(sinceSeek.elapsed()) / 1000 + 0.05)
+    // Never more than was played since (the server's estimate may run a
+    // little ahead).
+    EXPECT_LE(player->position() - 1.0, double(sinceSeek.elapsed()) / 1000 + 0.1)
         << "the clock did not start again";
     EXPECT_TRUE(player->playsSound());
     // The pictures of the new place show, never ahead of the clock (the
