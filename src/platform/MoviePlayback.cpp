@@ -67,8 +67,13 @@ struct MoviePlayback::State {
     int badPackets = 0;
     // A picture waits while sound goes out first, and the other way round.
     std::deque<Picture> pictures;
+    // The pictures' packets read past for the sound, in order, and whether
+    // the file was read to its end meanwhile.
+    std::deque<AVPacket*> heldVideo;
+    bool readEnded = false;
 
     ~State() {
+        dropHeldVideo();
         sws_freeContext(scaler);
         av_frame_free(&held);
         av_frame_free(&frame);
@@ -79,6 +84,45 @@ struct MoviePlayback::State {
     }
 
     AVStream* stream(int index) const { return format->streams[index]; }
+
+    void dropHeldVideo() {
+        for (AVPacket*& held : heldVideo) {
+            av_packet_free(&held);
+        }
+        heldVideo.clear();
+    }
+
+    // The packet that comes next in the file into `packet`; false at the
+    // end.
+    bool readPacket() {
+        if (!heldVideo.empty()) {
+            AVPacket* held = heldVideo.front();
+            heldVideo.pop_front();
+            av_packet_move_ref(packet, held);
+            av_packet_free(&held);
+            return true;
+        }
+        return !readEnded && av_read_frame(format, packet) >= 0;
+    }
+
+    void decodeSound(SoundLane& lane, const AVPacket* sent) {
+        if (avcodec_send_packet(lane.decoder, sent) >= 0) {
+            while (avcodec_receive_frame(lane.decoder, frame) == 0) {
+                addSound(lane, frame);
+                av_frame_unref(frame);
+            }
+        }
+    }
+
+    // What the sound decoders still hold once the file is read.
+    void endSound() {
+        for (const auto& lane : lanes) {
+            if (!lane->ended) {
+                decodeSound(*lane, nullptr);
+                lane->ended = true;
+            }
+        }
+    }
 
     double timeOf(int index, std::int64_t pts) const {
         return double(pts) * av_q2d(stream(index)->time_base) - origin;
@@ -332,6 +376,8 @@ bool MoviePlayback::seek(double seconds) {
     av_frame_unref(d.held);
     d.haveHeld = false;
     d.pictures.clear();
+    d.dropHeldVideo();
+    d.readEnded = false;
     d.target = seconds;
     d.targetReached = false;
     d.mixed = std::llround(seconds * soundRate);
@@ -365,22 +411,14 @@ MoviePlayback::Next MoviePlayback::next(QSize size, Picture& picture, Sound& sou
             }
             return Next::end;
         }
-        const int read = av_read_frame(d.format, d.packet);
-        if (read < 0) {
+        if (!d.readPacket()) {
             // The end: what the decoders still hold.
             d.ended = true;
             avcodec_send_packet(d.video, nullptr);
             while (avcodec_receive_frame(d.video, d.frame) == 0) {
                 d.takePicture(size);
             }
-            for (const auto& lane : d.lanes) {
-                avcodec_send_packet(lane->decoder, nullptr);
-                while (avcodec_receive_frame(lane->decoder, d.frame) == 0) {
-                    d.addSound(*lane, d.frame);
-                    av_frame_unref(d.frame);
-                }
-                lane->ended = true;
-            }
+            d.endSound();
             continue;
         }
         if (d.packet->stream_index == d.videoStream) {
@@ -393,15 +431,43 @@ MoviePlayback::Next MoviePlayback::next(QSize size, Picture& picture, Sound& sou
             }
         } else {
             for (const auto& lane : d.lanes) {
-                if (lane->stream != d.packet->stream_index) {
-                    continue;
+                if (lane->stream == d.packet->stream_index) {
+                    d.decodeSound(*lane, d.packet);
                 }
-                if (avcodec_send_packet(lane->decoder, d.packet) >= 0) {
-                    while (avcodec_receive_frame(lane->decoder, d.frame) == 0) {
-                        d.addSound(*lane, d.frame);
-                        av_frame_unref(d.frame);
-                    }
-                }
+            }
+        }
+        av_packet_unref(d.packet);
+    }
+}
+
+bool MoviePlayback::nextSound(Sound& sound, double maxAhead) {
+    State& d = *d_;
+    for (;;) {
+        if (d.mix(sound)) {
+            return true;
+        }
+        if (d.ended || d.readEnded || d.lanes.empty() ||
+            double(d.heldVideo.size()) * d.frameInterval > maxAhead) {
+            return false;
+        }
+        if (av_read_frame(d.format, d.packet) < 0) {
+            d.readEnded = true;
+            d.endSound();
+            continue;
+        }
+        if (d.packet->stream_index == d.videoStream) {
+            AVPacket* held = av_packet_alloc();
+            if (!held) {
+                av_packet_unref(d.packet);
+                return false;
+            }
+            av_packet_move_ref(held, d.packet);
+            d.heldVideo.push_back(held);
+            continue;
+        }
+        for (const auto& lane : d.lanes) {
+            if (lane->stream == d.packet->stream_index) {
+                d.decodeSound(*lane, d.packet);
             }
         }
         av_packet_unref(d.packet);

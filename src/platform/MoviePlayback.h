@@ -46,6 +46,12 @@ public:
     // empty) or a piece of sound is ready; end at the end of the movie or
     // where it cannot be decoded further.
     Next next(QSize size, Picture& picture, Sound& sound);
+    // Decodes until a piece of sound is ready while the pictures on the way
+    // are kept undecoded for next(): the sound can run ahead of the decoded
+    // pictures a player holds, by what its output keeps queued. False when
+    // the sound has ended, or when more than `maxAhead` seconds of pictures
+    // would be kept.
+    bool nextSound(Sound& sound, double maxAhead);
 
 private:
     struct State;

@@ -29,9 +29,16 @@
 namespace videoeditor {
 
 namespace {
-// How far decoding runs ahead of what is shown.
+// How far decoding runs ahead of what is shown. The sound goes further,
+// past pictures not decoded yet: what the output queues (its buffer and the
+// device's latency, more on a busy machine or a wireless headset) is not
+// heard yet, so the clock that frees the pictures moves only once sound
+// beyond them is written; and pictures that come late (a machine too busy
+// to decode them all in time) are passed over while the sound goes on.
 constexpr std::size_t maxPictures = 8;
 constexpr double maxSoundAhead = 1.5; // seconds
+// Sound decoded before the next picture.
+constexpr double soundLead = 0.5; // seconds
 // The output starts once it holds this much.
 constexpr double soundPrime = 0.2;
 static_assert(platform::MoviePlayback::soundRate == platform::SoundOutput::rate);
@@ -88,6 +95,7 @@ public:
         sounds_.clear();
         soundAhead_ = 0;
         ended_ = false;
+        soundHeld_ = false;
         wake_.notify_all();
         return generation_;
     }
@@ -109,6 +117,9 @@ public:
             taken = std::move(pictures_.front());
             pictures_.pop_front();
             first = false;
+        }
+        if (taken) {
+            soundHeld_ = false;
         }
         wake_.notify_all();
         return taken;
@@ -184,12 +195,13 @@ private:
         for (;;) {
             int generation = 0;
             QSize size;
+            bool soundOnly = false;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] {
                     return stopping_ || seekTo_ ||
-                           (!ended_ && pictures_.size() < maxPictures &&
-                            soundAhead_ < maxSoundAhead);
+                           (!ended_ && soundAhead_ < maxSoundAhead &&
+                            (pictures_.size() < maxPictures || !soundHeld_));
                 });
                 if (stopping_) {
                     return;
@@ -212,6 +224,25 @@ private:
                 }
                 generation = generation_;
                 size = size_;
+                soundOnly =
+                    !soundHeld_ && (pictures_.size() >= maxPictures || soundAhead_ < soundLead);
+            }
+            if (soundOnly) {
+                const bool got = playback->nextSound(sound, maxSoundAhead);
+                std::lock_guard lock(mutex_);
+                if (generation != generation_ || seekTo_) {
+                    continue;
+                }
+                if (!got) {
+                    // Nothing more without pictures: on once one is decoded
+                    // or taken.
+                    soundHeld_ = true;
+                    continue;
+                }
+                soundAhead_ +=
+                    double(sound.samples.size() / 2) / platform::MoviePlayback::soundRate;
+                sounds_.push_back(Sound{std::move(sound.samples), sound.time, generation});
+                continue;
             }
             const platform::MoviePlayback::Next next = playback->next(size, picture, sound);
             std::lock_guard lock(mutex_);
@@ -221,6 +252,7 @@ private:
             switch (next) {
             case platform::MoviePlayback::Next::picture:
                 pictures_.push_back(Picture{std::move(picture.image), picture.time, generation});
+                soundHeld_ = false;
                 break;
             case platform::MoviePlayback::Next::sound:
                 soundAhead_ +=
@@ -247,6 +279,8 @@ private:
     std::deque<Sound> sounds_;
     double soundAhead_ = 0;
     bool ended_ = false;
+    // The sound can go no further while the pictures are held.
+    bool soundHeld_ = false;
 };
 
 // Where the pictures are drawn: black around the picture, which is fitted

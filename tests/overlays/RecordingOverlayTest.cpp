@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace overlays {
@@ -94,7 +95,11 @@ TEST(KeystrokeMonitor, RecordedEventsBecomePresses) {
 }
 
 // The label on a compositing desktop: the text of each shown press at once,
-// gone 1.2 s after the last one; a press that shows nothing restarts nothing.
+// gone 1.2 s after the last one, never sooner; a press that shows nothing
+// restarts nothing. A busy machine may take the label down late, so the test
+// does not time it from the outside: a timer of its own, due half a second
+// before a restarted label timer could be, finds the label gone, as the
+// event loop fires timers that are due in the order of their times.
 TEST(RecordingOverlay, LabelFollowsShownPressesOnly) {
     namespace bits = platform::modifierBits;
     RecordingOverlay::Options options;
@@ -110,18 +115,25 @@ TEST(RecordingOverlay, LabelFollowsShownPressesOnly) {
     overlay.handleKey({0, 0, "A", "a"});
     EXPECT_EQ(window->labelText(), std::optional<QString>("a"));
     testsupport::pump(300);
+    const qint64 lastShown = clock.elapsed();
     overlay.handleKey({6, bits::control, "Z", "\x1a"});
     EXPECT_EQ(window->labelText(), std::optional<QString>("Ctrl+Z"));
-    const qint64 lastShown = clock.elapsed();
     testsupport::pump(600);
     // Shift alone shows nothing and keeps the timer.
+    std::optional<std::optional<QString>> beforeARestartedTimer;
+    QTimer check;
+    check.setSingleShot(true);
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout,
+                     [&] { beforeARestartedTimer = window->labelText(); });
+    check.start(RecordingOverlay::labelTimeout - std::chrono::milliseconds(500));
     overlay.handleKey({56, bits::shift, {}, {}});
     EXPECT_EQ(window->labelText(), std::optional<QString>("Ctrl+Z"));
-    testsupport::waitFor(3000, [&] { return !window->labelText(); });
-    const qint64 gone = clock.elapsed() - lastShown;
-    EXPECT_GE(gone, 1150);
-    EXPECT_LT(gone, 1700);
-    // It fades out, then nothing is left of it.
+    ASSERT_TRUE(testsupport::waitFor(60'000, [&] { return !window->labelText(); }));
+    EXPECT_GE(clock.elapsed() - lastShown, 1200) << "gone before its time";
+    ASSERT_TRUE(testsupport::waitFor(60'000, [&] { return beforeARestartedTimer.has_value(); }));
+    EXPECT_EQ(*beforeARestartedTimer, std::nullopt) << "Shift restarted the timer";
+    // It fades out (by the time since it went), then nothing is left of it.
     testsupport::pump(400);
     EXPECT_TRUE(window->labelRect().isEmpty());
 

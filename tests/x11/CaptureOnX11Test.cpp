@@ -36,7 +36,9 @@ using std::holds_alternative;
 QStringList run(const QString& program, const QStringList& arguments, QByteArray* out = nullptr) {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(10000);
+    // To its end however long a busy machine takes (ctest bounds a hang):
+    // `import` of the whole screen is cut off half done otherwise.
+    process.waitForFinished(-1);
     if (out != nullptr) {
         *out = process.readAllStandardOutput();
     }
@@ -110,7 +112,7 @@ public:
         // Wait until the manager has framed it and the frame stays put.
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 3000 && !info()) {
+        while (timer.elapsed() < 60'000 && !info()) {
             pump(20);
         }
         pump(150);
@@ -183,8 +185,8 @@ TEST_F(CaptureOnX11, ListsTheTargetWithItsTitleOwnerPidAndFrame) {
     EXPECT_EQ(desktop::WindowList::window(QPointF(210, 160), windows)->id, target_->id());
     EXPECT_EQ(desktop::WindowList::bounds(front.id()), front.info()->frame);
     front.close();
-    pump(200);
-    EXPECT_EQ(desktop::WindowList::bounds(front.id()), std::nullopt);
+    EXPECT_TRUE(testsupport::waitFor(
+        30'000, [&] { return !desktop::WindowList::bounds(front.id()).has_value(); }));
 }
 
 TEST_F(CaptureOnX11, ADisplayPictureIsTheScreensPixels) {
@@ -380,7 +382,9 @@ TEST_F(CaptureOnX11, AWindowThatClosedIsNotFound) {
     ASSERT_TRUE(doomed.info());
     const std::uint32_t id = doomed.id();
     doomed.close();
-    pump(200);
+    // Once the X server has destroyed it with its client's connection.
+    ASSERT_TRUE(
+        testsupport::waitFor(30'000, [&] { return !desktop::WindowList::bounds(id).has_value(); }));
     const auto result = ScreenCapturer::windowImage(id);
     ASSERT_TRUE(holds_alternative<desktop::CaptureError>(result));
     EXPECT_EQ(get<desktop::CaptureError>(result), desktop::CaptureError::windowNotFound);

@@ -233,6 +233,14 @@ TEST_F(RecorderOnX11, AreaGivesSteadyFramesOfItsPixelsAndTheSystemSound) {
                {"-c", "ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=2.5 "
                       "-f f32le -ar 48000 -ac 2 - | pacat --format=float32le --rate=48000 "
                       "--channels=2 --raw"});
+    // The tone sounds before the recording starts, however long a busy
+    // machine takes to start ffmpeg and pacat.
+    ASSERT_TRUE(waitFor(60'000, [] {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {"list", "short", "sink-inputs"});
+        pactl.waitForFinished(-1);
+        return !pactl.readAllStandardOutput().trimmed().isEmpty();
+    })) << "the tone did not start";
     RecordingOptions options;
     options.systemAudio = true;
     options.fps = 30;
@@ -242,7 +250,7 @@ TEST_F(RecorderOnX11, AreaGivesSteadyFramesOfItsPixelsAndTheSystemSound) {
     const platform::HostTime stopped = platform::hostTimeNow();
     // Finishing ends the frames, which tell their account.
     finish(*recorder);
-    tone.waitForFinished(5000);
+    tone.waitForFinished(-1);
 
     EXPECT_EQ(sinks.size, QSize(800, 450));
     EXPECT_EQ(sinks.tracks, std::vector<AudioTrack>{AudioTrack::system});

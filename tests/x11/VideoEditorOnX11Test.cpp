@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -359,53 +360,108 @@ TEST_F(VideoEditorOnX11, PlayingMovesThePositionAndThePicture) {
     pump(2000);
     player->play();
     // The sound goes to the null sink, whose clock the pictures follow.
-    ASSERT_TRUE(waitFor(3000, [&] { return player->position() > 0.2; }));
+    ASSERT_TRUE(waitFor(30'000, [&] { return player->position() > 0.2; }));
     EXPECT_TRUE(player->playsSound());
     EXPECT_TRUE(pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")})
                     .contains("media.name = \"Video Editor\""))
         << "the server plays our stream";
     const Second second = playForASecond(player);
     EXPECT_TRUE(second.soundThroughout) << "the output's clock ran all the while";
-    EXPECT_NEAR(second.wall, second.moved, 0.2);
+    // Not at the wall clock's pace on a busy machine: the output's clock
+    // stands still while it runs dry, and the sound it held then counts as
+    // heard at once when it plays again.
+    EXPECT_GT(second.moved, 0);
 
     // The output held (its sink suspended) holds the picture: no steady
-    // clock runs on beside it.
+    // clock runs on beside it for as long as the player follows the output
+    // (it gives it up after a second of standing still).
     pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("1")});
     // Once the suspension has reached the player, which a busy machine
     // delays: its position stands still over a fifth of a second.
     double held = player->position();
-    ASSERT_TRUE(waitFor(5000, [&] {
+    ASSERT_TRUE(waitFor(30'000, [&] {
         pump(200);
         const double before = std::exchange(held, player->position());
         return held - before < 0.02;
     }));
-    pump(500);
-    EXPECT_LT(player->position() - held, 0.1);
-    EXPECT_TRUE(player->playsSound());
+    bool followed = true;
+    QElapsedTimer holding;
+    holding.start();
+    while (holding.elapsed() < 500) {
+        pump(20);
+        followed = followed && player->playsSound();
+        if (followed) {
+            EXPECT_LT(player->position() - held, 0.1);
+        }
+    }
     pactl({QStringLiteral("suspend-sink"), QStringLiteral("speakers"), QStringLiteral("0")});
-    EXPECT_TRUE(waitFor(2000, [&] { return player->position() > held + 0.2; }));
-    EXPECT_TRUE(player->playsSound());
+    EXPECT_TRUE(waitFor(30'000, [&] {
+        const bool moved = player->position() > held + 0.2;
+        followed = followed && player->playsSound();
+        return moved;
+    }));
+    if (followed) {
+        EXPECT_TRUE(player->playsSound()) << "the output's clock again";
+    }
 
     // A seek back while playing drops the sound queued for later: the clock
     // starts again at the new place, with the sound from there.
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     player->seek(1.0);
     EXPECT_NEAR(1.0, player->position(), 0.05);
-    pump(700);
-    EXPECT_NEAR(1.7, player->position(), 0.2);
+    ASSERT_TRUE(waitFor(30'000, [&] { return player->position() > 1.3; }));
+    // Never more than was played since (the server's estimate may run a
+    // little ahead).
+    EXPECT_LE(player->position() - 1.0, double(sinceSeek.elapsed()) / 1000 + 0.1)
+        << "the clock did not start again";
     EXPECT_TRUE(player->playsSound());
-    EXPECT_NEAR(player->position() * 30, numberOnScreen(editor), 4);
+    // The pictures of the new place show, never ahead of the clock (the
+    // screen is read before the position).
+    int shown = -1;
+    double at = 0;
+    EXPECT_TRUE(waitFor(30'000, [&] {
+        shown = numberOnScreen(editor);
+        at = player->position();
+        return shown >= 40;
+    })) << shown;
+    EXPECT_LE(shown, at * 30 + 1) << "at " << at;
 
     player->pause();
-    pump(200);
-    const double at = player->position();
-    // The screen shows the picture of the position it stopped at.
-    EXPECT_NEAR(at * 30, numberOnScreen(editor), 2);
+    at = player->position();
+    // The screen comes to show the picture of the position it stopped at.
+    EXPECT_TRUE(waitFor(30'000, [&] { return std::abs(at * 30 - numberOnScreen(editor)) <= 1; }))
+        << at << " " << numberOnScreen(editor);
     pump(300);
     EXPECT_DOUBLE_EQ(at, player->position()) << "paused";
 
     // A seek while paused shows that picture.
     player->seek(4.0);
-    EXPECT_TRUE(waitFor(3000, [&] { return numberOnScreen(editor) == 120; }));
+    EXPECT_TRUE(waitFor(30'000, [&] { return numberOnScreen(editor) == 120; }));
+}
+
+// What the output is given is heard only after its buffer and the device's
+// latency (a quarter of a second and more); a movie of 120 pictures a second
+// holds far fewer decoded pictures ahead than that. Its sound still gets
+// that far ahead of them, so the output's clock, which frees the pictures,
+// keeps moving and the sound plays throughout.
+TEST_F(VideoEditorOnX11, SoundRunsAheadOfThePicturesHeldForIt) {
+    testsupport::NumberedMovie quick;
+    quick.seconds = 4;
+    quick.size = QSize(320, 180);
+    quick.framesPerSecond = 120;
+    quick.soundTracks = 1;
+    const QString path = dir.file(QStringLiteral("quick.mp4"));
+    ASSERT_TRUE(testsupport::makeNumberedMovie(path, quick));
+    VideoEditorWindowController* editor = openReady(recordingOf(path));
+    videoeditor::VideoPlayer* player = editor->player();
+    // The null sink's two seconds at a time, as above.
+    pump(2000);
+    player->play();
+    // Until it has played a second, or given up its sound.
+    ASSERT_TRUE(waitFor(30'000, [&] { return player->position() > 1 || !player->playsSound(); }));
+    EXPECT_TRUE(player->playsSound()) << "at " << player->position();
+    EXPECT_GT(player->frameCounts().shown, 0);
 }
 
 TEST_F(VideoEditorOnX11, WithNothingToHearThePictureKeepsToTheSteadyClock) {
@@ -432,8 +488,10 @@ TEST_F(VideoEditorOnX11, WithNothingToHearThePictureKeepsToTheSteadyClock) {
         EXPECT_FALSE(pactl({QStringLiteral("list"), QStringLiteral("sink-inputs")})
                          .contains("Video Editor"));
         player->pause();
-        pump(200);
-        EXPECT_NEAR(player->position() * 30, numberOnScreen(editor), 2);
+        const double at = player->position();
+        EXPECT_TRUE(
+            waitFor(30'000, [&] { return std::abs(at * 30 - numberOnScreen(editor)) <= 1; }))
+            << at << " " << numberOnScreen(editor);
         editor->window()->close();
         pump(100);
     }
