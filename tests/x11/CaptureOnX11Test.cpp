@@ -193,9 +193,16 @@ TEST_F(CaptureOnX11, ADisplayPictureIsTheScreensPixels) {
     QScreen* screen = QGuiApplication::primaryScreen();
     for (bool sharedMemory : {true, false}) {
         platform::ScreenGrabber::shared()->setSharedMemoryEnabled(sharedMemory);
-        const auto result =
-            ScreenCapturer::displaySnapshots({screen}, false, ScreenCapturer::keepSet());
-        const QImage screenNow = screenByImport();
+        // Taken while the screen stands still: the window manager may still
+        // repaint a title bar for a focus that moved in the case before.
+        decltype(ScreenCapturer::displaySnapshots({}, false, {})) result;
+        QImage screenNow;
+        ASSERT_TRUE(testsupport::waitFor(60'000, [&] {
+            const QImage before = screenByImport();
+            result = ScreenCapturer::displaySnapshots({screen}, false, ScreenCapturer::keepSet());
+            screenNow = screenByImport();
+            return before == screenNow;
+        }));
         ASSERT_TRUE(holds_alternative<std::vector<desktop::DisplaySnapshot>>(result));
         const auto& snapshots = get<std::vector<desktop::DisplaySnapshot>>(result);
         ASSERT_EQ(snapshots.size(), 1u);
