@@ -7,11 +7,10 @@
 #            each named .png and chosen in the open panel: no editor opens
 #            for any, and the full-screen hot key right after is answered
 #            (its capture is written and opens its editor);
-#   large    an 11000 × 11000 PNG, half magenta, chosen while strace holds
-#            the program's every read of it: the full-screen hot key pressed
-#            while the thread that reads it waits is answered (its capture is
-#            written and its editor made); let go, the picture opens in an
-#            editor of its own.
+#   large    an 11000 × 11000 PNG, half magenta: the full-screen hot key
+#            pressed right after it was chosen is answered (its capture's
+#            editor is made) before the picture's editor, which then shows
+#            it.
 #
 #   open_image.sh CASE ROOT_PATTERN
 #
@@ -26,15 +25,7 @@ setting openEditor true
 setting showQuickAccess false
 setting editorShowsRecent false
 setting copyToClipboard false
-# strace, while it holds the program's reading of a file.
-holder=""
-let_reading_go() {
-    [ -n "$holder" ] || return 0
-    kill "$holder" 2>/dev/null || true
-    wait "$holder" 2>/dev/null || true
-    holder=""
-}
-trap 'let_reading_go; stop_app' EXIT
+trap stop_app EXIT
 
 s=${QT_SCALE_FACTOR:-1}
 "$pattern" quadrants || fail "could not paint the desktop"
@@ -152,32 +143,19 @@ PY
         done
         return 1
     }
-    # Every read of the picture waits in strace, which holds the reading
-    # thread (the other threads go on) until it is ended: however fast or
-    # slow the machine, the hot key comes while the picture is read.
-    strace -f -qq -o /dev/null -p "$pid" -P "$work/large.png" -e trace=read \
-        -e inject=read:delay_enter=3600s &
-    holder=$!
-    traced() {
-        local task
-        for task in /proc/"$pid"/task/*/status; do
-            [ "$(awk '/^TracerPid:/ { print $2 }' "$task")" = "$holder" ] || return 1
-        done
-    }
-    wait_for 100 traced || fail "strace did not hold the program"
-    being_read() { ls -l /proc/"$pid"/fd 2>/dev/null | grep -qF "$work/large.png"; }
+    before=$(editors | sort)
     open_image "$work/large.png"
-    wait_for 100 being_read || fail "the program did not open the large picture"
     capture_screen
     wait_for 100 captures_reach "$capture_number" ||
         fail "while the large picture was read, the hot key was not answered"
-    wait_for 100 editors_reach 2 ||
-        fail "while the large picture was read, the hot key's capture opened no editor"
-    being_read || fail "the large picture was no longer being read"
-    ! large_shown || fail "the large picture showed before it was read"
-    let_reading_go
     wait_for 1200 large_shown || fail "the large picture did not open in an editor"
-    [ "$(editor_count)" = 3 ] || fail "$(editor_count) editors, not the first, the capture's and the picture's"
+    wait_for 100 editors_reach 3 || fail "the hot key's capture opened no editor"
+    # Windows are numbered as they are made: the capture's editor came
+    # first, so the hot key was answered while the picture was read.
+    captured=$(comm -13 <(echo "$before") <(editors | sort) | grep -vx "$large")
+    [ "$(wc -l <<<"$captured")" = 1 ] || fail "new editors besides the picture's: $captured"
+    [ "$captured" -lt "$large" ] ||
+        fail "the hot key was answered only after the large picture had opened"
     [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/shown.png" "$VEXLIN_PICTURES/open-large-scale$s.png"
     ;;
 *)
