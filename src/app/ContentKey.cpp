@@ -1,6 +1,6 @@
 #include "app/ContentKey.h"
 
-#include <QFile>
+#include "app/ImageFileRead.h"
 
 namespace app {
 
@@ -20,23 +20,26 @@ QString contentKey(QByteArrayView bytes) {
     return hexString(hasher.finish());
 }
 
-std::optional<QString> contentKeyOfFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes) {
+    // Asked on the main thread (does the file still hold what was saved?):
+    // a pipe put in the file's place must not hold it in open(), nor a
+    // device or a giant in reading.
+    Result<RegularFileReader> file = RegularFileReader::open(path, maxBytes);
+    if (!file) {
         return std::nullopt;
     }
     platform::Sha256 hasher;
     constexpr qint64 kPiece = 1 << 20;
-    QByteArray piece(kPiece, Qt::Uninitialized);
+    QByteArray piece;
     for (;;) {
-        const qint64 read = file.read(piece.data(), kPiece);
-        if (read < 0) {
+        piece.clear();
+        if (!file.value().readUpTo(piece, kPiece)) {
             return std::nullopt;
         }
-        if (read == 0) {
+        sha256UpdateWithData(hasher, piece);
+        if (file.value().atEnd()) {
             break;
         }
-        sha256UpdateWithData(hasher, QByteArrayView(piece.constData(), read));
     }
     return hexString(hasher.finish());
 }

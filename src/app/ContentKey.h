@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ImageFileRead.h"
 #include "platform/Sha256.h"
 
 #include <QByteArrayView>
@@ -18,7 +19,8 @@ void sha256UpdateWithData(platform::Sha256& hasher, QByteArrayView data);
 QString hexString(const platform::Sha256Digest& digest);
 
 QString contentKey(QByteArrayView bytes);
-// The key of a file's bytes, read in pieces; none when it cannot be read.
-std::optional<QString> contentKeyOfFile(const QString& path);
+// The key of a file's bytes, read in pieces; none when it cannot be read,
+// is no regular file (not waited for) or holds more than maxBytes.
+std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes = kMaxImageFileBytes);
 
 } // namespace app

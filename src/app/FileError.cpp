@@ -99,6 +99,13 @@ QString FileError::description() const {
                    "FileError", "“%1” couldn’t be saved because the file is read-only. Use "
                                 "Save As to save a copy.")
             .arg(displayName(path_));
+    case Code::notAFile:
+        //: Alert text when an image would be saved over something that is no file (a named
+        //: pipe, a device, a folder) under the file's name. %1 is the name.
+        return QCoreApplication::translate(
+                   "FileError", "“%1” couldn’t be saved because what has that name isn’t a file "
+                                "but a pipe, a device or a folder, which is left as it is.")
+            .arg(displayName(path_));
     case Code::cannotOpenFolder:
         //: Alert text when no file manager could be started to show a folder. %1 is the
         //: folder's full path.

@@ -26,6 +26,9 @@ public:
         readFailed,
         // The file at path is read-only, so it is not written over.
         readOnlyFile,
+        // What has the name at path is no regular file (a named pipe, a
+        // device, a folder), so it is not written over.
+        notAFile,
         // No program could be started to open the folder at path: no file
         // manager is set up.
         cannotOpenFolder,
@@ -56,6 +59,7 @@ public:
     static FileError readOnlyFile(const QString& path) {
         return FileError(Code::readOnlyFile, path);
     }
+    static FileError notAFile(const QString& path) { return FileError(Code::notAFile, path); }
     static FileError cannotOpenFolder(const QString& path) {
         return FileError(Code::cannotOpenFolder, path);
     }

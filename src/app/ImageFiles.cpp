@@ -135,7 +135,14 @@ Result<Done> writeDataAtomicallyOrDirect(const QByteArray& bytes, const QString&
     const QString path = info.isSymLink() && info.exists() ? info.canonicalFilePath() : given;
     const QByteArray name = platform::pathBytes(path);
     struct stat existing {};
-    if (::stat(name.constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    const bool found = ::stat(name.constData(), &existing) == 0;
+    if (found && !S_ISREG(existing.st_mode)) {
+        // A pipe would take the bytes and give them to whoever reads it (or
+        // hold the write until someone does), a device would swallow them,
+        // and renamed over either the new file would put it out of use.
+        return FileError::notAFile(given);
+    }
+    if (found) {
         // No write permission for anyone counts even for root, who may write
         // anything: the user marked the file as not to be changed.
         if ((existing.st_mode & 0222) == 0 ||
@@ -169,6 +176,11 @@ Result<QByteArray> readData(const QString& path, qint64 maxBytes) {
 
 bool fileExists(const QString& path) {
     return QFileInfo::exists(path);
+}
+
+bool isOtherThanAFile(const QString& path) {
+    struct stat info {};
+    return ::stat(platform::pathBytes(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 } // namespace app

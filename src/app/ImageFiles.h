@@ -51,7 +51,9 @@ FileError newFileError(const QString& folder, const QString& name, std::error_co
 // until the new ones are all written. On failure the old file is unchanged.
 // A read-only file is left alone (readOnlyFile): replacing it through its
 // folder would work, but is not what marking it read-only asked for. A
-// symbolic link is written through, so the link stays.
+// symbolic link is written through, so the link stays. Anything other than a
+// regular file at path (a named pipe, a device, a folder) is left alone too
+// (notAFile), without waiting for it.
 Result<Done> writeDataAtomicallyOrDirect(const QByteArray& bytes, const QString& path);
 
 // The bytes of a file (a body for SaveLocation::withFolder). Only a regular
@@ -61,5 +63,9 @@ Result<QByteArray> readData(const QString& path, qint64 maxBytes = kMaxImageFile
 
 // Whether a file or folder exists at path.
 bool fileExists(const QString& path);
+// Whether what path names (links followed) exists and is no regular file: a
+// named pipe, a device, a socket, a folder. Such a thing is never written
+// over; a failed write there says so (FileError::notAFile).
+bool isOtherThanAFile(const QString& path);
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include "app/CaptureFileName.h"
 #include "app/FilePanels.h"
 #include "app/ImageEncoding.h"
+#include "app/ImageFiles.h"
 #include "app/Preferences.h"
 #include "app/SaveLocation.h"
 #include "platform/SafeFile.h"
@@ -51,7 +52,11 @@ void saveImageWithPanel(const QImage& image, const QDateTime& date, QWidget* win
                             }
                             if (const std::error_code error =
                                     platform::SafeFile().replace(*path, *bytes)) {
-                                panels.showError(owner, FileError::writeFailed(*path, error));
+                                // A pipe, a device or a folder chosen by name is
+                                // left as it is, and said so.
+                                panels.showError(owner, isOtherThanAFile(*path)
+                                                            ? FileError::notAFile(*path)
+                                                            : FileError::writeFailed(*path, error));
                                 completion(std::nullopt);
                                 return;
                             }

@@ -1,6 +1,7 @@
 #include "delivery/PinView.h"
 
 #include "delivery/PinGeometry.h"
+#include "delivery/PinPicture.h"
 #include "delivery/PinWindow.h"
 
 #include <QAbstractButton>
@@ -102,8 +103,7 @@ void PinView::paintEvent(QPaintEvent*) {
     const QSize devicePixels = (QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1));
     if (scaled_.size() != devicePixels) {
         // The window keeps the image's proportions, so filling it is fitting it.
-        scaled_ = pin_->capture().image.scaled(devicePixels, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation);
+        scaled_ = pinPicture(pin_->capture().image, devicePixels, ratio);
         scaled_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

@@ -1,7 +1,8 @@
 #include "platform/DefaultApplications.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace platform {
 
@@ -9,13 +10,16 @@ namespace {
 
 // The desktop file ids that `group` of an ini-like file gives the type.
 QStringList idsFor(const QString& path, QLatin1String group, const QString& mimeType) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A system's whole MIME cache is well under this; a pipe or a link to a
+    // device in a list's place must not hold the share menu.
+    constexpr qint64 maxListBytes = qint64{32} << 20;
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxListBytes);
+    if (!bytes) {
         return {};
     }
     bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : bytes->split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(u'[')) {
             inGroup = line.mid(1, line.size() - 2) == group;
             continue;

@@ -1,8 +1,9 @@
 #include "platform/DesktopEntries.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
@@ -18,13 +19,16 @@ namespace {
 // "[xx]"), values with the string escapes resolved.
 QHash<QString, QString> readEntryGroup(const QString& path) {
     QHash<QString, QString> keys;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Far more than any real entry with all its translations; a pipe or a
+    // link to a device among the entries must not hold the program.
+    constexpr qint64 maxEntryBytes = qint64{4} << 20;
+    const std::optional<QByteArray> bytes = readRegularFile(path, maxEntryBytes);
+    if (!bytes) {
         return keys;
     }
     bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& text : bytes->split('\n')) {
+        const QString line = QString::fromUtf8(text).trimmed();
         if (line.isEmpty() || line.startsWith(u'#')) {
             continue;
         }

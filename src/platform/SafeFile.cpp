@@ -558,6 +558,11 @@ std::error_code SafeFile::replaceWith(const QString& path, const Writer& write) 
     std::optional<mode_t> mode;
     struct stat existing {};
     if (::stat(target.constData(), &existing) == 0) {
+        // Renamed over a named pipe, a device or a socket, the file would put
+        // it out of use (as root, even one in /dev); a folder would refuse.
+        if (!S_ISREG(existing.st_mode)) {
+            return {S_ISDIR(existing.st_mode) ? EISDIR : EINVAL, std::generic_category()};
+        }
         mode = existing.st_mode & 07777;
     }
     const qsizetype slash = target.lastIndexOf('/');
@@ -599,7 +604,9 @@ std::error_code SafeFile::replaceWith(const QString& path, const Writer& write) 
 
 std::error_code SafeFile::overwriteInPlace(const QString& path, QByteArrayView bytes) const {
     const QByteArray name = encodedPath(path);
-    const int fd = calls_.open(name.constData(), O_RDWR | O_CLOEXEC, 0);
+    // O_NONBLOCK: a pipe or a device opened to check it must not hold the
+    // thread; a regular file reads and writes the same with it.
+    const int fd = calls_.open(name.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) {
         if (errno != ENOENT) {
             return lastError();
@@ -627,6 +634,9 @@ std::error_code SafeFile::overwriteInPlace(const QString& path, QByteArrayView b
     struct stat existing {};
     if (::fstat(file.get(), &existing) != 0) {
         return lastError();
+    }
+    if (!S_ISREG(existing.st_mode)) {
+        return {EINVAL, std::generic_category()};
     }
     // Keep the old bytes so that a failed write can be undone.
     QByteArray old;

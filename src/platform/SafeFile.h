@@ -67,12 +67,15 @@ public:
 
     // Replaces (or creates) path atomically; the old file keeps its
     // permissions. On failure the old file is untouched. A symbolic link is
-    // followed: the file it names is replaced, and the link stays.
+    // followed: the file it names is replaced, and the link stays. What is
+    // no regular file (a named pipe, a device, a folder) is never replaced:
+    // EINVAL (EISDIR for a folder), at once.
     std::error_code replace(const QString& path, QByteArrayView bytes) const;
     std::error_code replaceWith(const QString& path, const Writer& write) const;
 
     // For folders that refuse new files but let an existing one be written:
-    // rewrites path in place. Space is reserved first, and if writing fails
+    // rewrites path in place; only a regular file (EINVAL otherwise, without
+    // waiting for a pipe's reader). Space is reserved first, and if writing fails
     // the old bytes are put back, so the file is either all new or all old; a
     // file this call created is removed again.
     std::error_code overwriteInPlace(const QString& path, QByteArrayView bytes) const;

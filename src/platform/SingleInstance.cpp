@@ -244,8 +244,10 @@ void SingleInstance::acceptConnections() {
                 Qt::QueuedConnection);
         });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        // Dropped whether it said nothing or too little; restarted by each
-        // request, so a client may ask again on the same connection.
+        // A request is one short line; nothing more is taken in from a
+        // client that sends without end.
+        socket->setReadBufferSize(4 * kReopen.size() + 64);
+        // Dropped whether it said nothing or too little.
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, [socket] {
@@ -253,29 +255,35 @@ void SingleInstance::acceptConnections() {
             socket->deleteLater();
         });
         deadline->start(requestTimeoutMs);
+        // One request a connection, as a second start makes it. A client
+        // that goes on sending (requests it never reads the answers to, or
+        // a line without end) is not ours: what it sends after the first
+        // line is never read, and it costs neither memory nor a window
+        // brought back each time.
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, deadline] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine();
-                if (line == kReopen) {
-                    // Answered as soon as it is read: the second start then
-                    // ends knowing that the running program has the request,
-                    // however long handling it takes (a dialog runs an event
-                    // loop of its own). The handler runs after this turn,
-                    // apart from the socket, which may be gone by then.
-                    deadline->start(requestTimeoutMs);
-                    socket->write(kAcknowledged);
-                    socket->flush();
-                    QMetaObject::invokeMethod(this, &SingleInstance::reopenRequested,
-                                              Qt::QueuedConnection);
-                } else {
-                    socket->disconnectFromServer();
-                    return;
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > 64) {
+                    socket->abort();
+                    socket->deleteLater();
                 }
+                return;
             }
-            // A client that sends a long line without an end is not ours.
-            if (socket->bytesAvailable() > 64) {
-                socket->disconnectFromServer();
+            disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+            if (socket->readLine() != kReopen) {
+                socket->abort();
+                socket->deleteLater();
+                return;
             }
+            // Answered as soon as it is read: the second start then ends
+            // knowing that the running program has the request, however long
+            // handling it takes (a dialog runs an event loop of its own). The
+            // handler runs after this turn, apart from the socket, which may
+            // be gone by then. The deadline still drops a client that does
+            // not take the answer.
+            socket->write(kAcknowledged);
+            socket->disconnectFromServer();
+            deadline->start(requestTimeoutMs);
+            QMetaObject::invokeMethod(this, &SingleInstance::reopenRequested, Qt::QueuedConnection);
         });
     }
 }

@@ -65,7 +65,8 @@ public:
     // at most this many are served at once while as many more wait their
     // turn. A second start needs one connection for a moment, so neither
     // limit is felt by it, while a flood of idle connections cannot pile up
-    // handles.
+    // handles. A connection carries one request: what follows it is never
+    // read.
     static constexpr int requestTimeoutMs = 1000;
     static constexpr int maxOpenConnections = 8;
     // The connections held now.

@@ -90,7 +90,8 @@ std::optional<app::FileError> copyOver(const QString& source, const QString& pat
     }
     if (const std::error_code error =
             platform::SafeFile().replaceWith(path, platform::SafeFile::copyOf(from.fd()))) {
-        return app::FileError::writeFailed(path, error);
+        return app::isOtherThanAFile(path) ? app::FileError::notAFile(path)
+                                           : app::FileError::writeFailed(path, error);
     }
     return std::nullopt;
 }

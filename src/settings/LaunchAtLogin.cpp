@@ -2,6 +2,7 @@
 
 #include "app/FileError.h"
 #include "app/FilePanels.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,11 +67,16 @@ QString launchAtLoginEntryPath() {
 }
 
 bool isLaunchAtLoginEnabled() {
-    QFile file(launchAtLoginEntryPath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read whenever Settings or the welcome guide shows the switch: a pipe in
+    // the entry's place must not hold them, nor a device feed them without
+    // end. Such an entry opens nothing at login either.
+    constexpr qint64 maxEntryBytes = qint64{1} << 20;
+    const std::optional<QByteArray> read =
+        platform::readRegularFile(launchAtLoginEntryPath(), maxEntryBytes);
+    if (!read) {
         return false;
     }
-    const QByteArray bytes = file.read(64 * 1024);
+    const QByteArray& bytes = *read;
     const std::optional<QString> type = entryValue(bytes, "Type");
     const std::optional<QString> exec = entryValue(bytes, "Exec");
     if (!type || *type != QLatin1String("Application") || !exec || exec->isEmpty()) {

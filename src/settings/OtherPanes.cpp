@@ -299,6 +299,12 @@ QWidget* makeQuickAccessPane(app::Preferences& preferences, QWidget* parent) {
         preferences, setting::quickAccessCloseAfter, seconds, [after, seconds](qint64 n) {
             after->setText(SettingsPanesText::tr("After %n seconds", nullptr, static_cast<int>(n)));
             const QSignalBlocker blocker(seconds);
+            // A longer time stored (by hand, or by an earlier version) is
+            // kept and shown as it is: clamped to the stepper's top, the
+            // stepper would read another number than its label and the cards.
+            if (n > seconds->maximum()) {
+                seconds->setMaximum(static_cast<int>(n));
+            }
             seconds->setValue(static_cast<int>(n));
         });
     QObject::connect(seconds, &QSpinBox::valueChanged, seconds,

@@ -385,6 +385,24 @@ TEST_F(SaveFolderTest, SavePanelCancelledSaysNothingAndWritesNothing) {
     EXPECT_TRUE(panels_.alerts.empty());
 }
 
+// A pipe chosen in the panel (asked to be replaced) is left a pipe: the
+// picture neither waits for a reader nor takes the pipe's place.
+TEST_F(SaveFolderTest, SavePanelLeavesAPipeChosenByNameAsItIs) {
+    const QByteArray pipe = QFile::encodeName(folder("pipe.png"));
+    ASSERT_EQ(0, ::mkfifo(pipe.constData(), 0600));
+    panels_.saveAnswer = folder("pipe.png");
+    std::optional<QString> result = QString("unset");
+    saveImageWithPanel(sample(), captureDate, nullptr, 1.0,
+                       [&](std::optional<QString> path) { result = path; });
+    EXPECT_EQ(std::nullopt, result);
+    ASSERT_EQ(1u, panels_.alerts.size());
+    EXPECT_TRUE(panels_.alerts.back().contains("pipe.png”"));
+    EXPECT_TRUE(panels_.alerts.back().contains("isn’t a file"));
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(pipe.constData(), &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // Once the user confirmed the panel, any failure is shown: a write that fails
 // and an image that cannot be encoded alike. The file there stays as it was.
 TEST_F(SaveFolderTest, SavePanelShowsWriteAndEncodingFailures) {

@@ -1,8 +1,13 @@
 // Where a new pin goes, how it zooms and where it comes back to, as sums on
 // rectangles.
 #include "delivery/PinGeometry.h"
+#include "delivery/PinPicture.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pg = delivery::pinGeometry;
 
@@ -137,4 +142,44 @@ TEST(PinGeometry, ActualSizeAfterZoomIsTheImageAboutTheSameCentre) {
     // An image wider than the zoom's limit stops there.
     expectRect({-1500, 0, 4000, 600},
                pg::actualSize({400, 250, 200, 100}, {6000, 900}, 6000.0 / 900));
+}
+
+// The picture a pin paints: one to one where its window is the capture's
+// size rounded to whole points, scaled where it was zoomed.
+TEST(PinPicture, AWindowRoundedToWholePointsShowsThePixelsOneToOne) {
+    // Columns and rows in stripes one pixel wide: any stretch moves them.
+    QImage capture(201, 101, QImage::Format_RGB32);
+    for (int y = 0; y < capture.height(); ++y) {
+        for (int x = 0; x < capture.width(); ++x) {
+            capture.setPixel(x, y, qRgb(x % 2 ? 255 : 0, y % 2 ? 255 : 0, 128));
+        }
+    }
+    // As a capture at two pixels a point comes.
+    capture.setDevicePixelRatio(2);
+    struct Case {
+        const char* name;
+        QSize window;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"odd pixels at scale 2, rounded up", {202, 102}, 2},
+        {"odd width only", {202, 101}, 2},
+        {"rounded down", {200, 100}, 2},
+        {"its own size", {201, 101}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = delivery::pinPicture(capture, c.window, c.ratio);
+        ASSERT_EQ(c.window, picture.size());
+        for (int y = 0; y < c.window.height(); ++y) {
+            for (int x = 0; x < c.window.width(); ++x) {
+                // What the window has more repeats the last column and row.
+                const QPoint from(std::min(x, capture.width() - 1),
+                                  std::min(y, capture.height() - 1));
+                ASSERT_EQ(capture.pixel(from), picture.pixel(x, y)) << x << ", " << y;
+            }
+        }
+    }
+    // Zoomed, it is scaled as a whole.
+    EXPECT_EQ(QSize(402, 202), delivery::pinPicture(capture, {402, 202}, 2).size());
 }

@@ -539,6 +539,36 @@ TEST_F(FailedSaveTest, AReadOnlyFileIsNotWrittenOver) {
     EXPECT_TRUE(filesIn(saveFolder()).isEmpty());
 }
 
+// A named pipe put in the place of the editor's file: Save neither waits for
+// a writer to read the bytes the file holds, nor pours the picture into the
+// pipe or replaces it, edited or not. It says why, and Save As still works.
+TEST_F(FailedSaveTest, APipeInTheFilesPlaceIsNeitherWaitedForNorWrittenOver) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unchanged");
+        panels.alerts.clear();
+        const QString path = dir.file(edited ? "edited.png" : "unchanged.png");
+        openFile(path, "old bytes");
+        if (edited) {
+            mark();
+        }
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(0, ::mkfifo(QFile::encodeName(path).constData(), 0600));
+
+        EXPECT_FALSE(exporter.writeImage());
+
+        ASSERT_EQ(1u, panels.alerts.size());
+        EXPECT_EQ(app::FileError::Code::notAFile, panels.alerts[0].code());
+        EXPECT_TRUE(panels.alerts[0].description().contains(QFileInfo(path).fileName()));
+        struct stat info {};
+        ASSERT_EQ(0, ::lstat(QFile::encodeName(path).constData(), &info));
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        EXPECT_EQ(path, window.editorFile->path);
+        EXPECT_EQ(0, refreshed);
+        EXPECT_FALSE(badge.confirmation());
+        EXPECT_TRUE(filesIn(saveFolder()).isEmpty());
+    }
+}
+
 TEST_F(FailedSaveTest, AFileOnAReadOnlyDiskStaysAsItWas) {
     auto mount = testsupport::ScratchMount::make(dir.file("disk"), 256);
     if (!mount) {

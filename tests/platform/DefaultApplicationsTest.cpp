@@ -5,8 +5,12 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::writeAll;
 
@@ -49,4 +53,23 @@ TEST(DefaultApplications, NamesTheFirstInstalledChoice) {
             QString::fromUtf8(c.expected),
             platform::defaultApplicationName(QString::fromUtf8(c.type), lists, {apps}, entries));
     }
+}
+
+// A list that is no file (a pipe, a link to a device that never ends) is
+// passed over without waiting: the next list still names the application.
+TEST(DefaultApplications, AListThatIsNoFileIsPassedOver) {
+    testsupport::TempDir dir;
+    const QString apps = dir.file("apps");
+    QDir().mkpath(apps);
+    writeAll(apps + "/paint.desktop", "[Desktop Entry]\nType=Application\nName=Paint\nExec=p\n");
+    writeAll(dir.file("mimeapps.list"), "[Default Applications]\nimage/png=paint.desktop\n");
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(dir.file("pipe.list")).constData(), 0600));
+    ASSERT_EQ(0, ::symlink("/dev/zero", QFile::encodeName(dir.file("zero.list")).constData()));
+    const platform::DesktopEntries entries({apps});
+
+    EXPECT_EQ(QStringLiteral("Paint"),
+              platform::defaultApplicationName(
+                  QStringLiteral("image/png"),
+                  {dir.file("pipe.list"), dir.file("zero.list"), dir.file("mimeapps.list")}, {apps},
+                  entries));
 }

@@ -3,9 +3,13 @@
 #include "support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -146,6 +150,29 @@ public:
 private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
+
+// Names that are no files among the entries (a pipe, links to a pipe and to
+// a device that never ends, a file larger than any entry) are passed over
+// without waiting or reading without end; the real entries still count.
+TEST_F(DesktopEntriesTest, WhatIsNoEntryFileIsPassedOverWithoutWaiting) {
+    app(home(), QStringLiteral("painter.desktop"), "Painter");
+    const QByteArray pipe = QFile::encodeName(home() + QStringLiteral("/pipe.desktop"));
+    ASSERT_EQ(0, ::mkfifo(pipe.constData(), 0600));
+    ASSERT_EQ(0, ::symlink(pipe.constData(),
+                           QFile::encodeName(home() + QStringLiteral("/to-pipe.desktop"))));
+    ASSERT_EQ(
+        0, ::symlink("/dev/zero", QFile::encodeName(home() + QStringLiteral("/endless.desktop"))));
+    app(system(), QStringLiteral("huge.desktop"), "Huge", QByteArray(5 << 20, '#') + '\n');
+    app(system(), QStringLiteral("viewer.desktop"), "Viewer");
+
+    const DesktopEntries entries(folders());
+
+    QStringList names;
+    for (const DesktopEntries::Entry& entry : entries.entries()) {
+        names.append(entry.name);
+    }
+    EXPECT_EQ(names, (QStringList{"Painter", "Viewer"}));
+}
 
 TEST_F(DesktopEntriesTest, FoldersComeFromTheXdgVariables) {
     Environment environment;

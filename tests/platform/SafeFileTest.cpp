@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,37 @@ TEST(SafeFile, OverwriteInPlaceIsAllNewOrAllOld) {
     EXPECT_FALSE(QFile::exists(fresh));
     ASSERT_FALSE(SafeFile().overwriteInPlace(fresh, newBytes));
     EXPECT_EQ(newBytes, readAll(fresh));
+}
+
+// What has taken a file's name without being a file is neither replaced nor
+// written into, and nothing waits for a pipe's reader.
+TEST(SafeFile, WhatIsNoRegularFileIsNeitherReplacedNorWritten) {
+    TempDir dir;
+    const QByteArray pipe = QFile::encodeName(dir.file("pipe.png"));
+    ASSERT_EQ(0, ::mkfifo(pipe.constData(), 0600));
+    ASSERT_EQ(0, ::symlink(pipe.constData(), QFile::encodeName(dir.file("link.png")).constData()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    struct Case {
+        const char* name;
+        int error;
+    };
+    const Case cases[] = {{"pipe.png", EINVAL}, {"link.png", EINVAL}, {"folder.png", EISDIR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.error, SafeFile().replace(dir.file(c.name), newBytes).value());
+        EXPECT_EQ(c.error == EISDIR ? EISDIR : EINVAL,
+                  SafeFile().overwriteInPlace(dir.file(c.name), newBytes).value());
+    }
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(pipe.constData(), &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(dir.file("pipe.png"), QFile::symLinkTarget(dir.file("link.png")));
+    EXPECT_TRUE(QFileInfo(dir.file("folder.png")).isDir());
+    // Nothing unfinished is left beside them either.
+    EXPECT_EQ(QStringList({"folder.png", "link.png", "pipe.png"}),
+              QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDir::Name));
 }
 
 TEST(SafeFile, CreateFolderMakesParentsAndReportsFailure) {

@@ -288,6 +288,34 @@ TEST(SingleInstance, IdleConnectionsAreCappedAndDropped) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == 1; }, 2000));
 }
 
+// A client that sends requests without end and never reads the answers: the
+// program brings its windows back once, keeps no answers piling up for it,
+// and drops it; the channel goes on working.
+TEST(SingleInstance, AClientThatSendsWithoutEndIsAnsweredOnceAndDropped) {
+    testsupport::TempDir dir;
+    const QString socket = dir.file(QStringLiteral("app.socket"));
+    RunningProgram first(socket);
+    ASSERT_EQ(first.role(), Role::Primary);
+
+    QLocalSocket flood;
+    flood.connectToServer(socket);
+    ASSERT_TRUE(flood.waitForConnected(2000));
+    const QByteArray requests = QByteArrayLiteral("reopen\n").repeated(20000);
+    flood.write(requests);
+    // Written until the program stops taking them, or all went.
+    while (flood.bytesToWrite() > 0 && flood.state() == QLocalSocket::ConnectedState &&
+           flood.waitForBytesWritten(2000)) {
+    }
+    EXPECT_TRUE(flood.state() == QLocalSocket::UnconnectedState ||
+                flood.waitForDisconnected(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.openConnections() == 0; }, 10000));
+    EXPECT_EQ(first.reopens(), 1);
+
+    platform::SingleInstance second(socket);
+    EXPECT_EQ(second.claim(), Role::Secondary);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == 2; }, 2000));
+}
+
 TEST(SingleInstance, SocketLeftByAnEndedProgramIsTakenOver) {
     testsupport::TempDir dir;
     const QString socket = dir.file(QStringLiteral("app.socket"));

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -164,6 +165,31 @@ TEST(LaunchAtLogin, ReadsWhatTheDesktopWouldStart) {
     EXPECT_TRUE(settings::isLaunchAtLoginEnabled());
     EXPECT_TRUE(panels.alerts.isEmpty());
     settings::setLaunchAtLogin(false);
+}
+
+// What has taken the entry's name without being a file (a pipe nobody
+// writes, a link to a device that never ends) opens nothing at login, and
+// the switch says so at once instead of holding Settings.
+TEST(LaunchAtLogin, AnEntryThatIsNoFileIsOffWithoutWaiting) {
+    PrivateConfig config;
+    ASSERT_TRUE(QDir().mkpath(config.autostart()));
+    const QByteArray entry = QFile::encodeName(settings::launchAtLoginEntryPath());
+    const auto make = [&](bool pipe) {
+        QFile::remove(settings::launchAtLoginEntryPath());
+        return pipe ? ::mkfifo(entry.constData(), 0600) : ::symlink("/dev/zero", entry.constData());
+    };
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipe" : "link to /dev/zero");
+        ASSERT_EQ(0, make(pipe));
+        EXPECT_FALSE(settings::isLaunchAtLoginEnabled());
+        TempDir store;
+        app::Preferences preferences(store.file(QStringLiteral("settings.conf")));
+        std::unique_ptr<QWidget> pane(settings::makeGeneralPane(preferences));
+        auto* box = pane->findChild<QCheckBox*>(QStringLiteral("launchAtLogin"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isChecked());
+    }
+    QFile::remove(settings::launchAtLoginEntryPath());
 }
 
 TEST(LaunchAtLogin, UnwritableFolderGivesOneAlertAndTheSwitchStaysOff) {

@@ -72,6 +72,30 @@ TEST_F(QuickAccessPaneTest, TheStepperMovesOneSecondAtATimeBetweenThreeAndSixty)
     EXPECT_EQ(store_.written(), "quickAccessCloseAfter=60");
 }
 
+TEST_F(QuickAccessPaneTest, ALongerStoredTimeIsShownAsStoredAndKeptByTheStepper) {
+    // The store takes up to an hour (a file edited by hand, an earlier
+    // version); the cards close after that time, so the stepper says it too.
+    store_.preferences.setQuickAccessAutoClose(true);
+    store_.preferences.setQuickAccessCloseAfter(120);
+    EXPECT_EQ(stepper()->value(), 120);
+    EXPECT_EQ(stepperText(), "After 120 seconds");
+    QTest::keyClick(stepper(), Qt::Key_Up);
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
+    QTest::keyClick(stepper(), Qt::Key_Down);
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 119);
+    EXPECT_EQ(stepper()->value(), 119);
+    EXPECT_EQ(stepperText(), "After 119 seconds");
+    QTest::keyClick(stepper(), Qt::Key_Up);
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
+
+    // A pane opened on the stored time shows it from the start.
+    const std::unique_ptr<QWidget> reopened(settings::makeQuickAccessPane(store_.preferences));
+    const auto* shown = reopened->findChild<QSpinBox*>(QStringLiteral("closeAfter"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->value(), 120);
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
+}
+
 TEST_F(QuickAccessPaneTest, TheStepperWorksOnlyWhileClosingAutomaticallyAndKeepsItsNumber) {
     QCheckBox* autoClose =
         settingstest::toggleNamed(pane_.get(), QStringLiteral("Close automatically"));

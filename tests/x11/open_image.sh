@@ -11,6 +11,10 @@
 #            pressed right after it was chosen is answered (its capture's
 #            editor is made) before the picture's editor, which then shows
 #            it.
+#   save_over_pipe  the first capture's file replaced by a FIFO nobody
+#            writes to: Save in its editor says at once in an alert that it
+#            could not save, the FIFO stays a FIFO that nothing holds open,
+#            nothing else is written, and the hot key is answered after.
 #
 #   open_image.sh CASE ROOT_PATTERN
 #
@@ -157,6 +161,30 @@ PY
     [ "$captured" -lt "$large" ] ||
         fail "the hot key was answered only after the large picture had opened"
     [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/shown.png" "$VEXLIN_PICTURES/open-large-scale$s.png"
+    ;;
+save_over_pipe)
+    file=$(find "$shots" -maxdepth 1 -name 'Vexlin Capture*.png' | head -n 1)
+    rm "$file"
+    mkfifo "$file"
+    # The alert has the program's name for its title, as the editor has.
+    named() { our_windows_named '^Vexlin Capture$' | grep -c . || true; }
+    named_reach() { [ "$(named)" -ge "$1" ]; }
+    named_back_to() { [ "$(named)" -le "$1" ]; }
+    before=$(named)
+    # Unchanged since it was saved: Save first asks whether the file still
+    # holds those bytes.
+    activate "$first_editor" "the editor"
+    xdotool key ctrl+s
+    wait_for 100 named_reach $((before + 1)) || fail "Save over the FIFO said nothing"
+    alert=$(our_windows_named '^Vexlin Capture$' | grep -vx "$first_editor" | head -n 1)
+    activate "$alert" "the alert"
+    xdotool key Return
+    wait_for 50 named_back_to "$before" || fail "the alert stayed"
+    [ -p "$file" ] || fail "the FIFO was replaced"
+    [ -z "$(find "$shots" -maxdepth 1 -type f)" ] || fail "Save wrote files: $(ls "$shots")"
+    ! timeout 2 sh -c "echo x >'$file'" || fail "the program holds the FIFO open"
+    capture_screen
+    wait_for 100 captures_reach "$capture_number" || fail "after the Save, the hot key was not answered"
     ;;
 *)
     echo "unknown case $case_name"

@@ -25,6 +25,10 @@
 #                                still shows nothing around the window. A
 #                                compositing manager that starts then draws
 #                                its shadow, and its Opacity works.
+#   window_pin_odd_pixels        a window of an odd number of pixels each way,
+#                                pinned: the pin shows the capture's pixels
+#                                one to one, not stretched to the whole
+#                                points its window has.
 #   window_pin_compositor_goes   made under a compositing manager: its shadow
 #                                is drawn and it takes an opacity of 50 %; the
 #                                compositing manager quits: the window shows
@@ -141,7 +145,7 @@ read_pin_frame() {
 # window hot key and pinned from its card: $capture, $pin and the frames.
 # The desktop with the target, before any pin, is $work/desktop.png.
 capture=""
-pin_a_window() { # [composited]
+pin_a_window() { # [composited | odd]
     setting saveToDisk true
     setting showQuickAccess true
     setting quickAccessCorner bottomLeft
@@ -152,14 +156,18 @@ pin_a_window() { # [composited]
     # A window whose frame is a whole number of points each way: a pin of a
     # picture of an odd number of pixels at two pixels a point would stand
     # on half a point and be drawn stretched by a pixel.
+    # "odd" asks for just that: a frame of an odd number of pixels each way.
     local client_h=$((200 * s)) left right top bottom
     start_target $((80 * s)) $((80 * s)) $((300 * s)) "$client_h"
     read -r left right top bottom < <(xprop -id "$target_id" _NET_FRAME_EXTENTS |
         sed 's/.*= //; s/,/ /g')
-    if [ $(((300 * s + left + right) % s)) != 0 ] || [ $(((client_h + top + bottom) % s)) != 0 ]; then
+    local more_w=$(((300 * s + left + right) % s)) more_h=$(((client_h + top + bottom) % s))
+    if [ "${1:-}" = odd ]; then
+        more_w=$((1 - (300 * s + left + right) % 2)) more_h=$((1 - (client_h + top + bottom) % 2))
+    fi
+    if [ "$more_w" != 0 ] || [ "$more_h" != 0 ]; then
         kill "${targets[-1]}"
-        start_target $((80 * s)) $((80 * s)) $((300 * s + (300 * s + left + right) % s)) \
-            $((client_h + (client_h + top + bottom) % s))
+        start_target $((80 * s)) $((80 * s)) $((300 * s + more_w)) $((client_h + more_h))
     fi
     import -window root "$work/desktop.png"
     [ "${1:-}" != composited ] || start_compositor
@@ -194,8 +202,15 @@ pin_a_window() { # [composited]
     xdotool mousemove --sync $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 20) * s))
     xdotool click 1
     wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
-    # At its own size: one pixel of the screen for each of the picture.
-    at_picture_size() { [[ "$(window_geometry "$pin")" == "${picture_w}x${picture_h}+"* ]]; }
+    # At its own size: one pixel of the screen for each of the picture (a
+    # window has whole points, so one of an odd number of pixels at two
+    # pixels a point has one more or one less).
+    at_picture_size() {
+        local w h
+        IFS='x+' read -r w h _ <<<"$(window_geometry "$pin")"
+        [ $((w > picture_w ? w - picture_w : picture_w - w)) -lt "$s" ] &&
+            [ $((h > picture_h ? h - picture_h : picture_h - h)) -lt "$s" ]
+    }
     wait_for 30 at_picture_size ||
         fail "the pin is at $(window_geometry "$pin"), the picture ${picture_w}x${picture_h}"
     read_pin_frame
@@ -312,6 +327,13 @@ picture() { # name
 }
 
 case "$case_name" in
+window_pin_odd_pixels)
+    pin_a_window odd
+    [ $((picture_w % 2)) = 1 ] && [ $((picture_h % 2)) = 1 ] ||
+        fail "the picture is ${picture_w}x${picture_h}, not odd each way"
+    window_shows_capture || fail "$(window_differs) pixels of the pinned window differ from the capture"
+    picture pin-odd-pixels
+    ;;
 pin_from_editor)
     start_app
     capture_area

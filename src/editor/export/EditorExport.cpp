@@ -321,19 +321,17 @@ std::unique_ptr<QMimeData> EditorExport::dragData() {
         return data;
     }
     const app::Capture& capture = rendered->document->capture();
-    const std::optional<QString> file =
-        app::writeDragFile(rendered->image, capture.date, capture.scale);
+    // Encoded once: the file written is the bytes carried, not read back.
+    const std::optional<QByteArray> png =
+        app::encodeImage(rendered->image, app::ImageFormat::png, capture.scale);
+    const std::optional<QString> file = png ? app::writeDragFile(*png, capture.date) : std::nullopt;
     if (!file) {
         return data;
     }
     // The file is what most programs take; the bytes serve those that take
     // only an image.
-    const app::Result<QByteArray> bytes = app::readData(*file);
-    if (!bytes) {
-        return data;
-    }
     data->setUrls({QUrl::fromLocalFile(*file)});
-    data->setData(app::mimeType(app::ImageFormat::png), bytes.value());
+    data->setData(app::mimeType(app::ImageFormat::png), *png);
     return data;
 }
 
