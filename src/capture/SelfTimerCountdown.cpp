@@ -66,6 +66,13 @@ void SelfTimerCountdown::start() {
     panel->setGeometry(static_cast<int>(std::round(frame.x() + frame.width() / 2.0 - half)),
                        static_cast<int>(std::round(frame.y() + frame.height() / 2.0 - half)),
                        panelSide, panelSide);
+    // Escape is ours before the panel is seen: a press the moment it shows
+    // cancels rather than reaching the window below.
+    escape_ = escapeKey_.holdEscape([weak] {
+        if (weak) {
+            weak->cancel();
+        }
+    });
     panel->surface().prepareFadeIn();
     panel->show();
     panel->surface().fade(1.0, 150ms, {});
@@ -74,11 +81,6 @@ void SelfTimerCountdown::start() {
     timer_ = scheduler_.every(1s, [weak] {
         if (weak) {
             weak->tick();
-        }
-    });
-    escape_ = escapeKey_.holdEscape([weak] {
-        if (weak) {
-            weak->cancel();
         }
     });
 }

@@ -5,6 +5,7 @@
 #include "support/FakeEscapeKey.h"
 #include "support/ManualScheduler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -136,6 +137,35 @@ TEST_F(SelfTimerCountdownTest, DestroyedCountdownReleasesEscapeAndNeverFires) {
     EXPECT_TRUE(escape.isHeld());
     running.reset();
     EXPECT_FALSE(escape.isHeld());
+}
+
+// Escape held once the panel shows, not after: what a press the moment it
+// appears does.
+class EscapeKeyWatchingThePanel : public testsupport::FakeEscapeKey {
+public:
+    int holdEscape(std::function<void()> handler) override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            panelShownFirst |=
+                qobject_cast<capture::SelfTimerPanel*>(widget) != nullptr && widget->isVisible();
+        }
+        return FakeEscapeKey::holdEscape(std::move(handler));
+    }
+    bool panelShownFirst = false;
+};
+
+TEST(SelfTimerCountdownEscape, IsHeldBeforeThePanelShows) {
+    testsupport::ManualScheduler clock;
+    EscapeKeyWatchingThePanel escape;
+    SelfTimerCountdown countdown(3, CaptureAction::area, clock, escape);
+    countdown.onEnd = [](bool) {};
+    countdown.start();
+    ASSERT_NE(countdown.panel(), nullptr);
+    EXPECT_TRUE(countdown.panel()->isVisible());
+    EXPECT_TRUE(escape.isHeld());
+    EXPECT_FALSE(escape.panelShownFirst);
+    escape.press();
+    EXPECT_EQ(countdown.panel(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Where windows cannot blend, the square is cut round at its corners and

@@ -206,10 +206,16 @@ fullscreen_sound)
     }
     silent_for() { [ "$(stat -c %s "$work/sound.raw")" -ge $(($1 * 16000)) ] && [ "$(loudest "$1")" -lt 200 ]; }
     wait_for 50 silent_for 1 || fail "the sound server's monitor is not quiet before the shot"
+    # Everything recorded from here on, however long the shot takes to come.
+    quiet_until=$(stat -c %s "$work/sound.raw")
+    loudest_since_shot() {
+        tail -c "+$((quiet_until + 1))" "$work/sound.raw" | od -An -td2 -v |
+            awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
+    }
     check_full_screen png
     grep -q "full-screen encoded as read" "$log" || fail "the screen was not encoded as it was read"
-    heard() { [ "$(loudest 3)" -ge 2000 ]; }
-    wait_for 30 heard || fail "no capture sound was heard: loudest $(loudest 3)"
+    heard() { [ "$(loudest_since_shot)" -ge 2000 ]; }
+    wait_for 30 heard || fail "no capture sound was heard: loudest $(loudest_since_shot)"
     wait_for 50 silent_for 1 || fail "the capture sound did not stop: loudest $(loudest 1)"
     kill "$recorder"
     wait "$recorder" 2>/dev/null || true
