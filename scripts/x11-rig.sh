@@ -41,11 +41,13 @@ done
 # A rig holds a lock in its folder for its life. ctest ends a test that ran
 # out of time with SIGKILL, which no trap sees, so each rig first takes away
 # the folders whose lock nobody holds any more (moved aside first, so that two
-# rigs never delete the same one).
+# rigs never delete the same one). The lock is opened without being made: a
+# rig that is removing its own folder has taken its lock file away, and
+# making it again there would leave that rig unable to remove its folder.
 for old in /tmp/vexlin-rig-*; do
-    [ -O "$old" ] && [ -e "$old/.rig-lock" ] || continue
+    [ -O "$old" ] || continue
     gone="$old.gone.$$"
-    flock -n "$old/.rig-lock" mv "$old" "$gone" 2>/dev/null && rm -rf "$gone"
+    (exec 9<"$old/.rig-lock" && flock -n 9 && mv "$old" "$gone") 2>/dev/null && rm -rf "$gone"
 done
 home=$(mktemp -d /tmp/vexlin-rig-XXXXXX)
 # Locked before it has its name, so that no other rig ever finds it unlocked.
