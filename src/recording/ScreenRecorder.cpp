@@ -444,6 +444,11 @@ void ScreenRecorder::stop() {
 
 void ScreenRecorder::finish(std::function<void(std::variant<QString, WriterError>)> done) {
     const platform::HostTime end = platform::hostTimeNow();
+    // The last picture lasts up to a frame past the stop, and so may the
+    // sound; the movie's end cuts what is more. Set before the pictures are
+    // stopped: that waits for a grab under way, and the sound that comes
+    // meanwhile belongs after the stop.
+    route_->soundEnd.store(end + 1'000'000'000 / std::max(options_.fps, 1));
     if (frames_) {
         frames_->stop();
     }
@@ -457,9 +462,6 @@ void ScreenRecorder::finish(std::function<void(std::variant<QString, WriterError
     // hands it over a few tens of milliseconds later): the sound sources stay
     // until it has come, or a little while at most, so the sound track ends
     // where the pictures do.
-    // The last picture lasts up to a frame past the stop, and so may the
-    // sound; the movie's end cuts what is more.
-    route_->soundEnd.store(end + 1'000'000'000 / std::max(options_.fps, 1));
     if (systemAudio_ || microphone_) {
         auto waited = std::make_shared<QElapsedTimer>();
         waited->start();
