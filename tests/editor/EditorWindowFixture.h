@@ -169,6 +169,9 @@ protected:
     // Waits for the files being loaded into editors (read on a worker) to
     // arrive, and for what their arrival set going.
     static void finishLoads() {
+        // What is posted may start a load first: a tile's click opens its
+        // file on the next turn of the event loop.
+        flush();
         while (ContentLoader::pending() > 0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                             50);
