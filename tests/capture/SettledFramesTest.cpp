@@ -126,6 +126,40 @@ TEST(SettledFramesTest, RowsLeftUnpaintedAtTheBottomAreWaitedFor) {
     EXPECT_EQ(hand(barred, view(page, 60, 8), 2).count, 1);
 }
 
+// A busy program takes two turns of the wheel at once: the state between
+// them is never read, and the rows the second turn left unpainted are those
+// of that state, not of the last frame handed on.
+TEST(SettledFramesTest, RowsLeftUnpaintedByAStateNeverReadAreWaitedFor) {
+    const QImage page = stitchtest::noise(40, 400, 5);
+    SettledFrames frames;
+    ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
+    const QImage unpainted = view(page, 40, 0, 20);
+    EXPECT_EQ(hand(frames, unpainted, SettledFrames::stillBottomLimit - 1).count, 0);
+    EXPECT_EQ(hand(frames, view(page, 40), 2).count, 1) << "painted";
+    // Above a status bar already known.
+    SettledFrames barred;
+    ASSERT_EQ(hand(barred, view(page, 0, 8), 2).count, 1);
+    ASSERT_EQ(hand(barred, view(page, 20, 8), SettledFrames::stillBottomLimit + 2).count, 2);
+    const QImage unpaintedAbove = view(page, 60, 8, 20);
+    EXPECT_EQ(hand(barred, unpaintedAbove, 5).count, 0);
+    EXPECT_EQ(hand(barred, view(page, 60, 8), 2).count, 1);
+}
+
+// A page whose own rows repeat (a grid, a list of empty items) looks like
+// rows left unpainted: it holds frames up once, and then no more.
+TEST(SettledFramesTest, APageThatRepeatsItsRowsHoldsFramesUpOnce) {
+    QImage page = stitchtest::noise(40, 400, 6);
+    for (int y = 50; y < 200; ++y) {
+        std::memcpy(page.scanLine(y), page.constScanLine(40 + (y - 40) % 10),
+                    std::size_t(page.bytesPerLine()));
+    }
+    SettledFrames frames;
+    ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
+    EXPECT_EQ(hand(frames, view(page, 23), SettledFrames::stillBottomLimit + 2).count, 2);
+    EXPECT_EQ(hand(frames, view(page, 37), 2).count, 1);
+    EXPECT_EQ(hand(frames, view(page, 52), 2).count, 1);
+}
+
 TEST(SettledFramesTest, StillBottomRowsOfOneColourHoldNothingUp) {
     QImage page = stitchtest::noise(40, 400, 4);
     for (int y = 50; y < 120; ++y) {

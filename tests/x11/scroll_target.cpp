@@ -1,5 +1,5 @@
 // A page that scrolls, for the scrolling-capture tests:
-//   x11_scroll_target X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS]]
+//   x11_scroll_target X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS [BURST_MS]]]
 // Shows a 600 × 400 viewport (an override-redirect window at exactly X,Y)
 // onto a 600 × 6000 page of deterministic noise. Each wheel click (buttons 4
 // and 5) moves the page by STEP pixels, kept between the top and the bottom of
@@ -12,7 +12,10 @@
 // uncovered part afterwards (Tk, xterm, Xt). With EXPOSE_MS, once it has been
 // drawn it repaints what another window uncovered that late, as a busy
 // program does; the window has no background, so until then the screen keeps
-// what covered it.
+// what covered it. With BURST_MS it answers the wheel as a busy program does:
+// a click waits that long, and then every click that came meanwhile is
+// handled at once, one after the other, so the screen shows the state between
+// two of them only as long as the late paint takes.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -65,13 +68,15 @@ bool writePpm(const char* path, const std::vector<std::uint32_t>& pixels) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5 || argc > 7) {
-        std::fprintf(stderr, "usage: %s X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS]]\n", argv[0]);
+    if (argc < 5 || argc > 8) {
+        std::fprintf(stderr, "usage: %s X Y STEP PAGE_PPM [LATE_MS [EXPOSE_MS [BURST_MS]]]\n",
+                     argv[0]);
         return 2;
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]), step = std::atoi(argv[3]);
     const int lateMs = argc >= 6 ? std::atoi(argv[5]) : 0;
-    const int exposeMs = argc == 7 ? std::atoi(argv[6]) : 0;
+    const int exposeMs = argc >= 7 ? std::atoi(argv[6]) : 0;
+    const int burstMs = argc == 8 ? std::atoi(argv[7]) : 0;
     const std::vector<std::uint32_t> pixels = pagePixels();
     if (!writePpm(argv[4], pixels)) {
         return 1;
@@ -118,6 +123,31 @@ int main(int argc, char** argv) {
                       kViewHeight);
         xcb_flush(c);
     };
+    const auto wheel = [&](const xcb_generic_event_t* event) {
+        const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (press->detail == 4 || press->detail == 5) {
+            const int before = offset;
+            offset += press->detail == 5 ? step : -step;
+            offset = std::clamp(offset, 0, kPageHeight - kViewHeight);
+            const int moved = offset - before;
+            if (lateMs > 0 && moved != 0 && std::abs(moved) < kViewHeight) {
+                // What stays in view moves at once; the uncovered rows
+                // still show what was there until the late paint.
+                const int kept = kViewHeight - std::abs(moved);
+                xcb_copy_area(c, window, window, gc, 0,
+                              static_cast<std::int16_t>(std::max(moved, 0)), 0,
+                              static_cast<std::int16_t>(std::max(-moved, 0)), kWidth,
+                              static_cast<std::uint16_t>(kept));
+                xcb_flush(c);
+                usleep(static_cast<useconds_t>(lateMs) * 1000);
+            }
+            draw();
+            // Where the page stands, for tests that wait for the capture
+            // to have scrolled.
+            std::printf("offset %d\n", offset);
+            std::fflush(stdout);
+        }
+    };
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         switch (event->response_type & 0x7f) {
         case XCB_EXPOSE:
@@ -133,32 +163,27 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
             break;
-        case XCB_BUTTON_PRESS: {
-            const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
-            if (press->detail == 4 || press->detail == 5) {
-                const int before = offset;
-                offset += press->detail == 5 ? step : -step;
-                offset = std::clamp(offset, 0, kPageHeight - kViewHeight);
-                const int moved = offset - before;
-                if (lateMs > 0 && moved != 0 && std::abs(moved) < kViewHeight) {
-                    // What stays in view moves at once; the uncovered rows
-                    // still show what was there until the late paint.
-                    const int kept = kViewHeight - std::abs(moved);
-                    xcb_copy_area(c, window, window, gc, 0,
-                                  static_cast<std::int16_t>(std::max(moved, 0)), 0,
-                                  static_cast<std::int16_t>(std::max(-moved, 0)), kWidth,
-                                  static_cast<std::uint16_t>(kept));
-                    xcb_flush(c);
-                    usleep(static_cast<useconds_t>(lateMs) * 1000);
+        case XCB_BUTTON_PRESS:
+            if (burstMs > 0) {
+                usleep(static_cast<useconds_t>(burstMs) * 1000);
+                std::vector<xcb_generic_event_t*> burst;
+                xcb_generic_event_t* more = nullptr;
+                while ((more = xcb_poll_for_event(c)) != nullptr) {
+                    burst.push_back(more);
                 }
-                draw();
-                // Where the page stands, for tests that wait for the capture
-                // to have scrolled.
-                std::printf("offset %d\n", offset);
-                std::fflush(stdout);
+                wheel(event);
+                for (xcb_generic_event_t* queued : burst) {
+                    if ((queued->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+                        wheel(queued);
+                    } else if ((queued->response_type & 0x7f) == XCB_EXPOSE) {
+                        draw();
+                    }
+                    std::free(queued);
+                }
+            } else {
+                wheel(event);
             }
             break;
-        }
         default:
             break;
         }

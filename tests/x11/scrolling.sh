@@ -26,10 +26,12 @@ cleanup() {
 trap cleanup EXIT
 
 # The viewport at 100,100 (600 × 400), 40 pixels a wheel click (or $1),
-# painting what scrolled in $2 ms after moving the rest (or at once) and what
-# another window uncovered $3 ms late (or at once).
+# painting what scrolled in $2 ms after moving the rest (or at once), what
+# another window uncovered $3 ms late (or at once), and answering the wheel in
+# bursts $4 ms apart (or each click at once).
 start_target() {
-    "$target_program" 100 100 "${1:-40}" "$page" ${2:+"$2"} ${3:+"$3"} >"$work/target.out" &
+    "$target_program" 100 100 "${1:-40}" "$page" ${2:+"$2"} ${3:+"$3"} ${4:+"$4"} \
+        >"$work/target.out" &
     target=$!
     wait_for 100 grep -q ready "$work/target.out" || fail "the target page did not appear"
 }
@@ -80,6 +82,19 @@ late_painter)
     # moment shows old rows where new ones belong, and none of them may reach
     # the picture.
     start_target 40 10
+    start_app
+    start_capture
+    delivers_the_page
+    no_failure_traced
+    ;;
+late_painter_in_bursts)
+    # The same page on a busy machine: it takes the clicks that came while it
+    # was busy all at once, so the screen goes from the last frame read
+    # through a state never read (the first click painted) to the second
+    # click's moved rows over the first one's, left there long enough for
+    # two reads. Those rows are not what the last frame showed at the bottom,
+    # and they are still not the page.
+    start_target 40 110 0 150
     start_app
     start_capture
     delivers_the_page

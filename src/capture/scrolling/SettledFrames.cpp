@@ -30,6 +30,35 @@ bool plainRows(const QImage& image, int first, int end) {
     return true;
 }
 
+// Whether a band ending at `end` repeats the band of its height right above
+// it, the band not being one row over and over (an empty stretch of a page).
+// Each height is first tried on two rows, the bottom one and the lowest one
+// unlike it, so that a large empty stretch costs a row per height, not a band.
+bool repeatsBandAbove(const QImage& image, int end) {
+    const auto bytes = static_cast<std::size_t>(image.bytesPerLine());
+    const auto same = [&](int a, int b, int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            if (std::memcmp(image.constScanLine(a + i), image.constScanLine(b + i), bytes) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    int likeBottom = 1;
+    while (likeBottom < end && same(end - 1, end - 1 - likeBottom)) {
+        ++likeBottom;
+    }
+    const int unlike = end - 1 - likeBottom;
+    for (int height = std::max(SettledFrames::smallestRepeat, likeBottom + 1); 2 * height <= end;
+         ++height) {
+        if (same(end - 1, end - 1 - height) && same(unlike, unlike - height) &&
+            same(end - 2 * height, end - height, height)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QImage SettledFrames::next(const QImage& read) {
@@ -57,14 +86,20 @@ bool SettledFrames::waitsForPaint(const QImage& read) {
         return false;
     }
     const int still = sameRowsAtBottom(read, handed_);
-    if (still <= stillFooter_ ||
-        plainRows(read, read.height() - still, read.height() - stillFooter_)) {
+    const bool stillRows = still > stillFooter_ &&
+                           !plainRows(read, read.height() - still, read.height() - stillFooter_);
+    if (!stillRows &&
+        (repeatsAreContent_ || !repeatsBandAbove(read, read.height() - stillFooter_))) {
         return false;
     }
     if (++held_ < stillBottomLimit) {
         return true;
     }
-    stillFooter_ = still;
+    if (stillRows) {
+        stillFooter_ = still;
+    } else {
+        repeatsAreContent_ = true;
+    }
     return false;
 }
 
