@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -84,6 +85,20 @@ int threadCount() {
     return static_cast<int>(QDir(QStringLiteral("/proc/self/task"))
                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                                 .size());
+}
+
+// The process's threads by name, sorted, to say which one was left.
+QStringList threadNames() {
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly)) {
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+    }
+    names.sort();
+    return names;
 }
 
 // The RECORD contexts the X server holds, asked through X-Resource on a
@@ -581,7 +596,7 @@ TEST(SessionOverlaysWithoutRecordOnX11, TheRecordingIsMadeAndNothingIsLeft) {
     setup.region = QRect(100, 100, 640, 400);
     pump(200);
     QThreadPool::globalInstance()->waitForDone();
-    const int threads = threadCount();
+    const QStringList threads = threadNames();
     const QWidgetList before = QApplication::topLevelWidgets();
     const QImage screen = grabScreen();
 
@@ -624,10 +639,17 @@ TEST(SessionOverlaysWithoutRecordOnX11, TheRecordingIsMadeAndNothingIsLeft) {
     // The global pool's idle threads that helped with the frames' pixels are
     // kept for reuse a while; they are not left over, so they are let go of
     // before counting what the session left (a thread let go of leaves the
-    // process a moment after it says it finished).
+    // process a moment after it says it finished). A thread the session left
+    // would never go; the bound only ends a failure.
     QThreadPool::globalInstance()->waitForDone();
-    waitFor(5000, [&] { return threadCount() == threads; });
-    EXPECT_EQ(threadCount(), threads);
+    QStringList now;
+    EXPECT_TRUE(waitFor(30000,
+                        [&] {
+                            now = threadNames();
+                            return now == threads;
+                        }))
+        << "threads now: " << now.join(u' ').toStdString()
+        << "; before: " << threads.join(u' ').toStdString();
 }
 
 // With no camera to open the bubble shows its grey backdrop and white border,
