@@ -27,8 +27,8 @@ trap cleanup EXIT
 
 # The viewport at 100,100 (600 × 400), 40 pixels a wheel click (or $1),
 # painting what scrolled in $2 ms after moving the rest (or at once), what
-# another window uncovered $3 ms late (or at once), and answering the wheel in
-# bursts $4 ms apart (or each click at once).
+# another window uncovered $3 ms late (or at once), and taking the wheel's
+# clicks in bursts, $4 ms after the first of each (or each click at once).
 start_target() {
     "$target_program" 100 100 "${1:-40}" "$page" ${2:+"$2"} ${3:+"$3"} ${4:+"$4"} \
         >"$work/target.out" &
