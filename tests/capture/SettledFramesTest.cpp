@@ -105,44 +105,38 @@ Handed hand(SettledFrames& frames, const QImage& read, int times, const QImage& 
 }
 
 // On a busy machine the rows that scrolled in may be painted later than two
-// reads: a frame whose bottom rows stood still while the rest moved waits
-// for them.
+// reads: a frame whose bottom rows were left unpainted waits for them. They
+// show what the last frame handed on showed there; or, when a busy program
+// took two turns of the wheel at once, what the state between the two showed,
+// a state never read.
 TEST(SettledFramesTest, RowsLeftUnpaintedAtTheBottomAreWaitedFor) {
+    struct Case {
+        const char* what;
+        int moved; // rows since the last frame handed on; 20 were left unpainted
+    };
+    const std::vector<Case> cases = {
+        {"the last frame's rows", 20},
+        {"the rows of a state never read", 40},
+    };
     const QImage page = stitchtest::noise(40, 400, 3);
-    SettledFrames frames;
-    ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
-    const QImage unpainted = view(page, 20, 0, 20);
-    EXPECT_EQ(hand(frames, unpainted, SettledFrames::stillBottomLimit - 1).count, 0);
-    EXPECT_EQ(hand(frames, view(page, 20), 2).count, 1) << "painted";
-    // The same under a status bar that never moves: the first frame that
-    // moves waits for the bar's rows a while, then the bar is known.
-    SettledFrames barred;
-    ASSERT_EQ(hand(barred, view(page, 0, 8), 2).count, 1);
-    const Handed first = hand(barred, view(page, 20, 8), SettledFrames::stillBottomLimit + 2);
-    EXPECT_EQ(first.count, 2);
-    EXPECT_EQ(hand(barred, view(page, 40, 8), 2).count, 1) << "the bar holds up nothing more";
-    const QImage unpaintedAbove = view(page, 60, 8, 20);
-    EXPECT_EQ(hand(barred, unpaintedAbove, 5).count, 0);
-    EXPECT_EQ(hand(barred, view(page, 60, 8), 2).count, 1);
-}
+    for (const Case& c : cases) {
+        SettledFrames frames;
+        ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
+        const QImage unpainted = view(page, c.moved, 0, 20);
+        EXPECT_EQ(hand(frames, unpainted, SettledFrames::stillBottomLimit - 1).count, 0) << c.what;
+        EXPECT_EQ(hand(frames, view(page, c.moved), 2).count, 1) << c.what << ", painted";
 
-// A busy program takes two turns of the wheel at once: the state between
-// them is never read, and the rows the second turn left unpainted are those
-// of that state, not of the last frame handed on.
-TEST(SettledFramesTest, RowsLeftUnpaintedByAStateNeverReadAreWaitedFor) {
-    const QImage page = stitchtest::noise(40, 400, 5);
-    SettledFrames frames;
-    ASSERT_EQ(hand(frames, view(page, 0), 2).count, 1);
-    const QImage unpainted = view(page, 40, 0, 20);
-    EXPECT_EQ(hand(frames, unpainted, SettledFrames::stillBottomLimit - 1).count, 0);
-    EXPECT_EQ(hand(frames, view(page, 40), 2).count, 1) << "painted";
-    // Above a status bar already known.
-    SettledFrames barred;
-    ASSERT_EQ(hand(barred, view(page, 0, 8), 2).count, 1);
-    ASSERT_EQ(hand(barred, view(page, 20, 8), SettledFrames::stillBottomLimit + 2).count, 2);
-    const QImage unpaintedAbove = view(page, 60, 8, 20);
-    EXPECT_EQ(hand(barred, unpaintedAbove, 5).count, 0);
-    EXPECT_EQ(hand(barred, view(page, 60, 8), 2).count, 1);
+        // The same under a status bar that never moves: the first frame that
+        // moves waits for the bar's rows a while, then the bar is known.
+        SettledFrames barred;
+        ASSERT_EQ(hand(barred, view(page, 0, 8), 2).count, 1);
+        const Handed first = hand(barred, view(page, 20, 8), SettledFrames::stillBottomLimit + 2);
+        EXPECT_EQ(first.count, 2);
+        EXPECT_EQ(hand(barred, view(page, 40, 8), 2).count, 1) << "the bar holds up nothing more";
+        const QImage unpaintedAbove = view(page, 40 + c.moved, 8, 20);
+        EXPECT_EQ(hand(barred, unpaintedAbove, 5).count, 0) << c.what << ", above the bar";
+        EXPECT_EQ(hand(barred, view(page, 40 + c.moved, 8), 2).count, 1) << c.what;
+    }
 }
 
 // A page whose own rows repeat (a grid, a list of empty items) looks like
