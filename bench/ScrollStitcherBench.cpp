@@ -8,6 +8,7 @@
 #include "BusyScreen.h"
 
 #include "capture/scrolling/ScrollStitcher.h"
+#include "capture/scrolling/SettledFrames.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using capture::ScrollStitcher;
+using capture::SettledFrames;
 using capture::stitching::PixelView;
 
 namespace {
@@ -100,6 +102,40 @@ BENCHMARK(stitchFrames)
     ->Args({3840, 2160, 80, 0})
     ->Args({3840, 2160, 80, 1})
     ->Args({3840, 2160, 400, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// What the capture thread does with each read before stitching it: a page
+// that moved between two reads and then held still, so that the second read
+// is the one checked for rows left unpainted. Per pair of reads.
+// Arguments: width, height, rows scrolled per turn, content.
+void settleReads(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int step = static_cast<int>(state.range(2));
+    const auto content = static_cast<Content>(state.range(3));
+    const int turns = 40;
+    const QImage& source = page(width, height + step * turns, content);
+    SettledFrames settled;
+    int turn = 0;
+    std::int64_t handed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        turn = (turn + 1) % turns;
+        const QImage read = source.copy(0, turn * step, width, height);
+        state.ResumeTiming();
+        handed += settled.next(read).isNull() ? 0 : 1;
+        handed += settled.next(read).isNull() ? 0 : 1;
+    }
+    state.counters["handed"] =
+        benchmark::Counter(static_cast<double>(handed) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(settleReads)
+    ->ArgNames({"width", "height", "step", "photos"})
+    ->Args({1920, 1080, 40, 0})
+    ->Args({3840, 2160, 80, 0})
+    ->Args({3840, 2160, 80, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
