@@ -7,7 +7,7 @@ function(vexlin_library name)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
-        # A folder whose subsystem is not written yet still gives a target, so
+        # A folder whose code is not written yet still gives a target, so
         # the graph below stays the same as folders fill up.
         file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp "")
         set(sources ${CMAKE_CURRENT_BINARY_DIR}/empty.cpp)

@@ -32,6 +32,7 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
     -DVEXLIN_FUZZ=ON -DVEXLIN_BUILD_TESTS=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+[ -n "$targets" ] || { echo "fuzzers: none found in fuzz/" >&2; exit 1; }
 extra=()
 [ "$unit_tests" = 0 ] || extra=(unit_tests)
 # shellcheck disable=SC2086

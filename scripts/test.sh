@@ -15,7 +15,7 @@ jobs=$(nproc)
 
 if [ "$sanitizers" = 0 ]; then
     bash scripts/build.sh build -DVEXLIN_BUILD_TESTS=ON
-    (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300)
+    (cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300 --no-tests=error)
     exit
 fi
 
@@ -61,6 +61,24 @@ failed_tests() { # folder
 stage_failed() { # stage what
     failures+=("$1: $2")
 }
+# Runs the tests labelled LABEL in FOLDER as one stage. A stage that matches
+# no test fails too: a label or a build that lost its tests must not pass as
+# a green run.
+run_stage() { # stage folder label timeout
+    local log status=0
+    log=$(mktemp)
+    rm -f "$2/Testing/Temporary/LastTestsFailed.log"
+    (cd "$2" && ctest --output-on-failure --parallel "$jobs" --timeout "$4" --no-tests=error -L "$3") 2>&1 |
+        tee "$log" || status=$?
+    if [ "$status" != 0 ]; then
+        if grep -q "No tests were found" "$log"; then
+            stage_failed "$1" "no test ran (none is labelled $3 in $2)"
+        else
+            stage_failed "$1" "$(failed_tests "$2" || echo "ctest failed before any test")"
+        fi
+    fi
+    rm -f "$log"
+}
 report() {
     echo
     if [ "${#failures[@]}" = 0 ]; then
@@ -80,9 +98,7 @@ report() {
 # build that fails ends the run at once.
 bash scripts/build.sh build -DVEXLIN_BUILD_TESTS=ON -- vexlin-capture x11_tests
 start_beside bash scripts/fuzz.sh --build-only --with-unit-tests
-rm -f build/Testing/Temporary/LastTestsFailed.log
-(cd build && ctest --output-on-failure --parallel "$jobs" --timeout 300 -L x11) ||
-    stage_failed "x11 tests" "$(failed_tests build || echo "ctest failed before any test")"
+run_stage "x11 tests" build x11 300
 if ! finish_beside; then
     stage_failed "sanitizer build" "the unit tests and the fuzzers could not run"
     report
@@ -92,14 +108,14 @@ fi
 # The unit tests.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-rm -f build-asan/Testing/Temporary/LastTestsFailed.log
-(cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L unit) ||
-    stage_failed "unit tests" "$(failed_tests build-asan || echo "ctest failed before any test")"
+run_stage "unit tests" build-asan unit 600
 
 # A short run of the JSON fuzzers (clang's libFuzzer with ASan and UBSan).
 fuzz_log=$(mktemp)
-bash scripts/fuzz.sh 10 2>&1 | tee "$fuzz_log" ||
-    stage_failed "fuzzers" "$(sed -n 's/^fuzzer \([^ ]*\) failed.*/\1/p' "$fuzz_log" | tr '\n' ' ')"
+if ! bash scripts/fuzz.sh 10 2>&1 | tee "$fuzz_log"; then
+    crashed=$(sed -n 's/^fuzzer \([^ ]*\) failed.*/\1/p' "$fuzz_log" | tr '\n' ' ')
+    stage_failed "fuzzers" "${crashed:-no fuzzer ran to its end (see the output above)}"
+fi
 rm -f "$fuzz_log"
 
 report

@@ -15,7 +15,7 @@ namespace app {
 
 // The one settings file of the program: INI at
 // $XDG_CONFIG_HOME/Vexlin/VexlinCapture.conf. Besides the settings store, a
-// few subsystems keep keys of their own in it ("customAnnotationColors",
+// few features keep keys of their own in it ("customAnnotationColors",
 // "reviewSent", the update keys).
 QString settingsFilePath();
 

@@ -8,7 +8,7 @@ class QLabel;
 
 namespace app {
 
-// A plain window standing in for a window whose subsystem is not built yet.
+// A plain window standing in for a window whose feature is not built yet.
 // It says so and offers nothing else: no control in it can be mistaken for a
 // working feature.
 class UnavailableWindow : public QWidget {

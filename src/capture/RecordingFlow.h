@@ -60,7 +60,7 @@ public:
     struct Services {
         std::function<bool()> recordWindowsAlone;
         // Creates the session (it shows nothing yet); set by the application
-        // shell, which owns the recording subsystem. None: recording is not
+        // shell, which owns the recording library. None: recording is not
         // available and the record action says so.
         std::function<std::shared_ptr<Session>(const Request& request, Completion completion,
                                                Progress onProgress)>

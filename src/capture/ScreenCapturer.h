@@ -40,7 +40,7 @@ struct WindowPicture {
 namespace ScreenCapturer {
 
 // The window numbers of the open pinned screenshots, given by the delivery
-// subsystem at start-up; none until then.
+// library at start-up; none until then.
 void setPinnedWindowNumbers(std::function<QSet<std::uint32_t>()> source);
 
 // Our windows that may appear in pictures: own capturable windows ∪ pins.

@@ -265,7 +265,7 @@ TEST_F(RecordingFlowTest, FailedAndCancelledSelectionsStartNothing) {
 }
 
 // Said before the user picks anything, not after.
-TEST_F(RecordingFlowTest, WithoutARecordingSubsystemTheRecordActionSaysSo) {
+TEST_F(RecordingFlowTest, WithoutRecordingTheRecordActionSaysSo) {
     RecordingFlow::Services services = flowServices();
     services.makeSession = nullptr;
     build(services);

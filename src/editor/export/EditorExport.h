@@ -48,7 +48,7 @@ public:
 
 // Where the export hands its results to the rest of the program. The
 // composition root fills in pin and share at start-up (they belong to
-// subsystems above the editor); tests put their own in place.
+// libraries above the editor); tests put their own in place.
 struct ExportServices {
     std::function<void(const QImage& image, double scale)> copyImage;
     std::function<void(const app::Capture& capture)> pin;
