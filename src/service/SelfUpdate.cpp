@@ -3,6 +3,7 @@
 #include "app/AlertPresenter.h"
 #include "app/AppPresence.h"
 #include "app/BrandIcon.h"
+#include "app/Preferences.h"
 #include "app/Workspace.h"
 #include "service/ReleaseUnpacker.h"
 #include "service/ServiceAddress.h"
@@ -222,6 +223,7 @@ SelfUpdate& SelfUpdate::shared() {
             .quit = [] { app::terminateApplication(); },
             .openUrl = [](const QUrl& url) { app::Workspace::openWebPage(url); },
             .hostName = configuredServiceBase().host(),
+            .settingsPath = app::Preferences::shared().filePath(),
         });
     }();
     return *instance;
@@ -340,6 +342,7 @@ void SelfUpdate::startDownload(const UpdateManifest& manifest) {
     receivedLength_ = 0;
     ServiceCall call;
     call.url = download_;
+    call.addresses = ServiceAddressRule::configured(env_.settingsPath);
     // The signed bytes as the server holds them: asked for by name, a
     // server that labels the archive as gzip-encoded sends it as it is.
     call.headers = {{"User-Agent", "Vexlin"}, {"Accept-Encoding", "identity"}};
@@ -406,6 +409,7 @@ void SelfUpdate::fetchSignature() {
     url.setPath(url.path() + QStringLiteral(".sig"));
     ServiceCall call;
     call.url = url;
+    call.addresses = ServiceAddressRule::configured(env_.settingsPath);
     call.headers = {{"User-Agent", "Vexlin"}};
     // A signature is a line of text: anything longer is refused the moment
     // it shows, declared or streamed, and the transfer ends there.

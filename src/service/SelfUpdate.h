@@ -84,6 +84,9 @@ public:
         std::function<void(const QUrl&)> openUrl;
         // The host name the failure alert names.
         QString hostName;
+        // The settings file whose configured service address sets where
+        // the downloads may go.
+        QString settingsPath;
         // Whether the panel is shown (tests may leave it hidden).
         bool showPanel = true;
         std::chrono::milliseconds archiveDeadline = SelfUpdate::archiveDeadline;

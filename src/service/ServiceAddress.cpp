@@ -28,19 +28,59 @@ QUrl configuredServiceBase() {
     return configuredServiceBase(app::Preferences::shared().filePath());
 }
 
-bool isAllowedServiceAddress(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
+namespace {
+
+bool isScheme(const QUrl& url, QLatin1String scheme) {
+    return url.scheme().compare(scheme, Qt::CaseInsensitive) == 0;
+}
+
+bool isNamedWithoutCredentials(const QUrl& url) {
+    return url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty();
+}
+
+// The scheme, host and port of a plain-HTTP address, the port spelled out:
+// what two such addresses must share to be the same server.
+QUrl originOf(const QUrl& url) {
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host());
+    origin.setPort(url.port(80));
+    return origin;
+}
+
+} // namespace
+
+ServiceAddressRule::ServiceAddressRule(const QUrl& base) {
+    if (isNamedWithoutCredentials(base) && isScheme(base, QLatin1String("http")) &&
+        base.host() == QLatin1String("127.0.0.1")) {
+        localOrigin_ = originOf(base);
+    }
+}
+
+ServiceAddressRule ServiceAddressRule::configured(const QString& settingsPath) {
+    return ServiceAddressRule(configuredServiceBase(settingsPath));
+}
+
+bool ServiceAddressRule::allows(const QUrl& url) const {
+    if (!isNamedWithoutCredentials(url)) {
         return false;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) {
+    if (isScheme(url, QLatin1String("https"))) {
         return true;
     }
-    return scheme == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+    return isScheme(url, QLatin1String("http")) && localOrigin_ && originOf(url) == *localOrigin_;
+}
+
+bool ServiceAddressRule::allowsRedirect(const QUrl& from, const QUrl& to) const {
+    if (isScheme(from, QLatin1String("https")) && !isScheme(to, QLatin1String("https"))) {
+        return false;
+    }
+    return allows(to);
 }
 
 std::optional<QUrl> serviceEndpoint(const QUrl& base, const QString& path) {
-    if (!isAllowedServiceAddress(base)) {
+    const ServiceAddressRule rule(base);
+    if (!rule.allows(base)) {
         return std::nullopt;
     }
     QString prefix = base.path();
@@ -51,7 +91,7 @@ std::optional<QUrl> serviceEndpoint(const QUrl& base, const QString& path) {
     url.setQuery(QString());
     url.setFragment(QString());
     url.setPath(prefix + path);
-    if (!isAllowedServiceAddress(url)) {
+    if (!rule.allows(url)) {
         return std::nullopt;
     }
     return url;

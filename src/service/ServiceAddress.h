@@ -16,14 +16,33 @@ QUrl defaultServiceBase();
 QUrl configuredServiceBase();
 QUrl configuredServiceBase(const QString& settingsPath);
 
-// Whether the program may talk to this address: https to any named host, and
-// plain http only to 127.0.0.1 (where tests run their own server). Anything
-// else, user names and passwords included, is refused.
-bool isAllowedServiceAddress(const QUrl& url);
+// Where the program's requests may go, for a given configured base: HTTPS to
+// any named host, and plain HTTP only when the base itself is a local
+// http://127.0.0.1 address (where tests run their own server), and then only
+// to that same scheme, host and port. A redirect never leaves HTTPS for HTTP.
+// User names and passwords, and every other scheme, are refused. Every
+// request of the service, and each redirect it meets, is held to this one
+// rule.
+class ServiceAddressRule {
+public:
+    // The rule below the built-in address: HTTPS only.
+    ServiceAddressRule() = default;
+    explicit ServiceAddressRule(const QUrl& base);
+    // The rule below the address the given settings file configures.
+    static ServiceAddressRule configured(const QString& settingsPath);
 
-// The endpoint at the given absolute path below a base; none when the base is
-// not allowed, so a bad configuration sends nothing rather than falling back
-// to another host.
+    bool allows(const QUrl& url) const;
+    // Whether a redirect from one address may be followed to another.
+    bool allowsRedirect(const QUrl& from, const QUrl& to) const;
+
+private:
+    // The scheme, host and port of a local plain-HTTP base.
+    std::optional<QUrl> localOrigin_;
+};
+
+// The endpoint at the given absolute path below a base; none when the base's
+// own rule refuses it, so a bad configuration sends nothing rather than
+// falling back to another host.
 std::optional<QUrl> serviceEndpoint(const QUrl& base, const QString& path);
 // The same below the configured base.
 std::optional<QUrl> serviceEndpoint(const QString& path);

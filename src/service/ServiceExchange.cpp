@@ -66,6 +66,12 @@ public:
     }
 
     void start() {
+        if (!call_.addresses.allows(call_.url)) {
+            // Told on the next turn of the event loop, as any other end is:
+            // the caller holds its exchange before done can run.
+            QTimer::singleShot(0, this, [this] { finish(std::nullopt); });
+            return;
+        }
         if (call_.deadline > std::chrono::milliseconds::zero()) {
             deadline_.start(call_.deadline);
         }
@@ -250,7 +256,7 @@ private:
             return false;
         }
         const QUrl target = url_.resolved(QUrl::fromEncoded(location));
-        if (!isAllowedServiceAddress(target)) {
+        if (!call_.addresses.allowsRedirect(url_, target)) {
             return false;
         }
         ++redirects_;
@@ -324,6 +330,7 @@ ServiceCall postCall(const QNetworkRequest& request, const QByteArray& body) {
         call.headers.append({name, request.rawHeader(name)});
     }
     call.body = body;
+    call.addresses = ServiceAddressRule(request.url());
     call.deadline = std::chrono::milliseconds(request.transferTimeout());
     return call;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/ServiceAddress.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,6 +21,9 @@ namespace service {
 struct ServiceCall {
     QByteArray method = "GET";
     QUrl url;
+    // Where the call and its redirects may go: that of the configured base.
+    // An address it refuses is never contacted.
+    ServiceAddressRule addresses;
     QList<QPair<QByteArray, QByteArray>> headers;
     // Sent with its length when the method is not GET.
     QByteArray body;
@@ -33,8 +38,8 @@ struct ServiceCall {
     // 0 sets no limit. For a long download, whose total deadline must be
     // generous, a server that stops sending is given up on soon.
     std::chrono::milliseconds silenceLimit{0};
-    // Redirects to an address the rule allows are followed (at most five);
-    // otherwise a redirect is the answer.
+    // Redirects the rule allows are followed (at most five); otherwise a
+    // redirect is the answer.
     bool followRedirects = true;
     // The answer is over once its status is known (unless it redirects): its
     // head and body are not read.
@@ -55,7 +60,8 @@ struct ServiceCall {
 };
 
 // A POST of body to the request's address with its headers, ending at its
-// transfer timeout.
+// transfer timeout. The request is one made for an endpoint below the
+// configured base, so its own address stands for that base in the rule.
 ServiceCall postCall(const QNetworkRequest& request, const QByteArray& body);
 
 struct ServiceAnswer {
@@ -81,11 +87,11 @@ private:
 
 // Sends the call over a connection of its own, never more than once per
 // address, and calls done once with the answer; nothing when no HTTP answer
-// came (no connection, not HTTP, a head past the cap, or a deadline passed
-// before the answer was whole). A redirect that is followed is left as soon as
-// its head is whole. The connection is closed as soon as the answer is whole,
-// past the cap or out of time, and nothing of it (cookies, credentials,
-// cache) is kept. Main thread.
+// came (an address the call's rule refuses, no connection, not HTTP, a head
+// past the cap, or a deadline passed before the answer was whole). A redirect
+// that is followed is left as soon as its head is whole. The connection is
+// closed as soon as the answer is whole, past the cap or out of time, and
+// nothing of it (cookies, credentials, cache) is kept. Main thread.
 ServiceExchange exchangeWithService(ServiceCall call,
                                     std::function<void(std::optional<ServiceAnswer>)> done);
 

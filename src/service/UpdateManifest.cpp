@@ -28,12 +28,12 @@ std::optional<qint64> integerValue(const QJsonValue& value) {
     return static_cast<qint64>(number);
 }
 
-std::optional<QUrl> urlValue(const QJsonValue& value) {
+std::optional<QUrl> urlValue(const QJsonValue& value, const ServiceAddressRule& rule) {
     if (!value.isString() || value.toString().isEmpty()) {
         return std::nullopt;
     }
     const QUrl url(value.toString(), QUrl::StrictMode);
-    if (!isAllowedServiceAddress(url)) {
+    if (!rule.allows(url)) {
         return std::nullopt;
     }
     return url;
@@ -84,7 +84,8 @@ bool UpdateManifest::isApplicable(qint64 running, const OsVersion& os) const {
     return os >= parseMinimum(*minimumOS);
 }
 
-std::optional<UpdateManifest> decodeManifest(const QByteArray& body) {
+std::optional<UpdateManifest> decodeManifest(const QByteArray& body,
+                                             const ServiceAddressRule& rule) {
     if (body.size() > maximumManifestSize) {
         return std::nullopt;
     }
@@ -106,7 +107,8 @@ std::optional<UpdateManifest> decodeManifest(const QByteArray& body) {
         return std::nullopt;
     }
     manifest.build = *build;
-    const auto download = urlValue(object.value(QLatin1String("download")));
+    const auto url = [&rule](const QJsonValue& value) { return urlValue(value, rule); };
+    const auto download = url(object.value(QLatin1String("download")));
     if (!download) {
         return std::nullopt;
     }
@@ -124,8 +126,8 @@ std::optional<UpdateManifest> decodeManifest(const QByteArray& body) {
         }
         return value.toBool();
     };
-    if (!decodeOptional(object, "file", urlValue, manifest.file) ||
-        !decodeOptional(object, "notes", urlValue, manifest.notes) ||
+    if (!decodeOptional(object, "file", url, manifest.file) ||
+        !decodeOptional(object, "notes", url, manifest.notes) ||
         !decodeOptional(object, "minimum_os", text, manifest.minimumOS) ||
         !decodeOptional(object, "critical", boolean, manifest.critical)) {
         return std::nullopt;

@@ -34,9 +34,11 @@ inline constexpr qsizetype maximumManifestSize = 64 * 1024;
 
 // Strictly decodes a manifest: one JSON object, required keys present and of
 // their type, optional ones absent, null or of their type, every URL passing
-// the address rule (so a manifest cannot make the program open file: or
-// another handler's scheme). Unknown keys are ignored.
-std::optional<UpdateManifest> decodeManifest(const QByteArray& body);
+// the address rule of the configured base (so a manifest cannot make the
+// program open file: or another handler's scheme, nor send it to plain
+// HTTP). Unknown keys are ignored.
+std::optional<UpdateManifest> decodeManifest(const QByteArray& body,
+                                             const ServiceAddressRule& rule = {});
 
 // A build number from its text: base-10 with an optional sign, else 0.
 qint64 parseBuildNumber(const QString& text);

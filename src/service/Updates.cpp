@@ -224,20 +224,22 @@ void Updates::fetchManifest(std::function<void(std::optional<UpdateManifest>)> d
 
 void Updates::fetchFrom(const QByteArray& path,
                         std::function<void(std::optional<UpdateManifest>)> done) {
-    const auto url =
-        serviceEndpoint(configuredServiceBase(env_.settingsPath), QString::fromLatin1(path));
+    const QUrl base = configuredServiceBase(env_.settingsPath);
+    const auto url = serviceEndpoint(base, QString::fromLatin1(path));
     if (!url) {
         QTimer::singleShot(0, this, [done] { done(std::nullopt); });
         return;
     }
+    const ServiceAddressRule rule(base);
     ServiceCall call;
     call.url = *url;
+    call.addresses = rule;
     // Nothing cached on the way either.
     call.headers = {{"User-Agent", "Vexlin"}, {"Cache-Control", "no-cache"}};
     call.answerCap = maximumManifestSize;
     call.deadline = env_.requestTimeout;
     QPointer<Updates> self(this);
-    exchangeWithService(std::move(call), [self, done](std::optional<ServiceAnswer> answer) {
+    exchangeWithService(std::move(call), [self, done, rule](std::optional<ServiceAnswer> answer) {
         if (!self) {
             return;
         }
@@ -245,7 +247,7 @@ void Updates::fetchFrom(const QByteArray& path,
             done(std::nullopt);
             return;
         }
-        done(decodeManifest(answer->body));
+        done(decodeManifest(answer->body, rule));
     });
 }
 

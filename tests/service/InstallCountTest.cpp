@@ -6,6 +6,7 @@
 #include "support/PeakMemory.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
+#include "support/TestCertificateAuthority.h"
 
 #include <QDir>
 #include <QSettings>
@@ -136,6 +137,28 @@ TEST_F(CountFixture, AnyAnswerMarksTheDayAndNoAnswerDoesNot) {
         EXPECT_EQ(stored("installationCountedDay"),
                   c.counted ? QStringLiteral("2026-03-01") : QString());
         EXPECT_EQ(server.requests().size() - before, c.refused ? 0 : 1);
+    }
+}
+
+// A trusted HTTPS service that redirects the count to a local plain-HTTP
+// port, with every kind of redirect: the installation number never goes
+// there in plain text. The service's own answer, the redirect, still counts.
+TEST_F(CountFixture, ARedirectNeverTakesTheCountToPlainHttp) {
+    const testsupport::TestCertificateAuthority authority;
+    const testsupport::TrustedAuthority trusted(authority);
+    LocalHttpServer secure(authority.serverConfiguration());
+    setBase(secure.base().toString());
+    server.respond("/api/v1/installs", answer(200));
+    const QByteArray plain = server.base().toEncoded() + "/api/v1/installs";
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        QSettings(settingsPath, QSettings::IniFormat).remove("installationCountedDay");
+        secure.respond("/api/v1/installs", {status, "Moved", {{"Location", plain}}});
+        const qsizetype before = secure.requestsFor("/api/v1/installs").size();
+        countAt(utc("2026-03-01T12:00:00Z"));
+        EXPECT_EQ(secure.requestsFor("/api/v1/installs").size(), before + 1);
+        EXPECT_TRUE(server.requests().isEmpty());
+        EXPECT_EQ(stored("installationCountedDay"), QStringLiteral("2026-03-01"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"
+#include "support/TestCertificateAuthority.h"
 
 #include "app/AppPresence.h"
 
@@ -153,6 +154,28 @@ TEST(ReviewSend, ARedirectIsNotTakenForTheReviewSent) {
         EXPECT_EQ(f.reviews.text(), goodText);
         EXPECT_EQ(f.server.requestsFor("/api/v1/reviews").size(), 1);
         EXPECT_TRUE(f.server.requestsFor("/api/v2/reviews").isEmpty());
+    }
+}
+
+// A trusted HTTPS service that redirects the review to a local plain-HTTP
+// port: the review never goes there in plain text.
+TEST(ReviewSend, ARedirectNeverTakesTheReviewToPlainHttp) {
+    const testsupport::TestCertificateAuthority authority;
+    const testsupport::TrustedAuthority trusted(authority);
+    for (const int status : {301, 307, 308}) {
+        SCOPED_TRACE(status);
+        ReviewFixture f;
+        LocalHttpServer secure(authority.serverConfiguration());
+        QSettings(f.settingsPath, QSettings::IniFormat).setValue("serviceBaseURL", secure.base());
+        const QByteArray plain = f.server.base().toEncoded() + "/api/v1/reviews";
+        secure.respond("/api/v1/reviews", {status, "Moved", {{"Location", plain}}});
+        f.server.respond("/api/v1/reviews", answer(201));
+        f.fill();
+        f.sendAndWait();
+        EXPECT_EQ(secure.requestsFor("/api/v1/reviews").size(), 1);
+        EXPECT_TRUE(f.server.requests().isEmpty());
+        EXPECT_EQ(f.reviews.state(), Reviews::State::problem(Outcome::of(Kind::failed)));
+        EXPECT_FALSE(f.storedSent());
     }
 }
 

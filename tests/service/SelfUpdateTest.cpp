@@ -6,6 +6,7 @@
 #include "support/PeakMemory.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
+#include "support/TestCertificateAuthority.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -104,6 +106,8 @@ struct Fixture {
     std::optional<testsupport::ScratchMount> volume;
     QString install;
     LocalHttpServer server;
+    // Names the server as the service, so plain HTTP may go to it.
+    QString settings = dir.file(QStringLiteral("VexlinCapture.conf"));
     TestKey key;
     RecordingAlerts alerts;
     app::ScopedAlertPresenter scoped{alerts};
@@ -121,6 +125,7 @@ struct Fixture {
     // `deadline`: both downloads', when given.
     explicit Fixture(Options options,
                      std::optional<std::chrono::milliseconds> deadline = std::nullopt) {
+        configureService(server.base());
         QString parent = dir.file(QStringLiteral("apps"));
         if (options.ownVolume) {
             parent = dir.file(QStringLiteral("volume"));
@@ -159,6 +164,7 @@ struct Fixture {
             .quit = [this] { ++quits; },
             .openUrl = [this](const QUrl& url) { opened.append(url); },
             .hostName = QStringLiteral("vexlin.app"),
+            .settingsPath = settings,
             .showPanel = options.showPanel,
             .archiveDeadline = deadline.value_or(service::SelfUpdate::archiveDeadline),
             .signatureDeadline = deadline.value_or(service::SelfUpdate::signatureDeadline),
@@ -177,6 +183,9 @@ struct Fixture {
         if (!lockedParent.isEmpty()) {
             ::chmod(QFile::encodeName(lockedParent).constData(), 0755);
         }
+    }
+    void configureService(const QUrl& base) {
+        QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("serviceBaseURL"), base);
     }
     // Makes the installed folder's parent refuse new entries and renames: a
     // read-only volume (which holds for root too), else the folder's
@@ -296,6 +305,62 @@ TEST(SelfUpdate, InstallsARedirectedRelease) {
     EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
     EXPECT_TRUE(f.alerts.shown.isEmpty());
     EXPECT_EQ(f.foldersBeside(), QStringList{"VexlinCapture"});
+}
+
+// A trusted HTTPS service whose release redirects to a local plain-HTTP port
+// (the archive, or only its signature), or a release whose address is that
+// port itself: nothing goes there, and the update fails as any other failure
+// does. Served over TLS alone, the same release installs.
+TEST(SelfUpdate, NoDownloadLeavesHttpsForPlainHttp) {
+    const testsupport::TestCertificateAuthority authority;
+    const testsupport::TrustedAuthority trusted(authority);
+    struct Case {
+        const char* name;
+        int archiveStatus;
+        int signatureStatus;
+        bool plainAddress;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"served over TLS", 200, 200, false, true},
+        {"the archive redirected", 302, 200, false, false},
+        {"the signature redirected", 200, 307, false, false},
+        {"both redirected", 301, 308, false, false},
+        {"the archive's address in plain text", 200, 200, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        LocalHttpServer secure(authority.serverConfiguration());
+        f.configureService(secure.base());
+        // The plain port holds the same release, for whatever reaches it.
+        f.serveRelease();
+        const QByteArray plain = f.server.base().toEncoded();
+        const auto serve = [&](const QByteArray& path, int status, const QByteArray& body) {
+            if (status == 200) {
+                secure.respond(path, {200, body, {}});
+            } else {
+                secure.respond(path, {status, "Moved", {{"Location", plain + path}}});
+            }
+        };
+        serve("/release.tar.gz", c.archiveStatus, f.archive);
+        serve("/release.tar.gz.sig", c.signatureStatus, f.key.sign(f.archive));
+        service::UpdateManifest m = f.manifest(false);
+        if (!c.plainAddress) {
+            m.download = QUrl(secure.base().toString() + "/release.tar.gz");
+        }
+        const auto before = snapshot(f.install);
+        EXPECT_EQ(f.run(m), c.installs);
+        EXPECT_TRUE(f.server.requests().isEmpty());
+        EXPECT_EQ(secure.requestsFor("/release.tar.gz").size(), c.plainAddress ? 0 : 1);
+        if (c.installs) {
+            EXPECT_EQ(testsupport::readAll(f.install + "/vexlin-capture"), "new program");
+        } else {
+            EXPECT_EQ(snapshot(f.install), before);
+            EXPECT_EQ(f.foldersBeside(), QStringList{"VexlinCapture"});
+            EXPECT_EQ(f.alerts.shown.size(), 1);
+        }
+    }
 }
 
 // A server that labels the .tar.gz as gzip-encoded (a common setting for .gz
@@ -441,6 +506,7 @@ TEST(SelfUpdate, HugeDownloadsAreCutAsTheyStreamAndHeldInNoBuffer) {
             remote.server().respond(c.path, huge);
             base = remote.server().base();
         });
+        f.configureService(base);
         service::UpdateManifest manifest = f.manifest(false);
         manifest.download = QUrl(base.toString() + "/release.tar.gz");
         const auto before = snapshot(f.install);

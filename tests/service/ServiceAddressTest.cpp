@@ -48,6 +48,50 @@ TEST(ServiceAddress, EndpointsFollowTheAddressRule) {
     }
 }
 
+// Plain HTTP is for a configured local address alone, and there only to that
+// same scheme, host and port; a redirect never leaves HTTPS.
+TEST(ServiceAddress, PlainHttpGoesOnlyToTheConfiguredLocalAddress) {
+    struct Case {
+        const char* base;
+        const char* from; // nullptr: the request's own address
+        const char* to;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://vexlin.app", nullptr, "https://cdn.example.org/a", true},
+        {"https://vexlin.app", nullptr, "http://127.0.0.1:8123/a", false},
+        {"https://vexlin.app", nullptr, "http://127.0.0.1/a", false},
+        {"https://127.0.0.1:8443", nullptr, "http://127.0.0.1:8443/a", false},
+        {"http://127.0.0.1:8123/base", nullptr, "http://127.0.0.1:8123/other", true},
+        {"http://127.0.0.1:8123", nullptr, "HTTP://127.0.0.1:8123/a", true},
+        {"http://127.0.0.1:8123", nullptr, "http://127.0.0.1:8124/a", false},
+        {"http://127.0.0.1:8123", nullptr, "http://127.0.0.1/a", false},
+        {"http://127.0.0.1", nullptr, "http://127.0.0.1:80/a", true},
+        {"http://127.0.0.1:8123", nullptr, "http://localhost:8123/a", false},
+        {"http://127.0.0.1:8123", nullptr, "http://user@127.0.0.1:8123/a", false},
+        {"http://127.0.0.1:8123", nullptr, "https://vexlin.app/a", true},
+        {"http://127.0.0.2:8123", nullptr, "http://127.0.0.2:8123/a", false},
+        {"http://vexlin.app", nullptr, "http://vexlin.app/a", false},
+        {"http://127.0.0.1:8123", "https://vexlin.app/a", "http://127.0.0.1:8123/b", false},
+        {"http://127.0.0.1:8123", "http://127.0.0.1:8123/a", "http://127.0.0.1:8123/b", true},
+        {"http://127.0.0.1:8123", "http://127.0.0.1:8123/a", "https://vexlin.app/b", true},
+        {"https://vexlin.app", "https://vexlin.app/a", "https://cdn.example.org/b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.base << " " << (c.from ? c.from : "") << " -> " << c.to);
+        const service::ServiceAddressRule rule(QUrl(QString::fromUtf8(c.base)));
+        const QUrl to(QString::fromUtf8(c.to));
+        EXPECT_EQ(c.from ? rule.allowsRedirect(QUrl(QString::fromUtf8(c.from)), to)
+                         : rule.allows(to),
+                  c.allowed);
+    }
+    // Without a configured base, HTTPS alone.
+    EXPECT_TRUE(service::ServiceAddressRule().allows(QUrl(QStringLiteral("https://vexlin.app/a"))));
+    EXPECT_FALSE(
+        service::ServiceAddressRule().allows(QUrl(QStringLiteral("http://127.0.0.1:8123/a"))));
+}
+
 TEST(OsVersion, KernelReleaseGivesItsLeadingDottedNumbers) {
     struct Case {
         const char* release;

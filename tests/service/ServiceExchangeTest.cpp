@@ -1,6 +1,7 @@
 #include "service/ServiceExchange.h"
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestCertificateAuthority.h"
 
 #include <QSslCertificate>
 #include <QSslKey>
@@ -26,17 +27,22 @@ std::optional<Answer> exchange(service::ServiceCall call, int waitMs = 10'000) {
     return got;
 }
 
+// A GET below the server, the address configured as the service's.
 service::ServiceCall get(const LocalHttpServer& server, const QByteArray& path) {
     service::ServiceCall call;
     call.url = QUrl(server.base().toString() + QString::fromLatin1(path));
+    call.addresses = service::ServiceAddressRule(server.base());
     return call;
 }
 
 TEST(ServiceExchange, RedirectsAreFollowedOnlyToAllowedAddresses) {
     LocalHttpServer server;
+    // Another local server: plain HTTP goes to the configured address only.
+    LocalHttpServer other;
     const QByteArray here = server.base().toString().toUtf8();
     const QByteArray port = QByteArray::number(server.port());
     server.respond("/target", {200, "arrived", {}});
+    other.respond("/target", {200, "arrived elsewhere", {}});
     struct Case {
         QByteArray location;
         bool followed;
@@ -47,6 +53,8 @@ TEST(ServiceExchange, RedirectsAreFollowedOnlyToAllowedAddresses) {
         {"http://localhost:" + port + "/target", false},
         {"file:///etc/hostname", false},
         {"http://127.0.0.2:" + port + "/target", false},
+        {other.base().toEncoded() + "/target", false},
+        {"//127.0.0.1:" + QByteArray::number(other.port()) + "/target", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location.constData());
@@ -63,6 +71,55 @@ TEST(ServiceExchange, RedirectsAreFollowedOnlyToAllowedAddresses) {
             EXPECT_EQ(server.requestsFor("/target").size(), before);
         }
     }
+    EXPECT_TRUE(other.requests().isEmpty());
+}
+
+// A trusted HTTPS service that redirects to a local plain-HTTP port, with
+// every kind of redirect: nothing goes there, not even when that port is the
+// configured local address, and the redirect is the answer. A plain-HTTP
+// address the call's rule refuses is not contacted at all.
+TEST(ServiceExchange, NothingLeavesHttpsForPlainHttp) {
+    const testsupport::TestCertificateAuthority authority;
+    const testsupport::TrustedAuthority trusted(authority);
+    LocalHttpServer secure(authority.serverConfiguration());
+    LocalHttpServer plain;
+    secure.respond("/here", {200, "over TLS", {}});
+    plain.respond("/target", {200, "in plain text", {}});
+    const QByteArray target = plain.base().toEncoded() + "/target";
+
+    // The TLS server is reached and trusted.
+    service::ServiceCall direct;
+    direct.url = QUrl(secure.base().toString() + "/here");
+    const std::optional<Answer> reached = exchange(direct);
+    ASSERT_TRUE(reached && *reached);
+    EXPECT_EQ((*reached)->body, "over TLS");
+
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const bool plainConfigured : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << status << (plainConfigured ? " to the configured" : ""));
+            secure.respond("/moved", {status, "moved", {{"Location", target}}});
+            service::ServiceCall call;
+            call.method = "POST";
+            call.body = "installation number";
+            call.url = QUrl(secure.base().toString() + "/moved");
+            if (plainConfigured) {
+                call.addresses = service::ServiceAddressRule(plain.base());
+            }
+            const qsizetype before = secure.requestsFor("/moved").size();
+            const std::optional<Answer> got = exchange(std::move(call));
+            ASSERT_TRUE(got && *got);
+            EXPECT_EQ((*got)->status, status);
+            EXPECT_EQ(secure.requestsFor("/moved").size(), before + 1);
+        }
+    }
+
+    service::ServiceCall refused;
+    refused.url = QUrl(QString::fromUtf8(target));
+    const std::optional<Answer> got = exchange(std::move(refused));
+    ASSERT_TRUE(got) << "the exchange did not end";
+    EXPECT_FALSE(*got);
+    EXPECT_TRUE(plain.requests().isEmpty());
 }
 
 // A redirect's own page is never read: one that never ends does not keep the

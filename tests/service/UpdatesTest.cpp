@@ -4,6 +4,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"
+#include "support/TestCertificateAuthority.h"
 
 #include <QSettings>
 #include <QTimeZone>
@@ -130,6 +131,49 @@ TEST(UpdateManifest, StrictDecoding) {
     QByteArray padded = goodManifest;
     padded.insert(1, QByteArray(64 * 1024, ' '));
     EXPECT_FALSE(service::decodeManifest(padded).has_value());
+}
+
+// A trusted HTTPS service that redirects both manifest addresses to a local
+// plain-HTTP port, or whose manifest sends the download there: no request
+// goes to that port, and no update is offered. With that port configured as
+// the service, the same manifest is taken.
+TEST(UpdateCheck, NothingLeavesHttpsForPlainHttp) {
+    const testsupport::TestCertificateAuthority authority;
+    const testsupport::TrustedAuthority trusted(authority);
+    Fixture f;
+    LocalHttpServer secure(authority.serverConfiguration());
+    const QByteArray plainManifest = R"({"version":"2.0","build":20,"download":")" +
+                                     f.server.base().toEncoded() + R"(/d/2.0.tar.gz"})";
+    f.serve(plainManifest);
+    f.server.respond(service::Updates::fallbackPath, {200, goodManifest, {}});
+    QSettings(f.settings, QSettings::IniFormat)
+        .setValue(QStringLiteral("serviceBaseURL"), secure.base().toString());
+    const QByteArray plain = f.server.base().toEncoded();
+    qsizetype checks = 0;
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        for (const QByteArray& path :
+             {service::Updates::primaryPath, service::Updates::fallbackPath}) {
+            secure.respond(path, {status, "Moved", {{"Location", plain + path}}});
+        }
+        f.checkNow(true);
+        ++checks;
+        EXPECT_EQ(secure.requestsFor(service::Updates::primaryPath).size(), checks);
+        EXPECT_EQ(secure.requestsFor(service::Updates::fallbackPath).size(), checks);
+        EXPECT_TRUE(f.server.requests().isEmpty());
+        EXPECT_FALSE(f.updates->available());
+    }
+    secure.respond(service::Updates::primaryPath, {200, plainManifest, {}});
+    f.checkNow(true);
+    EXPECT_FALSE(f.updates->available());
+    EXPECT_TRUE(f.installed.isEmpty());
+    EXPECT_TRUE(f.server.requests().isEmpty());
+
+    QSettings(f.settings, QSettings::IniFormat)
+        .setValue(QStringLiteral("serviceBaseURL"), f.server.base().toString());
+    f.checkNow(true);
+    ASSERT_TRUE(f.updates->available());
+    EXPECT_EQ(f.updates->available()->download.toEncoded(), plain + "/d/2.0.tar.gz");
 }
 
 TEST(UpdateManifest, Applicability) {

@@ -1,6 +1,7 @@
 #include "support/LocalHttpServer.h"
 
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -61,13 +62,27 @@ struct LocalHttpServer::EndlessWriters {
     }
 };
 
-LocalHttpServer::LocalHttpServer() : endless_(std::make_unique<EndlessWriters>()) {
-    server_.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+LocalHttpServer::LocalHttpServer(std::optional<QSslConfiguration> tls)
+    : endless_(std::make_unique<EndlessWriters>()) {
+    if (tls) {
+        auto* secure = new QSslServer;
+        secure->setSslConfiguration(*tls);
+        server_.reset(secure);
+    } else {
+        server_ = std::make_unique<QTcpServer>();
+    }
+    server_->listen(QHostAddress(QHostAddress::LocalHost), 0);
+    // A TLS connection becomes pending once its handshake is over.
+    QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = server_->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, this,
                              [this, socket] { readFrom(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // A request that came with the end of the handshake is read
+            // already and is told of no more.
+            if (socket->bytesAvailable() > 0) {
+                readFrom(socket);
+            }
         }
     });
 }
@@ -75,7 +90,10 @@ LocalHttpServer::LocalHttpServer() : endless_(std::make_unique<EndlessWriters>()
 LocalHttpServer::~LocalHttpServer() = default;
 
 QUrl LocalHttpServer::base() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+    const bool secure = qobject_cast<QSslServer*>(server_.get()) != nullptr;
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                    .arg(secure ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(port()));
 }
 
 void LocalHttpServer::respond(const QByteArray& path, Response response) {

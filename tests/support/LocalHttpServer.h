@@ -5,19 +5,23 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 
 namespace testsupport {
 
 // A small HTTP/1.1 server on 127.0.0.1 for the service tests: it records every
-// request and answers from a per-path table.
+// request and answers from a per-path table. Given a TLS configuration it
+// speaks HTTPS, for answers written whole (not endless, stalled or trickled
+// ones).
 class LocalHttpServer : public QObject {
 public:
     struct Request {
@@ -57,10 +61,10 @@ public:
         bool stall = false;
     };
 
-    LocalHttpServer();
+    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt);
     ~LocalHttpServer() override;
 
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return server_->serverPort(); }
     QUrl base() const;
     // Answers requests for `path` (without query); unknown paths get 404.
     void respond(const QByteArray& path, Response response);
@@ -83,7 +87,7 @@ private:
     void trickle(QTcpSocket* socket, const QByteArray& path, const QByteArray& head,
                  qint64 generated, int intervalMs);
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
     QMap<QByteArray, std::function<Response(const Request&)>> answers_;
     QList<Request> requests_;
     QMap<QTcpSocket*, QByteArray> pending_;
