@@ -1,5 +1,7 @@
 #include "settings/FormKit.h"
 
+#include "desktop/WheelScrollsPast.h"
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGridLayout>
@@ -171,6 +173,9 @@ QCheckBox* FormSection::toggle(const QString& text, Setting<bool> binding) {
 }
 
 void FormSection::addRow(const QString& label, QWidget* control) {
+    // Every pane scrolls: the wheel over a row moves the pane, and changes a
+    // picker or stepper only once the user has put the focus on it.
+    desktop::letWheelScrollPast(control);
     const int row = rows_->rowCount();
     if (label.isEmpty()) {
         rows_->addWidget(control, row, 0, 1, 2);

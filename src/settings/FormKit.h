@@ -128,7 +128,8 @@ public:
         return chooser;
     }
     // A row with a label on the left and any control on the right; without a
-    // label the control takes the whole row.
+    // label the control takes the whole row. The wheel over its pickers and
+    // steppers scrolls the pane unless they have the keyboard focus.
     void addRow(const QString& label, QWidget* control);
     void addWidget(QWidget* widget);
     // A help text of its own row, smaller and dimmer than the controls.

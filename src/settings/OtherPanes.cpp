@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 // The context of this file's texts, declared where lupdate finds it.
 struct SettingsPanesText {
@@ -45,14 +46,19 @@ template <typename E> QList<std::pair<E, QString>> casesWithTitles() {
     return items;
 }
 
-// The values a setting's load rule accepts, in declaration order.
-QList<qint64> allowedValues(const char* key) {
+// The load rule of an integer setting.
+app::IntegerRule integerRule(const char* key) {
     for (const app::SettingDescriptor& descriptor : app::Preferences::declarations()) {
         if (descriptor.key == QLatin1String(key)) {
-            return descriptor.rule.allowed;
+            return descriptor.rule;
         }
     }
     return {};
+}
+
+// The values a setting's load rule accepts, in declaration order.
+QList<qint64> allowedValues(const char* key) {
+    return integerRule(key).allowed;
 }
 
 QPushButton* restartButton() {
@@ -289,24 +295,26 @@ QWidget* makeQuickAccessPane(app::Preferences& preferences, QWidget* parent) {
         SettingsPanesText::tr("Position on screen"), setting::quickAccessCorner,
         casesWithTitles<app::ScreenCorner>(), ChoicePicker::Style::segmented);
     section->toggle(SettingsPanesText::tr("Close automatically"), setting::quickAccessAutoClose);
-    auto* after = new QLabel;
+    // "After [30] seconds": the stepper stands between two words and is the
+    // only place the number shows.
+    //: Settings › Quick Access: the words before the stepper of "After [30] seconds"
+    auto* after = new QLabel(SettingsPanesText::tr("After"));
     auto* seconds = new QSpinBox;
-    seconds->setRange(3, 60);
     seconds->setObjectName(QStringLiteral("closeAfter"));
-    auto* row = hbox({after, seconds});
+    const app::IntegerRule range = integerRule("quickAccessCloseAfter");
+    seconds->setRange(static_cast<int>(range.minimum.value_or(0)),
+                      static_cast<int>(range.maximum.value_or(std::numeric_limits<int>::max())));
+    after->setBuddy(seconds);
+    //: Settings › Quick Access: the words after the stepper of "After [30] seconds"
+    auto* unit = new QLabel(SettingsPanesText::tr("seconds"));
+    auto* row = hbox({after, seconds, unit});
     section->addWidget(row);
-    follow<qint64>(
-        preferences, setting::quickAccessCloseAfter, seconds, [after, seconds](qint64 n) {
-            after->setText(SettingsPanesText::tr("After %n seconds", nullptr, static_cast<int>(n)));
-            const QSignalBlocker blocker(seconds);
-            // A longer time stored (by hand, or by an earlier version) is
-            // kept and shown as it is: clamped to the stepper's top, the
-            // stepper would read another number than its label and the cards.
-            if (n > seconds->maximum()) {
-                seconds->setMaximum(static_cast<int>(n));
-            }
-            seconds->setValue(static_cast<int>(n));
-        });
+    // The store loads the number within the stepper's range, so the stepper
+    // and the cards' timer read the same.
+    follow<qint64>(preferences, setting::quickAccessCloseAfter, seconds, [seconds](qint64 n) {
+        const QSignalBlocker blocker(seconds);
+        seconds->setValue(static_cast<int>(n));
+    });
     QObject::connect(seconds, &QSpinBox::valueChanged, seconds,
                      [&preferences](int n) { preferences.setQuickAccessCloseAfter(n); });
     follow<bool>(preferences, setting::quickAccessAutoClose, row,

@@ -3,10 +3,13 @@
 #include "settings/SettingsPanes.h"
 
 #include "PaneBindings.h"
+#include "support/TempDir.h"
 
+#include <QLabel>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -19,15 +22,6 @@ protected:
     QuickAccessPaneTest() : pane_(settings::makeQuickAccessPane(store_.preferences)) {}
 
     QSpinBox* stepper() const { return pane_->findChild<QSpinBox*>(QStringLiteral("closeAfter")); }
-    // The text beside the stepper.
-    std::string stepperText() const {
-        for (const QLabel* label : stepper()->parentWidget()->findChildren<QLabel*>()) {
-            if (label->text().startsWith(QStringLiteral("After "))) {
-                return label->text().toStdString();
-            }
-        }
-        return {};
-    }
 
     WatchedStore store_;
     std::unique_ptr<QWidget> pane_;
@@ -64,7 +58,6 @@ TEST_F(QuickAccessPaneTest, TheStepperMovesOneSecondAtATimeBetweenThreeAndSixty)
         }
         EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), c.after);
         EXPECT_EQ(stepper()->value(), c.after);
-        EXPECT_EQ(stepperText(), "After " + std::to_string(c.after) + " seconds");
     }
     // Each press stores its whole number of seconds under the setting's key.
     store_.forget();
@@ -72,28 +65,69 @@ TEST_F(QuickAccessPaneTest, TheStepperMovesOneSecondAtATimeBetweenThreeAndSixty)
     EXPECT_EQ(store_.written(), "quickAccessCloseAfter=60");
 }
 
-TEST_F(QuickAccessPaneTest, ALongerStoredTimeIsShownAsStoredAndKeptByTheStepper) {
-    // The store takes up to an hour (a file edited by hand, an earlier
-    // version); the cards close after that time, so the stepper says it too.
+TEST_F(QuickAccessPaneTest, TheNumberShowsOnceInTheStepperBetweenAfterAndSeconds) {
     store_.preferences.setQuickAccessAutoClose(true);
-    store_.preferences.setQuickAccessCloseAfter(120);
-    EXPECT_EQ(stepper()->value(), 120);
-    EXPECT_EQ(stepperText(), "After 120 seconds");
-    QTest::keyClick(stepper(), Qt::Key_Up);
-    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
-    QTest::keyClick(stepper(), Qt::Key_Down);
-    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 119);
-    EXPECT_EQ(stepper()->value(), 119);
-    EXPECT_EQ(stepperText(), "After 119 seconds");
-    QTest::keyClick(stepper(), Qt::Key_Up);
-    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
+    store_.preferences.setQuickAccessCloseAfter(30);
+    pane_->resize(560, 400);
+    pane_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane_.get()));
+    ASSERT_EQ(stepper()->value(), 30);
 
-    // A pane opened on the stored time shows it from the start.
-    const std::unique_ptr<QWidget> reopened(settings::makeQuickAccessPane(store_.preferences));
-    const auto* shown = reopened->findChild<QSpinBox*>(QStringLiteral("closeAfter"));
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->value(), 120);
-    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
+    // "After [30] seconds", left to right on one row.
+    QWidget* row = stepper()->parentWidget();
+    QList<QWidget*> parts{stepper()};
+    for (QLabel* label : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        parts << label;
+    }
+    std::sort(parts.begin(), parts.end(),
+              [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->text(), QStringLiteral("After"));
+    EXPECT_EQ(parts[1], stepper());
+    EXPECT_EQ(qobject_cast<QLabel*>(parts[2])->text(), QStringLiteral("seconds"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(parts[i]->geometry().right(), parts[i + 1]->x()) << "overlapping parts";
+    }
+    for (const QWidget* part : parts) {
+        EXPECT_TRUE(part->isVisibleTo(pane_.get()));
+        EXPECT_NEAR(part->geometry().center().y(), stepper()->geometry().center().y(), 1)
+            << "not on the stepper's line";
+        EXPECT_GE(part->width(), part->sizeHint().width()) << "cut";
+    }
+    // The words stand for the stepper, and no text of the pane repeats it.
+    EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->buddy(), stepper());
+    for (const QLabel* label : pane_->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("30"))) << label->text().toStdString();
+    }
+}
+
+TEST_F(QuickAccessPaneTest, AStoredTimeOutsideThreeToSixtyReadsAsTheNearerEnd) {
+    // The store's reading clamps it, so the stepper, the store and with it
+    // the cards' timer all read the same number.
+    struct Case {
+        const char* stored;
+        qint64 read;
+    };
+    const Case cases[] = {{"120", 60}, {"3600", 60}, {"61", 60}, {"60", 60},
+                          {"30", 30},  {"3", 3},     {"2", 3},   {"-5", 3}};
+    store_.preferences.setQuickAccessAutoClose(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store_.change(QStringLiteral("quickAccessCloseAfter"), QString::fromLatin1(c.stored));
+        EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), c.read);
+        EXPECT_EQ(stepper()->value(), c.read);
+
+        // A pane opened on the file shows it so from the start, and the
+        // opening writes nothing.
+        store_.forget();
+        testsupport::writeAll(store_.file(),
+                              QByteArray("[General]\nquickAccessCloseAfter=") + c.stored + '\n');
+        app::Preferences reread(store_.file());
+        EXPECT_EQ(reread.quickAccessCloseAfter(), c.read);
+        const std::unique_ptr<QWidget> opened(settings::makeQuickAccessPane(reread));
+        EXPECT_EQ(opened->findChild<QSpinBox*>(QStringLiteral("closeAfter"))->value(), c.read);
+        EXPECT_EQ(store_.written(), std::string("quickAccessCloseAfter=") + c.stored);
+    }
 }
 
 TEST_F(QuickAccessPaneTest, TheStepperWorksOnlyWhileClosingAutomaticallyAndKeepsItsNumber) {
@@ -102,7 +136,6 @@ TEST_F(QuickAccessPaneTest, TheStepperWorksOnlyWhileClosingAutomaticallyAndKeeps
     ASSERT_NE(autoClose, nullptr);
     EXPECT_FALSE(stepper()->isEnabled());
     EXPECT_EQ(stepper()->value(), 10);
-    EXPECT_EQ(stepperText(), "After 10 seconds");
     QTest::keyClick(stepper(), Qt::Key_Up);
     EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 10);
 

@@ -3,10 +3,12 @@
 
 #include "SettingsFixture.h"
 #include "app/AppPresence.h"
+#include "app/Preferences.h"
 #include "support/EventLoop.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -224,6 +226,47 @@ TEST(SettingsWindowOnX11, OnlyTheHeightCanBeResizedWithinItsBounds) {
     }
     ASSERT_TRUE(closed()) << "still open: " << window->isVisible() << ", counted "
                           << app::AppPresence::shared().openAppWindowCount();
+}
+
+// The real wheel of the X server over the Self-timer picker of a pane lower
+// than its content: the pane scrolls and the self-timer stays off.
+TEST(SettingsWindowOnX11, TheWheelOverTheSelfTimerScrollsThePaneAndLeavesTheTimer) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs an X server and xdotool";
+    }
+    fakeProbe();
+    app::Preferences& preferences = app::Preferences::shared();
+    preferences.setCaptureTimer(0);
+    SettingsWindowController::show(SettingsSection::screenshots);
+    QWidget* window = SettingsWindowController::window();
+    const QString id = QString::number(window->winId());
+    testsupport::xdotool({QStringLiteral("windowsize"), id, QString::number(window->width()),
+                          QStringLiteral("420")});
+    auto* pane = window->findChild<QScrollArea*>(QStringLiteral("screenshotsPane"));
+    ASSERT_NE(pane, nullptr);
+    QScrollBar* bar = pane->verticalScrollBar();
+    const auto ready = [&] {
+        return window->isActiveWindow() && managerActive(id) && window->height() == 420 &&
+               pane->isVisible() && bar->maximum() > 0;
+    };
+    ASSERT_TRUE(waitFor(5000, ready))
+        << "height " << window->height() << ", scroll range " << bar->maximum();
+    auto* timer = pane->findChild<QComboBox*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->hasFocus());
+    ASSERT_EQ(bar->value(), 0);
+
+    const QPoint middle = timer->mapToGlobal(timer->rect().center());
+    testsupport::xdotool({QStringLiteral("mousemove"), QString::number(middle.x()),
+                          QString::number(middle.y()), QStringLiteral("click"),
+                          QStringLiteral("5")});
+    // The turn has come once the pane has moved.
+    EXPECT_TRUE(waitFor(5000, [&] { return bar->value() > 0; })) << "the pane stayed at the top";
+    EXPECT_EQ(preferences.captureTimer(), 0);
+    EXPECT_EQ(timer->currentIndex(), 0);
+    EXPECT_FALSE(timer->hasFocus()) << "the wheel gave the picker the focus";
+    window->close();
 }
 
 // Pictures of every pane for a person to look at; runs only when asked.
