@@ -345,9 +345,10 @@ case "$case_name" in
 window_pin_edge_composited)
     pin_a_window composited
     wait_for 30 shadow_cast || fail "no shadow below the pinned window under the compositing manager"
+    # Kept before the check, to show what a failure saw.
+    picture pin-edge-composited
     wait_for 30 pin_edge_shows_desktop ||
         fail "$(pin_edge_differs) pixels at the edge of the pin's frame are not the screen's behind it"
-    picture pin-edge-composited
     # Zoomed by a notch of the wheel over the window, the picture is
     # stretched; its edge still shows nothing.
     before=$pw
