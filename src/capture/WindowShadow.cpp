@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -21,6 +22,11 @@ struct Pass {
 };
 // A wide, dropped shade, then a thin rim right at the edge.
 constexpr std::array<Pass, 2> kPasses{{{16.0, 38.0, 0.42}, {0.0, 1.5, 0.32}}};
+// The wide shade's blur reaches further than the margins: over this many
+// points along the picture's edges it is faded out, so that it ends at
+// nothing instead of being cut where a faint step would show against
+// whatever the picture is put on.
+constexpr double kEdgeFade = 10.0;
 
 int roundHalfAway(double value) {
     return static_cast<int>(std::lround(value));
@@ -116,6 +122,30 @@ QImage coverage(const QImage& window, QSize canvas, QPoint offset) {
     return mask;
 }
 
+// Fades `mask` to nothing at its edges: a pixel whose centre lies `d` pixels
+// in from the nearest edge keeps smoothstep(d / width) of itself.
+void fadeEdges(QImage& mask, double width) {
+    const int w = mask.width();
+    const int h = mask.height();
+    const auto keep = [width](int inside) {
+        const double t = std::clamp((inside + 0.5) / width, 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    };
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = mask.scanLine(y);
+        const int fromRow = std::min(y, h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const int inside = std::min({x, w - 1 - x, fromRow});
+            if (inside + 0.5 >= width) {
+                // The rest of the row lies past the fade but for its end.
+                x = std::max(x, w - 1 - static_cast<int>(std::ceil(width)));
+                continue;
+            }
+            row[x] = static_cast<std::uint8_t>(std::lround(row[x] * keep(inside)));
+        }
+    }
+}
+
 QImage shade(const QImage& mask, double alpha) {
     QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < mask.height(); ++y) {
@@ -181,6 +211,7 @@ QImage addWindowShadow(const QImage& window, double scale) {
         QImage mask = coverage(source, size, at + QPoint(0, roundHalfAway(pass.drop * scale)));
         // A shadow's blur radius spans about two standard deviations.
         blurAlpha(mask, pass.blur * scale / 2.0);
+        fadeEdges(mask, kEdgeFade * scale);
         painter.drawImage(QPoint(0, 0), shade(mask, pass.alpha));
         painter.drawImage(at, source);
     }

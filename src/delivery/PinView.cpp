@@ -111,14 +111,20 @@ void PinView::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (pin_->isCut()) {
-        // The mask cuts the corners and any margin; a soft clip would darken
-        // their edge pixels against the window's black.
+    if (pin_->isCut() || pin_->hasOwnEdge()) {
+        // Cut, the mask cuts the corners and any margin; a soft clip would
+        // darken their edge pixels against the window's black. A picture
+        // with a margin of its own shows whole: the window's edge lies out
+        // where its shadow has faded to nothing, and must show just what is
+        // behind the pin.
         painter.drawImage(QPointF(0, 0), scaled_);
     } else {
         painter.setClipPath(outline());
         painter.drawImage(QPointF(0, 0), scaled_);
         painter.setClipping(false);
+    }
+    if (pin_->hasOwnEdge()) {
+        return;
     }
     // Half a point wide, inside the outline.
     constexpr double border = 0.5;

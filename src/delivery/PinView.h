@@ -13,8 +13,10 @@ namespace delivery {
 class PinWindow;
 
 // What a pin shows and how it answers the pointer: the image, fitted to the
-// window, in rounded corners with a faint light border; a close button
-// while the pointer is over it; a drag moves the pin and a drag at its
+// window, in rounded corners with a faint light border (a picture with a
+// transparent margin of its own, a window with its shadow, shows as it is,
+// its edge being its shadow's that fades out); a close button while the
+// pointer is over it; a drag moves the pin and a drag at its
 // edges resizes it (both through the window manager); a double-click
 // annotates; the wheel and a pinch zoom; a right-click opens its menu.
 class PinView : public QWidget {

@@ -53,6 +53,10 @@ public:
     // The part of the window that shows, in its own points: all of it, or
     // the box around the solid pixels while cut.
     QRectF shownBox() const;
+    // Whether the picture has a transparent margin of its own, as a window
+    // captured with its drawn shadow does: its edge is then its own (the
+    // shadow fading out), and the pin draws no border or corners over it.
+    bool hasOwnEdge() const { return !solid_.isWhole(); }
     // Whether the window's opacity can show now (windows blend).
     bool offersOpacity() const { return !isCut(); }
     // Tells the pin whether windows blend now; the compositing manager's

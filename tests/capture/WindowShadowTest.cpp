@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace capture {
 namespace {
 
@@ -52,6 +55,39 @@ TEST(WindowShadowTest, PutsTheWindowUnchangedAboveItsShade) {
     EXPECT_LT(alphaAt(180, 170), 256 * 0.42 + 1);
     EXPECT_EQ(qRed(out.pixel(180, 170)), 0); // a black shade
     EXPECT_EQ(alphaAt(0, 0), 0);
+}
+
+// The wide shade reaches past the margins; it fades out over the last of
+// them instead of being cut at the picture's edge, where a faint line would
+// show against whatever the picture is put on.
+TEST(WindowShadowTest, TheShadeFadesToNothingAtThePicturesEdges) {
+    for (const double scale : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage out =
+            addWindowShadow(opaque((QSizeF(300, 200) * scale).toSize(), qRgb(90, 90, 90)), scale);
+        const int w = out.width();
+        const int h = out.height();
+        // Every pixel within a point of the edges, all the way round.
+        const int band = static_cast<int>(std::ceil(scale));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (std::min({x, y, w - 1 - x, h - 1 - y}) < band) {
+                    ASSERT_EQ(qAlpha(out.pixel(x, y)), 0) << x << "," << y;
+                }
+            }
+        }
+        // Still a shade, faint, half way out into each margin.
+        const QMarginsF m = margins(scale);
+        const int midX = w / 2;
+        const int midY = static_cast<int>(m.top() + 100 * scale);
+        for (const QPoint at : {QPoint(static_cast<int>(m.left() / 2), midY),
+                                QPoint(w - 1 - static_cast<int>(m.right() / 2), midY),
+                                QPoint(midX, static_cast<int>(m.top() / 2)),
+                                QPoint(midX, h - 1 - static_cast<int>(m.bottom() / 2))}) {
+            EXPECT_GT(qAlpha(out.pixel(at)), 0) << at.x() << "," << at.y();
+            EXPECT_LT(qAlpha(out.pixel(at)), 40) << at.x() << "," << at.y();
+        }
+    }
 }
 
 TEST(WindowShadowTest, TransparentCornersCastNoShade) {

@@ -34,6 +34,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using delivery::PinManager;
 using delivery::PinWindow;
 using testsupport::captureOf;
@@ -404,6 +406,64 @@ TEST_F(PinTest, WithoutBlendingAnOpaquePinKeepsAllOfItself) {
     EXPECT_FALSE(mask.contains(QPoint(0, 0))) << "the corner is rounded";
     EXPECT_TRUE(mask.contains(QPoint(0, 50)));
     EXPECT_EQ(QRect(6, 6, 24, 24), window.view()->closeButton()->geometry());
+}
+
+// What the pin's window shows while windows blend, in its device pixels on
+// a transparent ground.
+QImage shown(PinWindow& window) {
+    testsupport::pump(20);
+    QImage image(window.view()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window.view()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The pixels of `image` within `band` of its edges that are not fully
+// transparent.
+int visibleAtEdges(const QImage& image, int band) {
+    int visible = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int inside = std::min({x, y, image.width() - 1 - x, image.height() - 1 - y});
+            if (inside < band && qAlpha(image.pixel(x, y)) != 0) {
+                ++visible;
+            }
+        }
+    }
+    return visible;
+}
+
+// Where windows blend, a window's pin shows its picture as it is: the light
+// border and the rounded corners belong to a picture that fills the pin, and
+// drawn out at the margin's edge they made a hairline round the shadow. The
+// window's edge shows nothing of the pin, at either scale and zoomed.
+TEST_F(PinTest, AWindowsPinEndsWhereItsShadowFadesOut) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        PinWindow& window = pin(shadowedWindow(scale), scale);
+        ASSERT_FALSE(window.isCut());
+        for (const double zoom : {1.0, 0.8}) {
+            SCOPED_TRACE(zoom);
+            window.zoomBy(zoom);
+            const QImage image = shown(window);
+            EXPECT_EQ(0, visibleAtEdges(image, 1));
+            // The window itself, inside its margin, shows.
+            EXPECT_EQ(qRgb(240, 240, 235), image.pixel(image.width() / 2, image.height() / 2));
+        }
+        manager.close(&window);
+    }
+    testsupport::pump(20);
+}
+
+// A screenshot that fills its pin keeps its rounded corners and its faint
+// light border.
+TEST_F(PinTest, AnOpaquePinKeepsItsBorderAndCorners) {
+    PinWindow& window = pin(solidImage(200, 100, QColor(40, 40, 40)));
+    const QImage image = shown(window);
+    EXPECT_EQ(0, qAlpha(image.pixel(0, 0))) << "the corner is rounded";
+    const QRgb edge = image.pixel(100, 0);
+    EXPECT_GT(qRed(edge), 40) << "the border lightens the edge";
+    EXPECT_EQ(qRgb(40, 40, 40), image.pixel(100, 50));
 }
 
 // The Opacity choices need windows that blend: without, they are disabled

@@ -172,6 +172,27 @@ same_inside() { # picture x y picture x y WxH what
     differ=$(differing_inside "$1" "$2" "$3" "$4" "$5" "$6" "$7")
     [ "$differ" = 0 ] || fail "$8: $differ pixels differ"
 }
+# Pixels within BAND pixels of the edges of a window standing at WxH+X+Y
+# that differ between the screen now and PICTURE, a picture of the root
+# taken before the window came: where a shadow drawn in the window's own
+# margin has faded out, the screen shows just what lies behind the window.
+edge_differs() { # picture geometry band
+    local w h x y b=$3
+    IFS='x+' read -r w h x y <<<"$2"
+    import -window root "$work/edge-now.png"
+    local picture
+    for picture in "$1" "$work/edge-now.png"; do
+        convert "$picture" -crop "${w}x${h}+$x+$y" +repage -fill black \
+            -draw "rectangle $b,$b $((w - 1 - b)),$((h - 1 - b))" "$picture.band.png"
+    done
+    differing "$1.band.png" "$work/edge-now.png.band.png"
+}
+# The root as a compositing manager that has just started shows it, into
+# FILE: it paints its own backdrop, not the root window's.
+composited_screen() { # file desktop-before
+    import -window root "$1"
+    [ "$(differing "$1" "$2")" != 0 ]
+}
 # The window mapped and given the focus by the window manager: placed, and
 # what the pointer and the keys do next is its.
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }

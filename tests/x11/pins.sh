@@ -29,6 +29,11 @@
 #                                pinned: the pin shows the capture's pixels
 #                                one to one, not stretched to the whole
 #                                points its window has.
+#   window_pin_edge_composited   made under a compositing manager: the
+#                                pin's frame, all round its edges, shows just
+#                                what the screen showed there before it (the
+#                                shadow fades out inside it, and no border is
+#                                drawn round it), as it does zoomed in.
 #   window_pin_compositor_goes   made under a compositing manager: its shadow
 #                                is drawn and it takes an opacity of 50 %; the
 #                                compositing manager quits: the window shows
@@ -170,7 +175,12 @@ pin_a_window() { # [composited | odd]
         start_target $((80 * s)) $((80 * s)) $((300 * s + more_w)) $((client_h + more_h))
     fi
     import -window root "$work/desktop.png"
-    [ "${1:-}" != composited ] || start_compositor
+    if [ "${1:-}" = composited ]; then
+        start_compositor
+        # What the screen shows under the compositing manager before the pin.
+        wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+            fail "the compositing manager does not paint the screen"
+    fi
     start_app
     xdotool mousemove $(((80 + 150) * s)) $(((80 + 100) * s))
     xdotool key shift+alt+super+5
@@ -326,7 +336,32 @@ picture() { # name
     [ -z "${VEXLIN_PICTURES:-}" ] || import -window root "$VEXLIN_PICTURES/$1-scale$s.png"
 }
 
+# Pixels of the pin's frame, 2 points in from its edges, that differ from the
+# screen under the compositing manager before the pin came.
+pin_edge_differs() { edge_differs "$work/composited.png" "${pw}x${ph}+$px+$py" $((2 * s)); }
+pin_edge_shows_desktop() { [ "$(pin_edge_differs)" = 0 ]; }
+
 case "$case_name" in
+window_pin_edge_composited)
+    pin_a_window composited
+    wait_for 30 shadow_cast || fail "no shadow below the pinned window under the compositing manager"
+    # Kept before the check, to show what a failure saw.
+    picture pin-edge-composited
+    wait_for 30 pin_edge_shows_desktop ||
+        fail "$(pin_edge_differs) pixels at the edge of the pin's frame are not the screen's behind it"
+    # Zoomed by a notch of the wheel over the window, the picture is
+    # stretched; its edge still shows nothing.
+    before=$pw
+    xdotool mousemove --sync $((wx + ww / 2)) $((wy + wh / 2))
+    xdotool click 4
+    zoomed_in() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt "$before" ]; }
+    wait_for 30 zoomed_in || fail "a notch of the wheel left the pin at $(window_geometry "$pin")"
+    read_pin_frame
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+    wait_for 30 pin_edge_shows_desktop ||
+        fail "zoomed, $(pin_edge_differs) pixels at the edge of the pin's frame are not the screen's behind it"
+    no_failure_traced
+    ;;
 window_pin_odd_pixels)
     pin_a_window odd
     [ $((picture_w % 2)) = 1 ] && [ $((picture_h % 2)) = 1 ] ||

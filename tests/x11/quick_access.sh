@@ -22,6 +22,9 @@
 #          translucent, its shadow drawn in the padding around its tile: the
 #          pointer over the padding is over whatever lies below, and only the
 #          tile takes it.
+#   padding_edge under a compositing manager the card's window, all round
+#          its edges, shows just what the screen showed there before it: the
+#          tile's shadow fades out inside the padding.
 #   compositor_comes_and_goes the compositing manager quits while a card is
 #          up: the padding around its tile shows the desktop, not black; it
 #          starts again: the tile casts its shadow into the padding again.
@@ -324,6 +327,27 @@ padding_clicks_through)
         read -r px py <<<"$point"
         [ "$(under "$px" "$py")" = "$card" ] || fail "the card's tile at $px,$py does not take the pointer"
     done
+    ;;
+padding_edge)
+    "$pattern" paint 7 || fail "could not paint the desktop"
+    import -window root "$work/desktop.png"
+    start_compositor
+    wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+        fail "the compositing manager does not paint the screen"
+    start_app
+    # The same desktop painted again: the screen shows the same.
+    capture_area 7
+    card_edge_differs() { edge_differs "$work/composited.png" "$(window_geometry "$card")" $((2 * s)); }
+    card_edge_shows_desktop() { [ "$(card_edge_differs)" = 0 ]; }
+    shadow_below() {
+        IFS='x+' read -r cw ch cx cy <<<"$(window_geometry "$card")"
+        import -window root "$work/now.png"
+        [ "$(differing_inside "$work/now.png" "$cx" $((cy + ch - 18 * s)) "$work/composited.png" \
+            "$cx" $((cy + ch - 18 * s)) "${cw}x$((12 * s))")" != 0 ]
+    }
+    wait_for 30 shadow_below || fail "no shadow below the card's tile"
+    wait_for 30 card_edge_shows_desktop ||
+        fail "$(card_edge_differs) pixels at the edge of the card's window are not the screen's behind it"
     ;;
 compositor_comes_and_goes)
     "$pattern" paint 7 || fail "could not paint the desktop"
