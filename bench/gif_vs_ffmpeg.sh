@@ -51,13 +51,8 @@ psnr() { # GIF FLAGS
         -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -1
 }
 run() { # run NAME: both sides on $movie
-    echo "$1: load before $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+    echo "$1:"
     interleave "$rounds" ffmpeg
-    ours_wall=$(cut -d' ' -f1 <"$work/ours.t" | median)
-    ours_cpu=$(cut -d' ' -f2 <"$work/ours.t" | median)
-    theirs_wall=$(cut -d' ' -f1 <"$work/theirs.t" | median)
-    theirs_cpu=$(cut -d' ' -f2 <"$work/theirs.t" | median)
-    wall_ratio=$(cut -d' ' -f1 <"$work/ratios.t" | median)
 
     ours_size=$(stat -c %s "$work/ours.gif")
     theirs_size=$(stat -c %s "$work/theirs.gif")
@@ -66,7 +61,6 @@ run() { # run NAME: both sides on $movie
     ours_bicubic=$(psnr "$work/ours.gif" flags=bicubic)
     theirs_bicubic=$(psnr "$work/theirs.gif" flags=bicubic)
 
-    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
     printf '%-8s %10s %10s %12s %12s %14s\n' side "wall (s)" "CPU (s)" "size (B)" "PSNR (area)" "PSNR (bicubic)"
     printf '%-8s %10.3f %10.3f %12d %12s %14s\n' ours "$ours_wall" "$ours_cpu" "$ours_size" \
         "$ours_psnr" "$ours_bicubic"

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154
+# shellcheck shell=bash disable=SC2154,SC2034
 # Sourced by the bench/*.sh scripts that time two whole commands, ours and
 # another tool's, in interleaved rounds: ours first, round after round, so
 # that a machine that gets busier or quieter meanwhile weighs on both sides
@@ -21,10 +21,13 @@ timed() { # NAME COMMAND
 }
 
 # ROUNDS rounds of `timed ours ours` then `timed theirs theirs` (functions of
-# the sourcing script), after emptying both files. Leaves the per-round
-# ratios ours / theirs, "wall cpu", in "$work/ratios.t" and prints them with
-# their medians, THEIRS naming the other side.
+# the sourcing script), after emptying both files, between the machine's load
+# before and after. Prints the per-round ratios ours / theirs, THEIRS naming
+# the other side, and their medians; leaves them ("wall cpu") in
+# "$work/ratios.t", and sets ours_wall, ours_cpu, theirs_wall, theirs_cpu and
+# wall_ratio to the medians.
 interleave() { # ROUNDS THEIRS
+    echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
     : >"$work/ours.t"
     : >"$work/theirs.t"
     for _ in $(seq "$1"); do
@@ -35,6 +38,12 @@ interleave() { # ROUNDS THEIRS
         awk '{ printf "%.4f %.4f\n", $1 / $3, $2 / $4 }' >"$work/ratios.t"
     echo "ours / $2, round by round:"
     awk '{ printf "  round %d: wall %.2f, CPU %.2f\n", NR, $1, $2 }' "$work/ratios.t"
-    printf '  median of the %d rounds: wall %.2f, CPU %.2f\n' "$1" \
-        "$(cut -d' ' -f1 <"$work/ratios.t" | median)" "$(cut -d' ' -f2 <"$work/ratios.t" | median)"
+    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+    ours_wall=$(cut -d' ' -f1 <"$work/ours.t" | median)
+    ours_cpu=$(cut -d' ' -f2 <"$work/ours.t" | median)
+    theirs_wall=$(cut -d' ' -f1 <"$work/theirs.t" | median)
+    theirs_cpu=$(cut -d' ' -f2 <"$work/theirs.t" | median)
+    wall_ratio=$(cut -d' ' -f1 <"$work/ratios.t" | median)
+    printf '  median of the %d rounds: wall %.2f, CPU %.2f\n' "$1" "$wall_ratio" \
+        "$(cut -d' ' -f2 <"$work/ratios.t" | median)"
 }

@@ -53,18 +53,11 @@ picture_bytes() {
         awk '{ s += $1 } END { print s }'
 }
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 interleave "$rounds" ffmpeg
-ours_wall=$(cut -d' ' -f1 <"$work/ours.t" | median)
-ours_cpu=$(cut -d' ' -f2 <"$work/ours.t" | median)
-theirs_wall=$(cut -d' ' -f1 <"$work/theirs.t" | median)
-theirs_cpu=$(cut -d' ' -f2 <"$work/theirs.t" | median)
-wall_ratio=$(cut -d' ' -f1 <"$work/ratios.t" | median)
 ours_file=$(ls "$work"/ours/*.mp4)
 ours_size=$(stat -c %s "$ours_file")
 theirs_size=$(stat -c %s "$work/theirs.mp4")
 size_ratio=$(echo "$ours_size / $theirs_size" | bc -l)
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 printf '%-8s %10s %10s %12s %14s\n' side "wall (s)" "CPU (s)" "size (B)" "pictures (B)"
 printf '%-8s %10.2f %10.2f %12d %14d\n' ours "$ours_wall" "$ours_cpu" "$ours_size" \
     "$(picture_bytes "$ours_file")"

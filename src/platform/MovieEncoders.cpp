@@ -24,6 +24,16 @@ QByteArray urlFor(const QString& path) {
     return "file:" + QFile::encodeName(path);
 }
 
+// The track an opened encoder's packets go to; nothing when it cannot be made.
+AVStream* addTrack(AVFormatContext* format, const AVCodecContext* encoder, AVRational timeBase) {
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
+        return nullptr;
+    }
+    stream->time_base = timeBase;
+    return stream;
+}
+
 void tagColours(AVCodecContext* encoder) {
     encoder->color_primaries = AVCOL_PRI_BT709;
     encoder->color_trc = AVCOL_TRC_BT709;
@@ -103,12 +113,11 @@ std::optional<QString> openVideo(AVFormatContext* format, const AVCodec* codec,
         return MovieEncodersText::tr("The video encoder could not be started: %1.")
             .arg(ffmpegError(result));
     }
-    stream = avformat_new_stream(format, nullptr);
-    if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
+    stream = addTrack(format, encoder, videoTimeBase);
+    if (!stream) {
         //: Recording or video editor: why a movie could not be written, shown in an alert
         return MovieEncodersText::tr("The video track could not be created.");
     }
-    stream->time_base = videoTimeBase;
     stream->avg_frame_rate = encoder->framerate;
     if (encoding.codec == VideoCodec::hevc) {
         // What QuickTime and the browsers look for in an MPEG-4 HEVC track.
@@ -144,12 +153,11 @@ std::optional<QString> openSound(AVFormatContext* format, const AVCodec* codec,
         return MovieEncodersText::tr("The sound encoder could not be started: %1.")
             .arg(ffmpegError(result));
     }
-    stream = avformat_new_stream(format, nullptr);
-    if (!stream || avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
+    stream = addTrack(format, encoder, AVRational{1, kSoundRate});
+    if (!stream) {
         //: Recording or video editor: why a movie could not be written, shown in an alert
         return MovieEncodersText::tr("The sound track could not be created.");
     }
-    stream->time_base = AVRational{1, kSoundRate};
     return std::nullopt;
 }
 
