@@ -38,7 +38,6 @@ interleave() { # ROUNDS THEIRS
         awk '{ printf "%.4f %.4f\n", $1 / $3, $2 / $4 }' >"$work/ratios.t"
     echo "ours / $2, round by round:"
     awk '{ printf "  round %d: wall %.2f, CPU %.2f\n", NR, $1, $2 }' "$work/ratios.t"
-    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
     ours_wall=$(cut -d' ' -f1 <"$work/ours.t" | median)
     ours_cpu=$(cut -d' ' -f2 <"$work/ours.t" | median)
     theirs_wall=$(cut -d' ' -f1 <"$work/theirs.t" | median)
@@ -46,4 +45,5 @@ interleave() { # ROUNDS THEIRS
     wall_ratio=$(cut -d' ' -f1 <"$work/ratios.t" | median)
     printf '  median of the %d rounds: wall %.2f, CPU %.2f\n' "$1" "$wall_ratio" \
         "$(cut -d' ' -f2 <"$work/ratios.t" | median)"
+    echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
