@@ -10,8 +10,9 @@
 # both as whole processes, in interleaved rounds. Prints the machine's load
 # before and after, each side's median wall time and CPU time (user + system
 # of all threads), its file's size and the size of its pictures alone, the
-# medians of the per-round ratios, and whether the targets hold: at most 1.1 ×
-# ffmpeg's wall time, at most its file size.
+# per-round ratios ours / ffmpeg and their medians, and whether the targets
+# hold: at most 1.1 × ffmpeg's wall time, at most its file size. On a shared
+# machine the rounds spread: give more of them.
 #   bench/video_trim_vs_ffmpeg.sh [BUILD_DIR] [ROUNDS] [MOVIE]   (default: build, 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +23,8 @@ bench="$build/bench/video_trim"
 command -v ffmpeg >/dev/null || { echo "ffmpeg is missing (bash scripts/setup.sh --test)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/rounds.sh
+. "$root/bench/rounds.sh"
 
 # The preset and quality (CRF) our export encodes with.
 preset=fast
@@ -49,46 +52,17 @@ picture_bytes() {
     ffprobe -v error -select_streams v -show_entries packet=size -of csv=p=0 "$1" |
         awk '{ s += $1 } END { print s }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# One timed run: "wall cpu" (cpu = user + system of the process and all its
-# threads, as the shell's time keyword reports them for a child).
-timed() { # name command
-    local out
-    out=$( { TIMEFORMAT='%3R %3U %3S'; time "$2" >/dev/null 2>&1; } 2>&1 | tail -n 1)
-    read -r wall user system <<<"$out"
-    echo "$wall $(echo "$user + $system" | bc -l)" >>"$work/$1.t"
-}
-
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-: >"$work/ours.t"
-: >"$work/theirs.t"
-# Interleaved, ours first, so that a machine that gets busier or quieter
-# meanwhile weighs on both sides alike.
-for _ in $(seq "$rounds"); do
-    timed ours ours
-    timed theirs theirs
-done
-paste -d' ' "$work/ours.t" "$work/theirs.t" |
-    awk '{ printf "%.4f %.4f\n", $1 / $3, $2 / $4 }' >"$work/ratios.t"
-ours_wall=$(cut -d' ' -f1 <"$work/ours.t" | median)
-ours_cpu=$(cut -d' ' -f2 <"$work/ours.t" | median)
-theirs_wall=$(cut -d' ' -f1 <"$work/theirs.t" | median)
-theirs_cpu=$(cut -d' ' -f2 <"$work/theirs.t" | median)
-wall_ratio=$(cut -d' ' -f1 <"$work/ratios.t" | median)
-cpu_ratio=$(cut -d' ' -f2 <"$work/ratios.t" | median)
+interleave "$rounds" ffmpeg
 ours_file=$(ls "$work"/ours/*.mp4)
 ours_size=$(stat -c %s "$ours_file")
 theirs_size=$(stat -c %s "$work/theirs.mp4")
 size_ratio=$(echo "$ours_size / $theirs_size" | bc -l)
-echo "load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 printf '%-8s %10s %10s %12s %14s\n' side "wall (s)" "CPU (s)" "size (B)" "pictures (B)"
 printf '%-8s %10.2f %10.2f %12d %14d\n' ours "$ours_wall" "$ours_cpu" "$ours_size" \
     "$(picture_bytes "$ours_file")"
 printf '%-8s %10.2f %10.2f %12d %14d\n' ffmpeg "$theirs_wall" "$theirs_cpu" "$theirs_size" \
     "$(picture_bytes "$work/theirs.mp4")"
-printf 'ours / ffmpeg, median of the %d rounds: wall %.2f, CPU %.2f\n' "$rounds" "$wall_ratio" \
-    "$cpu_ratio"
 printf 'wall ratio %.2f (target ≤ 1.10): %s\n' "$wall_ratio" \
     "$(echo "$wall_ratio <= 1.10" | bc -l | sed 's/1/holds/;s/0/missed/')"
 printf 'size ratio %.3f (target ≤ 1.000): %s\n' "$size_ratio" \

@@ -5,6 +5,7 @@
 #include "platform/HugePagesOff.h"
 #include "platform/MediaSamples.h"
 #include "platform/MovieCoding.h"
+#include "platform/MovieEncoders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,7 +97,7 @@ struct AudioLane {
 class Trimmer {
 public:
     explicit Trimmer(const MovieTrim& trim)
-        : trim_(trim), temporary_(temporaryPathFor(trim.output)) {}
+        : trim_(trim), temporary_(workingPathFor(trim.output)) {}
 
     ~Trimmer() {
         stopEncoding();
@@ -119,12 +120,6 @@ public:
     std::optional<QString> run();
 
 private:
-    static QString temporaryPathFor(const QString& path) {
-        const QFileInfo info(path);
-        return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-               QStringLiteral(".part");
-    }
-
     bool cancelled() const { return trim_.cancelled && trim_.cancelled->load(); }
 
     std::optional<QString> openInput();
@@ -296,68 +291,31 @@ std::optional<QString> Trimmer::openOutput() {
                      std::max(2, videoDecoder_->height & ~1));
     const double fps = 1.0 / frameInterval_;
     const VideoCodec codec = trim_.codecFor ? trim_.codecFor(size, fps) : VideoCodec::h264;
-    const char* name = codec == VideoCodec::hevc ? "libx265" : "libx264";
-    const AVCodec* videoCodec = avcodec_find_encoder_by_name(name);
-    if (!videoCodec) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("This system's FFmpeg has no %1 encoder.")
-            .arg(QLatin1String(name));
+    const auto found = movie::findEncoders(codec, !lanes_.empty());
+    if (const auto* error = std::get_if<QString>(&found)) {
+        return *error;
     }
-    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!lanes_.empty() && !audioCodec) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("This system's FFmpeg has no AAC encoder.");
-    }
-    const QByteArray url = "file:" + QFile::encodeName(temporary_);
-    if (avformat_alloc_output_context2(&output_, nullptr, "mp4", url.constData()) < 0 || !output_) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("The video could not be exported.");
+    const movie::Encoders encoders = std::get<movie::Encoders>(found);
+    if (auto error = movie::newMovie(output_, temporary_)) {
+        return error;
     }
 
-    videoEncoder_ = avcodec_alloc_context3(videoCodec);
-    videoEncoder_->width = size.width();
-    videoEncoder_->height = size.height();
-    videoEncoder_->pix_fmt = AV_PIX_FMT_YUV420P;
-    videoEncoder_->time_base = movie::videoTimeBase;
-    const AVRational rate = input_->streams[videoInput_]->avg_frame_rate;
-    if (rate.num > 0 && rate.den > 0) {
-        videoEncoder_->framerate = rate;
-    }
-    videoEncoder_->sample_aspect_ratio = videoDecoder_->sample_aspect_ratio;
+    movie::VideoEncoding encoding;
+    encoding.codec = codec;
+    encoding.size = size;
+    encoding.frameRate = input_->streams[videoInput_]->avg_frame_rate;
+    encoding.preset = trim_.preset.toLatin1();
     // The preset's B-frames stay: packets then leave the encoder out of the
     // order they are shown, so each one's length is looked up from the
     // pictures sent rather than from the packet after it.
-    videoEncoder_->color_primaries = AVCOL_PRI_BT709;
-    videoEncoder_->color_trc = AVCOL_TRC_BT709;
-    videoEncoder_->colorspace = AVCOL_SPC_BT709;
-    videoEncoder_->color_range = AVCOL_RANGE_MPEG;
-    videoEncoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    videoEncoder_->thread_count = 0;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", trim_.preset.toLatin1().constData(), 0);
-    av_dict_set_int(&options, "crf", trim_.quality, 0);
-    if (codec == VideoCodec::hevc) {
-        av_dict_set(&options, "x265-params", "log-level=error", 0);
-    } else {
-        av_dict_set(&options, "profile", "high", 0);
-    }
-    int result = avcodec_open2(videoEncoder_, videoCodec, &options);
-    av_dict_free(&options);
-    if (result < 0) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("The video encoder could not be started: %1.")
-            .arg(ffmpegError(result));
-    }
-    videoStream_ = avformat_new_stream(output_, nullptr);
-    if (!videoStream_ ||
-        avcodec_parameters_from_context(videoStream_->codecpar, videoEncoder_) < 0) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("The video could not be exported.");
-    }
-    videoStream_->time_base = movie::videoTimeBase;
-    videoStream_->avg_frame_rate = videoEncoder_->framerate;
-    if (codec == VideoCodec::hevc) {
-        videoStream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    encoding.tune = [this](AVCodecContext* video, AVDictionary** options) {
+        video->sample_aspect_ratio = videoDecoder_->sample_aspect_ratio;
+        video->thread_count = 0;
+        av_dict_set_int(options, "crf", trim_.quality, 0);
+    };
+    if (auto error =
+            movie::openVideo(output_, encoders.video, encoding, videoEncoder_, videoStream_)) {
+        return error;
     }
 
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -367,35 +325,13 @@ std::optional<QString> Trimmer::openOutput() {
         // becomes stereo.
         AVChannelLayout layout{};
         av_channel_layout_default(&layout, std::clamp(lane->decoder->ch_layout.nb_channels, 1, 8));
-        for (const AVChannelLayout* attempt :
-             {static_cast<const AVChannelLayout*>(&layout), &stereo}) {
-            avcodec_free_context(&lane->encoder);
-            lane->encoder = avcodec_alloc_context3(audioCodec);
-            lane->encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-            lane->encoder->sample_rate = kSoundRate;
-            av_channel_layout_copy(&lane->encoder->ch_layout, attempt);
-            lane->encoder->bit_rate = movie::soundBitRate;
-            lane->encoder->time_base = AVRational{1, kSoundRate};
-            lane->encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-            result = avcodec_open2(lane->encoder, audioCodec, nullptr);
-            if (result >= 0) {
-                break;
-            }
-        }
+        auto error = movie::openSound(output_, encoders.sound, {&layout, &stereo}, lane->encoder,
+                                      lane->stream);
         av_channel_layout_uninit(&layout);
-        if (result < 0) {
-            //: Video editor: why an export failed, shown in its alert
-            return MovieTrimText::tr("The sound encoder could not be started: %1.")
-                .arg(ffmpegError(result));
+        if (error) {
+            return error;
         }
         lane->channels.assign(std::size_t(lane->encoder->ch_layout.nb_channels), {});
-        lane->stream = avformat_new_stream(output_, nullptr);
-        if (!lane->stream ||
-            avcodec_parameters_from_context(lane->stream->codecpar, lane->encoder) < 0) {
-            //: Video editor: why an export failed, shown in its alert
-            return MovieTrimText::tr("The video could not be exported.");
-        }
-        lane->stream->time_base = AVRational{1, kSoundRate};
         if (swr_alloc_set_opts2(&lane->resampler, &lane->encoder->ch_layout, AV_SAMPLE_FMT_FLTP,
                                 kSoundRate, &lane->decoder->ch_layout, lane->decoder->sample_fmt,
                                 lane->decoder->sample_rate, 0, nullptr) < 0 ||
@@ -405,21 +341,10 @@ std::optional<QString> Trimmer::openOutput() {
         }
     }
 
-    QFile::remove(temporary_);
-    result = avio_open(&output_->pb, url.constData(), AVIO_FLAG_WRITE);
-    if (result < 0) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("The video cannot be written into “%1”: %2.")
-            .arg(QDir::toNativeSeparators(QFileInfo(trim_.output).absolutePath()),
-                 ffmpegError(result));
-    }
-    options = nullptr;
+    AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
-    result = avformat_write_header(output_, &options);
-    av_dict_free(&options);
-    if (result < 0) {
-        //: Video editor: why an export failed, shown in its alert
-        return MovieTrimText::tr("The video could not be written: %1.").arg(ffmpegError(result));
+    if (auto error = movie::startMovie(output_, temporary_, &options)) {
+        return error;
     }
     packet_.reset(av_packet_alloc());
     held_.reset(av_frame_alloc());
@@ -638,10 +563,7 @@ std::optional<QString> Trimmer::encodePicture(AVFrame* frame, double time) {
     }
     picture->pts = pts;
     picture->pict_type = AV_PICTURE_TYPE_NONE;
-    picture->color_primaries = AVCOL_PRI_BT709;
-    picture->color_trc = AVCOL_TRC_BT709;
-    picture->colorspace = AVCOL_SPC_BT709;
-    picture->color_range = AVCOL_RANGE_MPEG;
+    movie::tagPicture(picture);
     return queuePicture(picture);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/HugePagesOff.h"
 #include "platform/MediaSamples.h"
 #include "platform/MovieCoding.h"
+#include "platform/MovieEncoders.h"
 #include "platform/MovieRepair.h"
 #include "platform/RecordingTrace.h"
 #include "platform/Yuv420.h"
@@ -282,120 +283,69 @@ private:
 
 std::optional<QString> FfmpegMovieWriter::open() {
     quietenFfmpeg(AV_LOG_ERROR);
-    const char* videoEncoderName = settings_.codec == VideoCodec::hevc ? "libx265" : "libx264";
-    const AVCodec* videoCodec = avcodec_find_encoder_by_name(videoEncoderName);
-    if (!videoCodec) {
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("This system's FFmpeg has no %1 encoder (%2).")
-            .arg(settings_.codec == VideoCodec::hevc ? QStringLiteral("HEVC")
-                                                     : QStringLiteral("H.264"),
-                 QLatin1String(videoEncoderName));
+    const auto found = movie::findEncoders(settings_.codec, settings_.audioTracks > 0);
+    if (const auto* error = std::get_if<QString>(&found)) {
+        return *error;
     }
-    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (settings_.audioTracks > 0 && !audioCodec) {
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("This system's FFmpeg has no AAC encoder.");
-    }
+    const movie::Encoders encoders = std::get<movie::Encoders>(found);
     if (settings_.size.width() < 2 || settings_.size.height() < 2 ||
         settings_.size.width() % 2 != 0 || settings_.size.height() % 2 != 0 ||
         settings_.frameRate <= 0) {
         //: Recording: why the movie could not be written, shown in an alert
         return MovieWriterText::tr("The recording's size or frame rate cannot be encoded.");
     }
-
-    const QByteArray url = "file:" + QFile::encodeName(temporary_);
-    if (avformat_alloc_output_context2(&format_, nullptr, "mp4", url.constData()) < 0 || !format_) {
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("The movie file could not be prepared.");
+    if (auto error = movie::newMovie(format_, temporary_)) {
+        return error;
     }
 
-    video_ = avcodec_alloc_context3(videoCodec);
-    video_->width = settings_.size.width();
-    video_->height = settings_.size.height();
-    video_->pix_fmt = AV_PIX_FMT_YUV420P;
-    video_->time_base = movie::videoTimeBase;
-    video_->framerate = AVRational{settings_.frameRate, 1};
-    video_->bit_rate = settings_.bitRate;
-    // Held over every second as well: left to itself the encoder's average
-    // settles only after many seconds, and a short recording of a busy screen
-    // would come out far larger than asked.
-    video_->rc_max_rate = settings_.bitRate;
-    video_->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(settings_.bitRate, INT_MAX));
-    video_->gop_size = 2 * settings_.frameRate;
-    video_->max_b_frames = 0;
-    // Leave the quantiser's range to the encoder: FFmpeg's narrower default
-    // would overshoot the bit rate on busy pictures.
-    video_->qmin = -1;
-    video_->qmax = -1;
-    video_->color_primaries = AVCOL_PRI_BT709;
-    video_->color_trc = AVCOL_TRC_BT709;
-    video_->colorspace = AVCOL_SPC_BT709;
-    video_->color_range = AVCOL_RANGE_MPEG;
-    video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    // A picture asked to be a key frame (the first after a warm-up) starts
-    // afresh: nothing after it refers to what came before.
-    av_dict_set(&options, "forced-idr", "1", 0);
-    if (settings_.codec == VideoCodec::hevc) {
-        av_dict_set(&options, "profile", "main", 0);
-        // x265 is several times slower than x264 at a like preset; this one
-        // keeps up with the screen.
-        av_dict_set(&options, "preset", "ultrafast", 0);
-        av_dict_set(&options, "x265-params", "log-level=error:bframes=0", 0);
-    } else {
-        av_dict_set(&options, "profile", "high", 0);
-        av_dict_set(&options, "preset", "veryfast", 0);
-        // Left to itself x264 runs a frame thread for each two thirds of a
-        // core, twelve on eight cores, each with pictures of its own. Beyond
-        // six they make no recording faster: they cost CPU, memory, a slow
-        // first second (a 4K movie fell behind while they all started) and a
-        // little sharpness.
-        video_->thread_count = std::clamp(QThread::idealThreadCount() * 3 / 2, 1, 6);
-    }
-    int result = avcodec_open2(video_, videoCodec, &options);
-    av_dict_free(&options);
-    if (result < 0) {
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("The video encoder could not be started: %1.")
-            .arg(ffmpegError(result));
-    }
-    videoStream_ = avformat_new_stream(format_, nullptr);
-    if (!videoStream_ || avcodec_parameters_from_context(videoStream_->codecpar, video_) < 0) {
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("The video track could not be created.");
-    }
-    videoStream_->time_base = movie::videoTimeBase;
-    videoStream_->avg_frame_rate = AVRational{settings_.frameRate, 1};
-    if (settings_.codec == VideoCodec::hevc) {
-        // What QuickTime and the browsers look for in an MPEG-4 HEVC track.
-        videoStream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    movie::VideoEncoding encoding;
+    encoding.codec = settings_.codec;
+    encoding.size = settings_.size;
+    encoding.frameRate = AVRational{settings_.frameRate, 1};
+    // x265 is several times slower than x264 at a like preset; this one
+    // keeps up with the screen.
+    encoding.preset = settings_.codec == VideoCodec::hevc ? "ultrafast" : "veryfast";
+    encoding.x265Params = "bframes=0";
+    encoding.tune = [this](AVCodecContext* video, AVDictionary** options) {
+        video->bit_rate = settings_.bitRate;
+        // Held over every second as well: left to itself the encoder's
+        // average settles only after many seconds, and a short recording of
+        // a busy screen would come out far larger than asked.
+        video->rc_max_rate = settings_.bitRate;
+        video->rc_buffer_size =
+            static_cast<int>(std::min<std::int64_t>(settings_.bitRate, INT_MAX));
+        video->gop_size = 2 * settings_.frameRate;
+        video->max_b_frames = 0;
+        // Leave the quantiser's range to the encoder: FFmpeg's narrower
+        // default would overshoot the bit rate on busy pictures.
+        video->qmin = -1;
+        video->qmax = -1;
+        // A picture asked to be a key frame (the first after a warm-up)
+        // starts afresh: nothing after it refers to what came before.
+        av_dict_set(options, "forced-idr", "1", 0);
+        if (settings_.codec == VideoCodec::hevc) {
+            av_dict_set(options, "profile", "main", 0);
+        } else {
+            // Left to itself x264 runs a frame thread for each two thirds of
+            // a core, twelve on eight cores, each with pictures of its own.
+            // Beyond six they make no recording faster: they cost CPU,
+            // memory, a slow first second (a 4K movie fell behind while they
+            // all started) and a little sharpness.
+            video->thread_count = std::clamp(QThread::idealThreadCount() * 3 / 2, 1, 6);
+        }
+    };
+    if (auto error = movie::openVideo(format_, encoders.video, encoding, video_, videoStream_)) {
+        return error;
     }
 
     audio_.resize(static_cast<std::size_t>(std::max(settings_.audioTracks, 0)));
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     for (AudioTrack& track : audio_) {
-        track.encoder = avcodec_alloc_context3(audioCodec);
-        track.encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        track.encoder->sample_rate = kSoundRate;
-        const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        av_channel_layout_copy(&track.encoder->ch_layout, &stereo);
-        track.encoder->bit_rate = movie::soundBitRate;
-        track.encoder->time_base = AVRational{1, kSoundRate};
-        track.encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        result = avcodec_open2(track.encoder, audioCodec, nullptr);
-        if (result < 0) {
-            //: Recording: why the movie could not be written, shown in an alert
-            return MovieWriterText::tr("The sound encoder could not be started: %1.")
-                .arg(ffmpegError(result));
+        if (auto error =
+                movie::openSound(format_, encoders.sound, {&stereo}, track.encoder, track.stream)) {
+            return error;
         }
-        track.stream = avformat_new_stream(format_, nullptr);
-        if (!track.stream ||
-            avcodec_parameters_from_context(track.stream->codecpar, track.encoder) < 0) {
-            //: Recording: why the movie could not be written, shown in an alert
-            return MovieWriterText::tr("The sound track could not be created.");
-        }
-        track.stream->time_base = AVRational{1, kSoundRate};
     }
-
     soundFrame_ = av_frame_alloc();
     if (!soundFrame_) {
         //: Recording: why the movie could not be written, shown in an alert
@@ -414,15 +364,7 @@ std::optional<QString> FfmpegMovieWriter::open() {
     soundPacket_ = av_packet_alloc();
     heldVideo_ = av_packet_alloc();
 
-    QFile::remove(temporary_);
-    result = avio_open(&format_->pb, url.constData(), AVIO_FLAG_WRITE);
-    if (result < 0) {
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("The recording cannot be written into “%1”: %2.")
-            .arg(QDir::toNativeSeparators(QFileInfo(settings_.path).absolutePath()),
-                 ffmpegError(result));
-    }
-    options = nullptr;
+    AVDictionary* options = nullptr;
     // Fragments while recording, so that what was written before a crash
     // plays; the finished movie is written once more with its index in front.
     av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
@@ -430,14 +372,8 @@ std::optional<QString> FfmpegMovieWriter::open() {
     // Each fragment reaches the file as soon as it is complete, not when a
     // buffer fills: a crash then loses only the fragment under way.
     format_->flush_packets = 1;
-    result = avformat_write_header(format_, &options);
-    av_dict_free(&options);
-    if (result < 0) {
-        avio_closep(&format_->pb);
-        QFile::remove(temporary_);
-        //: Recording: why the movie could not be written, shown in an alert
-        return MovieWriterText::tr("The recording could not be started: %1.")
-            .arg(ffmpegError(result));
+    if (auto error = movie::startMovie(format_, temporary_, &options)) {
+        return error;
     }
     videoThread_ = std::thread([this] { runVideo(); });
     if (!audio_.empty()) {
@@ -558,10 +494,7 @@ bool FfmpegMovieWriter::convert(const QImage& image, AVFrame*& picture, std::int
                              picture->linesize[1], picture->data[2], picture->linesize[2]});
     conversion_.add(hostTimeNow() - began);
     picture->pts = pts;
-    picture->color_primaries = AVCOL_PRI_BT709;
-    picture->color_trc = AVCOL_TRC_BT709;
-    picture->colorspace = AVCOL_SPC_BT709;
-    picture->color_range = AVCOL_RANGE_MPEG;
+    movie::tagPicture(picture);
     return true;
 }
 
@@ -599,10 +532,7 @@ AVFrame* FfmpegMovieWriter::plainPicture() {
         const int rows = plane == 0 ? picture->height : picture->height / 2;
         std::memset(picture->data[plane], 128, std::size_t(picture->linesize[plane]) * rows);
     }
-    picture->color_primaries = AVCOL_PRI_BT709;
-    picture->color_trc = AVCOL_TRC_BT709;
-    picture->colorspace = AVCOL_SPC_BT709;
-    picture->color_range = AVCOL_RANGE_MPEG;
+    movie::tagPicture(picture);
     return picture;
 }
 
