@@ -47,6 +47,13 @@ int main(int argc, char** argv) {
                              platform::SingleInstance::defaultPatience)
                              .count()));
         return 1;
+    case platform::SingleInstance::Role::LockUnusable:
+        std::fprintf(stderr,
+                     "Vexlin Capture cannot tell whether it is already running: its lock %s, "
+                     "and no running Vexlin Capture answered; if none runs, remove it and "
+                     "start again.\n",
+                     qPrintable(instance.lockProblem()));
+        return 1;
     }
 
     // The one delegate lives as long as the event loop.

@@ -2,6 +2,7 @@
 
 #include "app/AlertPresenter.h"
 #include "app/CaptureFileName.h"
+#include "app/NameFieldCompletion.h"
 #include "app/SaveLocation.h"
 
 #include <QApplication>
@@ -128,6 +129,7 @@ void FileDialogPanels::runSavePanel(const SaveRequest& request, QWidget* window,
     auto* dialog = new QFileDialog(window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     fitCaptureNames(dialog);
+    keepCompletionToTyping(dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension gets the chosen type's.
@@ -188,6 +190,7 @@ std::optional<QString>
 FileDialogPanels::chooseFolder(const std::optional<QString>& startDirectory) {
     QFileDialog dialog;
     fitCaptureNames(&dialog);
+    keepCompletionToTyping(&dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     //: Folder panel button that picks the save folder
@@ -212,6 +215,7 @@ FileDialogPanels::chooseFolder(const std::optional<QString>& startDirectory) {
 std::optional<QString> FileDialogPanels::chooseImageToAnnotate() {
     QFileDialog dialog;
     fitCaptureNames(&dialog);
+    keepCompletionToTyping(&dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Where captures are, not the working folder, which for a tray program
     // started at login is anywhere.

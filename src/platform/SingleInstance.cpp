@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -83,15 +84,12 @@ SingleInstance::Role SingleInstance::claim() {
         // there could be replaced by theirs.
         return Role::Primary;
     }
-    switch (tryLock()) {
-    case Lock::taken:
+    if (tryLock() == Lock::taken) {
         listen();
         return Role::Primary;
-    case Lock::unavailable:
-        return Role::Primary;
-    case Lock::heldByAnother:
-        break;
     }
+    // Held by another, or not to be had at all: in both cases a program may
+    // run, and only its socket can tell.
     const Role role = handOver();
     if (role == Role::Primary) {
         listen();
@@ -102,11 +100,35 @@ SingleInstance::Role SingleInstance::claim() {
     return role;
 }
 
+namespace {
+
+// What stands at the lock's name that is not a file we can lock, in words.
+QString describeLockProblem(const QString& lockPath, int error) {
+    struct stat info {};
+    QString what;
+    if (::lstat(QFile::encodeName(lockPath).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        what = S_ISDIR(info.st_mode)   ? QStringLiteral("is a folder")
+               : S_ISLNK(info.st_mode) ? QStringLiteral("is a link")
+                                       : QStringLiteral("is not a file");
+    } else {
+        what = QStringLiteral("cannot be locked (%1)")
+                   .arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return lockPath + QLatin1Char(' ') + what;
+}
+
+} // namespace
+
 SingleInstance::Lock SingleInstance::tryLock() {
+    const QString lockPath = lockPathFor(socketPath_);
     if (lockFd_ < 0) {
-        lockFd_ = ::open(QFile::encodeName(lockPathFor(socketPath_)).constData(),
+        // Never through a link: one could point anywhere, and a lock taken
+        // on what it points to would not be the one the running program
+        // holds.
+        lockFd_ = ::open(QFile::encodeName(lockPath).constData(),
                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
         if (lockFd_ < 0) {
+            lockProblem_ = describeLockProblem(lockPath, errno);
             return Lock::unavailable;
         }
     }
@@ -117,18 +139,20 @@ SingleInstance::Lock SingleInstance::tryLock() {
     for (;;) {
         if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
             locked_ = true;
+            lockProblem_.clear();
             return Lock::taken;
         }
         if (errno != EINTR) {
             break;
         }
     }
-    const Lock result = errno == EWOULDBLOCK ? Lock::heldByAnother : Lock::unavailable;
-    if (result == Lock::unavailable) {
-        ::close(lockFd_);
-        lockFd_ = -1;
+    if (errno == EWOULDBLOCK) {
+        return Lock::heldByAnother;
     }
-    return result;
+    lockProblem_ = describeLockProblem(lockPath, errno);
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return Lock::unavailable;
 }
 
 namespace {
@@ -152,35 +176,43 @@ bool peerIsUs(const QLocalSocket& socket) {
 } // namespace
 
 SingleInstance::Role SingleInstance::handOver() {
-    // A live program holds the lock. It may not listen yet (it started a
-    // moment ago) or may not answer for a while (stopped, busy, a loaded
-    // machine): its socket is never taken from it. One request is sent and
-    // waited for; in between the lock is tried again, since a program that
-    // ends lets go of it, and then this start takes its place.
+    // A live program holds the lock, or may hold one whose file was replaced
+    // since. It may not listen yet (it started a moment ago) or may not
+    // answer for a while (stopped, busy, a loaded machine): its socket is
+    // never taken from it. One request is sent and waited for; in between
+    // the lock is tried again, since a program that ends lets go of it, and
+    // then this start takes its place.
     using Clock = std::chrono::steady_clock;
     constexpr int stepMs = 100;
     const Clock::time_point deadline = Clock::now() + patience_;
     QLocalSocket socket;
     bool asked = false;
     for (;;) {
-        if (tryLock() == Lock::taken) {
+        const Lock lock = tryLock();
+        if (lock == Lock::taken) {
             return Role::Primary;
         }
-        if (lockFd_ < 0) {
-            // The lock cannot be had at all any more: better a program
-            // without the channel than none.
-            return Role::Primary;
-        }
+        // Whether nothing of ours listens at the socket now: no socket file
+        // of ours, a connection refused, or a peer of another user.
+        bool nobodyListens = false;
         if (socket.state() != QLocalSocket::ConnectedState) {
             // Not asked yet, or the connection broke before an answer (the
             // program that had it ended: the lock tells at the next turn).
             asked = false;
             socket.abort();
+            nobodyListens = true;
             if (isOurSocket(socketPath_)) {
                 socket.connectToServer(socketPath_);
-                if (socket.waitForConnected(stepMs) && peerIsUs(socket)) {
+                const bool connected = socket.waitForConnected(stepMs);
+                if (connected && peerIsUs(socket)) {
+                    nobodyListens = false;
                     socket.write(kReopen);
                     asked = socket.waitForBytesWritten(stepMs);
+                } else if (!connected) {
+                    // A queue that is full is a program too busy to take the
+                    // connection yet, not an absent one.
+                    nobodyListens = socket.error() == QLocalSocket::ConnectionRefusedError ||
+                                    socket.error() == QLocalSocket::ServerNotFoundError;
                 }
                 if (!asked) {
                     socket.abort();
@@ -193,11 +225,16 @@ SingleInstance::Role SingleInstance::handOver() {
             if (socket.canReadLine()) {
                 return socket.readLine() == kAcknowledged ? Role::Secondary : Role::Unanswered;
             }
+        } else if (lock == Lock::unavailable && nobodyListens) {
+            // No lock tells whether a program runs, and none answers: this
+            // start can neither hand its request over nor know that it is
+            // alone, and a second program must never run.
+            return Role::LockUnusable;
         } else {
             QThread::msleep(stepMs);
         }
         if (Clock::now() >= deadline) {
-            return Role::Unanswered;
+            return lock == Lock::unavailable && !asked ? Role::LockUnusable : Role::Unanswered;
         }
     }
 }

@@ -15,7 +15,10 @@ namespace platform {
 // knows that a live program runs, however slowly it answers. Such a start
 // asks the running program over the socket to reopen (the way a relaunch of
 // a running application does) and then leaves; only a start that holds the
-// lock listens, removing a socket file a dead program left first.
+// lock listens, removing a socket file a dead program left first. A start
+// that can neither take nor make the lock (a folder or a link stands at its
+// name) cannot tell whether a program runs: it asks at the socket all the
+// same, and ends when nobody of ours answers there.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,11 @@ public:
         // Another process runs (it holds the lock) but did not take the
         // request within the patience: this start must end all the same.
         Unanswered,
+        // The lock can be neither taken nor made (lockProblem() says why)
+        // and no program of ours answers at the socket. One may run all the
+        // same, holding a lock file that was replaced after it took it, so
+        // this start must end.
+        LockUnusable,
     };
 
     // How long a second start waits for a running program that holds the
@@ -53,10 +61,14 @@ public:
     static QString lockPathFor(const QString& socketPath);
 
     // Takes the lock and the socket, or hands a reopen request to the process
-    // that holds the lock. When the lock or the socket cannot be had (a
-    // folder others can write, a path too long for a socket), this process
+    // that holds the lock, or to whichever program of ours answers at the
+    // socket when the lock cannot be had. Where no channel can be had at all
+    // (a folder others can write, a path too long for a socket) this process
     // still runs as the primary one, only without the channel.
     Role claim();
+    // Why the lock could not be had, for a start that ends as LockUnusable:
+    // the lock's path and what stands there ("… is a folder").
+    QString lockProblem() const { return lockProblem_; }
 
     bool isListening() const;
     bool holdsLock() const { return locked_; }
@@ -86,6 +98,7 @@ private:
     std::chrono::milliseconds patience_;
     int lockFd_ = -1;
     bool locked_ = false;
+    QString lockProblem_;
     QLocalServer* server_ = nullptr;
     int openConnections_ = 0;
 };

@@ -12,13 +12,17 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,28 +198,61 @@ TEST(SingleInstance, SimultaneousStartsLeaveOneProgram) {
     }
 }
 
+// A socket file at `path` that refuses every connection: bound, never
+// listened on, as a program leaves it between binding and listening, or a
+// killed one leaves it for good once its descriptor is gone. Returns the
+// bound descriptor, -1 on failure. Only calls that are safe after fork().
+int bindWithoutListening(const char* path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || std::strlen(path) >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    std::strcpy(address.sun_path, path);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool isSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 // Holds the lock of `socket` in a child process until it is killed, as a
-// running program of another process does.
+// running program of another process does; with a bound socket, the child
+// also holds that socket, bound at the socket's path but not listening, as
+// a program does for a moment between the two.
 class LockHolder {
 public:
-    explicit LockHolder(const QString& socket) {
+    enum class Socket { none, boundNotListening };
+
+    explicit LockHolder(const QString& socket, Socket socketKind = Socket::none) {
         const QByteArray lock = QFile::encodeName(platform::SingleInstance::lockPathFor(socket));
+        const QByteArray socketPath = QFile::encodeName(socket);
         int ready[2];
         EXPECT_EQ(::pipe(ready), 0);
         pid_t child = ::fork();
         if (child == 0) {
             const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
-            const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
-            (void)!::write(ready[1], &held, 1);
+            bool ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+            if (socketKind == Socket::boundNotListening) {
+                ok = ok && bindWithoutListening(socketPath.constData()) >= 0;
+            }
+            const char answer = ok ? '1' : '0';
+            (void)!::write(ready[1], &answer, 1);
             for (;;) {
                 ::pause();
             }
         }
         pid_ = child;
         ::close(ready[1]);
-        char held = '0';
-        EXPECT_EQ(::read(ready[0], &held, 1), 1);
-        EXPECT_EQ(held, '1');
+        char answer = '0';
+        EXPECT_EQ(::read(ready[0], &answer, 1), 1);
+        EXPECT_EQ(answer, '1');
         ::close(ready[0]);
     }
     ~LockHolder() { kill(); }
@@ -233,24 +270,104 @@ private:
 
 // The lock goes with its holder, however it ends: a socket file left by a
 // program killed with SIGKILL is taken over by the next start, while one
-// whose holder lives is left alone even when nobody listens on it.
+// whose holder lives is left alone even when nobody listens on it, be it a
+// real socket that refuses connections or a plain file.
 TEST(SingleInstance, TheLockGoesWithAKilledProgram) {
-    testsupport::TempDir dir;
-    const QString socket = dir.file(QStringLiteral("app.socket"));
-    testsupport::writeAll(socket, "left behind");
-    LockHolder holder(socket);
-    {
-        platform::SingleInstance start(socket, nullptr, 300ms);
-        EXPECT_EQ(start.claim(), Role::Unanswered);
-        EXPECT_FALSE(start.isListening());
-    }
-    EXPECT_EQ(testsupport::readAll(socket), "left behind");
+    for (const bool realSocket : {true, false}) {
+        SCOPED_TRACE(realSocket ? "a bound socket nobody listens on" : "a plain file");
+        testsupport::TempDir dir;
+        const QString socket = dir.file(QStringLiteral("app.socket"));
+        if (!realSocket) {
+            testsupport::writeAll(socket, "left behind");
+        }
+        LockHolder holder(socket, realSocket ? LockHolder::Socket::boundNotListening
+                                             : LockHolder::Socket::none);
+        const ino_t left = inodeOf(socket);
+        ASSERT_NE(left, 0u);
+        ASSERT_EQ(isSocket(socket), realSocket);
+        {
+            platform::SingleInstance start(socket, nullptr, 300ms);
+            EXPECT_EQ(start.claim(), Role::Unanswered);
+            EXPECT_FALSE(start.isListening());
+            EXPECT_FALSE(start.holdsLock());
+        }
+        EXPECT_EQ(inodeOf(socket), left);
+        EXPECT_EQ(isSocket(socket), realSocket);
 
-    holder.kill();
-    platform::SingleInstance next(socket);
-    EXPECT_EQ(next.claim(), Role::Primary);
-    EXPECT_TRUE(next.isListening());
-    EXPECT_TRUE(next.holdsLock());
+        holder.kill();
+        platform::SingleInstance next(socket);
+        EXPECT_EQ(next.claim(), Role::Primary);
+        EXPECT_TRUE(next.isListening());
+        EXPECT_TRUE(next.holdsLock());
+    }
+}
+
+// Something that is no file stands where the lock belongs, put there while a
+// program ran or after: the running program keeps the lock it took on the
+// file that was there, so a start that can neither take nor make the lock
+// still reaches it through its socket; with nobody there, the start ends
+// and says why, leaving everything as it was, since a program may run all
+// the same.
+TEST(SingleInstance, ALockThatIsNoFileNeverMakesASecondProgram) {
+    struct Case {
+        const char* name;
+        const char* problem;
+        std::function<bool(const QString& lock, const QString& dir)> put;
+    };
+    const Case cases[] = {
+        {"a folder", "is a folder",
+         [](const QString& lock, const QString&) { return QDir().mkdir(lock); }},
+        {"a dangling link", "is a link",
+         [](const QString& lock, const QString& dir) {
+             return QFile::link(dir + QStringLiteral("/nowhere"), lock);
+         }},
+        {"a link to a file", "is a link",
+         [](const QString& lock, const QString& dir) {
+             testsupport::writeAll(dir + QStringLiteral("/elsewhere"), "");
+             return QFile::link(dir + QStringLiteral("/elsewhere"), lock);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString socket = dir.file(QStringLiteral("app.socket"));
+        const QString lock = platform::SingleInstance::lockPathFor(socket);
+        {
+            RunningProgram first(socket);
+            ASSERT_EQ(first.role(), Role::Primary);
+            const ino_t listening = inodeOf(socket);
+            ASSERT_TRUE(QFile::remove(lock));
+            ASSERT_TRUE(c.put(lock, dir.path()));
+
+            platform::SingleInstance second(socket);
+            EXPECT_EQ(second.claim(), Role::Secondary);
+            EXPECT_FALSE(second.isListening());
+            EXPECT_FALSE(second.holdsLock());
+            EXPECT_EQ(inodeOf(socket), listening);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == 1; }, 5000));
+        }
+
+        // Nobody runs: no socket file at all, then one left behind that
+        // refuses connections.
+        const ino_t lockThing = inodeOf(lock);
+        for (const bool leftSocket : {false, true}) {
+            SCOPED_TRACE(leftSocket ? "a socket left behind" : "no socket");
+            if (leftSocket) {
+                const int bound = bindWithoutListening(QFile::encodeName(socket).constData());
+                ASSERT_GE(bound, 0);
+                ::close(bound);
+            }
+            const ino_t left = inodeOf(socket);
+            ASSERT_EQ(left != 0, leftSocket);
+            platform::SingleInstance start(socket);
+            EXPECT_EQ(start.claim(), Role::LockUnusable);
+            EXPECT_FALSE(start.isListening());
+            EXPECT_FALSE(start.holdsLock());
+            EXPECT_EQ(start.lockProblem(), lock + QLatin1Char(' ') + QLatin1String(c.problem));
+            EXPECT_EQ(inodeOf(socket), left);
+            EXPECT_EQ(inodeOf(lock), lockThing);
+        }
+    }
 }
 
 TEST(SingleInstance, IdleConnectionsAreCappedAndDropped) {

@@ -3,7 +3,11 @@
 # the running program is stopped (SIGSTOP) for 3 s waits for it and ends, and
 # the running program opens its settings; ten starts at the same moment, on
 # one busy core, leave one program, which opens its settings; a program killed
-# with SIGKILL leaves nothing that keeps the next start from running.
+# with SIGKILL leaves nothing that keeps the next start from running; a folder
+# or a dangling link put where the running program's lock file was
+# (lock_folder, lock_link) makes no second program: a start reaches the
+# running one through its socket, and once none runs a start ends with one
+# line on standard error.
 #
 #   instance.sh CASE
 set -euo pipefail
@@ -99,6 +103,44 @@ killed_primary)
     [ "$status" -eq 0 ] || fail "the start after it exited with $status: $(cat "$scratch/third.log")"
     new_settings() { settings_of "$pid"; }
     wait_for 50 new_settings || fail "the new program did not open its settings"
+    ;;
+lock_folder | lock_link)
+    start_app
+    lock="$XDG_RUNTIME_DIR/vexlin-capture.lock"
+    [ -f "$lock" ] || fail "no lock file at $lock"
+    rm "$lock"
+    if [ "$case_name" = lock_folder ]; then
+        mkdir "$lock"
+    else
+        ln -s "$scratch/nowhere" "$lock"
+    fi
+    "$app" >"$scratch/second.log" 2>&1 &
+    starts+=($!)
+    ended() { [ -z "$(running)" ]; }
+    wait_for 100 ended || fail "the start beside a replaced lock kept running: two programs"
+    status=0
+    wait "${starts[0]}" || status=$?
+    [ "$status" -eq 0 ] || fail "the second start exited with $status: $(cat "$scratch/second.log")"
+    [ ! -s "$scratch/second.log" ] || fail "the second start printed: $(cat "$scratch/second.log")"
+    first_settings() { settings_of "$pid"; }
+    wait_for 50 first_settings || fail "the running program did not open its settings"
+    kill -0 "$pid" || fail "the running program ended"
+
+    # With none running, a start cannot tell that none runs: it says why,
+    # on one line, and ends, leaving the lock's stand-in as it was.
+    stop_app
+    status=0
+    timeout 60 "$app" >"$scratch/third.out" 2>"$scratch/third.err" || status=$?
+    [ "$status" -eq 1 ] || fail "the start without a usable lock exited with $status"
+    [ ! -s "$scratch/third.out" ] || fail "it printed on standard output: $(cat "$scratch/third.out")"
+    [ "$(wc -l <"$scratch/third.err")" -eq 1 ] ||
+        fail "it did not say why on one line: $(cat "$scratch/third.err")"
+    grep -qF "$lock" "$scratch/third.err" || fail "it did not name the lock: $(cat "$scratch/third.err")"
+    if [ "$case_name" = lock_folder ]; then
+        [ -d "$lock" ] && [ ! -L "$lock" ] || fail "the folder at the lock's name was touched"
+    else
+        [ -L "$lock" ] && [ ! -e "$lock" ] || fail "the link at the lock's name was touched"
+    fi
     ;;
 *)
     echo "unknown case $case_name"

@@ -15,8 +15,12 @@
 #            writes to: Save in its editor says at once in an alert that it
 #            could not save, the FIFO stays a FIFO that nothing holds open,
 #            nothing else is written, and the hot key is answered after.
+#   folder_path  a folder's path typed into the open panel and Return: once
+#            the panel shows that folder, no window of the program holds the
+#            keyboard (another client can grab it), the hot key is answered
+#            while the panel is up, and Escape closes the panel.
 #
-#   open_image.sh CASE ROOT_PATTERN
+#   open_image.sh CASE ROOT_PATTERN KEYBOARD_GRAB
 #
 # The rig is seeded with flows.conf (saving on).
 set -euo pipefail
@@ -24,6 +28,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 case_name=$1
 pattern=${2:?}
+keyboard_grab=${3:?}
 save_to_shots
 setting openEditor true
 setting showQuickAccess false
@@ -185,6 +190,39 @@ save_over_pipe)
     ! timeout 2 sh -c "echo x >'$file'" || fail "the program holds the FIFO open"
     capture_screen
     wait_for 100 captures_reach "$capture_number" || fail "after the Save, the hot key was not answered"
+    ;;
+folder_path)
+    # Names that show as solid bars: the panel's list turns dark once it
+    # shows this folder, which tells that the panel has read it.
+    folder="$work/folder"
+    mkdir -p "$folder"
+    for i in $(seq 1 30); do : >"$folder/████████████████ $i.png"; done
+    activate "$first_editor" "the editor"
+    xdotool key ctrl+o
+    wait_for 50 find_dialog || fail "Ctrl+O showed no open panel"
+    activate "$dialog" "the open panel"
+    dark_share() { # of the panel's pixels
+        import -window "$dialog" "$work/panel.png" 2>/dev/null || return 1
+        convert "$work/panel.png" -colorspace gray -threshold 50% -negate -format '%[fx:mean]' info:
+    }
+    before=$(dark_share)
+    xdotool type --delay 20 "$folder"
+    xdotool key Return
+    folder_shown() {
+        local now
+        now=$(dark_share) || return 1
+        awk -v now="$now" -v before="$before" 'BEGIN { exit !(now >= before + 0.06) }'
+    }
+    wait_for 100 folder_shown || fail "the open panel did not show the folder whose path was typed"
+    keyboard_free() { "$keyboard_grab" >/dev/null; }
+    wait_for 30 keyboard_free ||
+        fail "after the folder's path and Return, the program holds the keyboard: $("$keyboard_grab")"
+    capture_screen
+    wait_for 100 captures_reach "$capture_number" ||
+        fail "the hot key was not answered while the open panel showed the folder"
+    activate "$dialog" "the open panel"
+    xdotool key Escape
+    wait_for 50 dialog_gone || fail "Escape left the open panel up"
     ;;
 *)
     echo "unknown case $case_name"
