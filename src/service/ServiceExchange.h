@@ -56,6 +56,10 @@ struct ServiceCall {
 
 // A POST of body to the request's address with its headers, ending at its
 // transfer timeout.
+// For the program's end: every exchange under way is closed at once, its
+// done never called. Main thread.
+void abortAllExchanges();
+
 ServiceCall postCall(const QNetworkRequest& request, const QByteArray& body);
 
 struct ServiceAnswer {
