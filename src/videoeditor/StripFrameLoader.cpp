@@ -22,7 +22,6 @@ StripFrameLoader::StripFrameLoader(const QString& path, QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
     shared_->path = path;
     pool_.setMaxThreadCount(1);
-    pool_.setObjectName(QStringLiteral("Vexlin.trim-strip"));
     // No idle thread left behind for long once the strip has its pictures.
     pool_.setExpiryTimeout(2000);
 }

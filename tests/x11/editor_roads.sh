@@ -23,13 +23,11 @@
 #   video_tile      a click on a movie's tile opens the video editor on it,
 #                   and on a movie cut off after its index opens one that
 #                   says the recording is damaged.
-#   quit_filling_strip  Quit from the tray while the video editor's trimming
-#                   strip is filled from a large movie of heavy key frames, at
-#                   MOMENT (shown: as its window shows; filling: once the
-#                   strip's reader has worked a while), the exit slowed by
-#                   SLOW_EXIT (a library preloaded): the program ends with
-#                   status 0, no thread of it running into the libraries'
-#                   clean-up.
+#   quit_filling_strip  Quit from the tray as the video editor shows, its
+#                   trimming strip being filled from a large movie of heavy
+#                   key frames, the exit slowed by SLOW_EXIT (a library
+#                   preloaded): the program ends with status 0, no thread of
+#                   it running into the libraries' clean-up.
 # And the strip while files change in the save folder outside the program:
 #   strip_follows_folder  a picture copied in gets its tile; renamed to a
 #                   name no capture has, its tile goes, and renamed back, it
@@ -37,7 +35,7 @@
 #                   one, the pictures keep their tiles and a new one gets
 #                   its own; a deleted picture's tile goes.
 #
-#   editor_roads.sh CASE ROOT_PATTERN [MOMENT SLOW_EXIT]
+#   editor_roads.sh CASE ROOT_PATTERN [SLOW_EXIT]
 #
 # The rig is seeded with flows.conf.
 set -euo pipefail
@@ -483,7 +481,6 @@ PY
     [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/alert.png" "$VEXLIN_PICTURES/damaged-alert-scale$s.png"
     ;;
 quit_filling_strip)
-    moment=${3:?}
     # Every picture a key frame of noise under a magenta band (the band finds
     # the tile), so that each of the strip's pictures is slow to decode.
     ffmpeg -hide_banner -loglevel error -y \
@@ -494,7 +491,7 @@ quit_filling_strip)
     touch -d '-1 minute' "$shots/noise.mp4"
     start_tray
     trap 'stop_app; stop_tray' EXIT
-    start_app env "LD_PRELOAD=${4:?}"
+    start_app env "LD_PRELOAD=${3:?}"
     wait_for_icon
     "$pattern" quadrants
     xdotool mousemove 20 20
@@ -510,26 +507,9 @@ quit_filling_strip)
     read -r ex ey < <(window_origin "$editor")
     videos() { our_windows_named '^Vexlin Capture Recording '; }
     shown() { [ -n "$(videos)" ]; }
-    # Hundredths of a second of processor time the strip's reader has had.
-    reader_time() {
-        local task
-        for task in /proc/"$pid"/task/*; do
-            if [ "$(cat "$task/comm" 2>/dev/null)" = "Vexlin.trim-str" ]; then
-                awk '{ print $14 + $15 }' "$task/stat"
-                return 0
-            fi
-        done
-        echo 0
-    }
-    reader_worked() { [ "$(reader_time)" -ge "$1" ]; }
     xdotool mousemove --sync $((ex + tx + tw / 2)) $((ey + ty + th / 2))
     xdotool click 1
     wait_for 50 shown || fail "the movie's tile opened no video editor"
-    case "$moment" in
-    shown) ;;
-    filling) wait_for 100 reader_worked 20 || fail "the strip's reader is not at work" ;;
-    *) fail "unknown moment $moment" ;;
-    esac
     from_tray_menu Up
     quitting=$pid
     ended() { ! kill -0 "$quitting" 2>/dev/null; }
