@@ -2,8 +2,8 @@
 
 #include "app/ImageFileRead.h"
 #include "app/ImageResolution.h"
+#include "app/StoppableBuffer.h"
 
-#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -30,11 +30,12 @@ std::optional<Capture> Capture::fromFile(const QString& path) {
 }
 
 std::optional<Capture> Capture::fromData(const QByteArray& bytes,
-                                         const std::optional<QString>& path, qint64 maxPixels) {
+                                         const std::optional<QString>& path, qint64 maxPixels,
+                                         const std::atomic<bool>* stop) {
     const QDateTime date = QDateTime::currentDateTime();
-    QByteArray data = bytes; // shares the bytes; the buffer only reads them
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
+    static const std::atomic<bool> never{false};
+    // Shares the bytes; the buffer only reads them.
+    StoppableBuffer buffer(bytes, stop != nullptr ? *stop : never);
     QImageReader reader(&buffer); // the format comes from the content, not the name
     if (maxPixels >= 0) {
         // The limit here is ours, in pixels. The reader refuses by its own,
@@ -60,7 +61,9 @@ std::optional<Capture> Capture::fromData(const QByteArray& bytes,
         }
     }
     QImage image = reader.read();
-    if (image.isNull() || (maxPixels >= 0 && qint64(image.width()) * image.height() > maxPixels)) {
+    // A decoder whose reads failed may still hand over what it had.
+    if (image.isNull() || (stop != nullptr && stop->load()) ||
+        (maxPixels >= 0 && qint64(image.width()) * image.height() > maxPixels)) {
         return std::nullopt;
     }
     const double scale = scaleForResolution(horizontalResolution(bytes, image));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <optional>
 
 namespace app {
@@ -27,9 +28,12 @@ struct Capture {
     static std::optional<Capture> fromFile(const QString& path);
     // The same for a file's bytes already read; the format comes from the
     // content, not the name. An image of more than maxPixels pixels (as its
-    // header declares them, so nothing that large is decoded) gives none.
-    static std::optional<Capture>
-    fromData(const QByteArray& bytes, const std::optional<QString>& path, qint64 maxPixels = -1);
+    // header declares them, so nothing that large is decoded) gives none,
+    // and so does a decoding given up half way because `stop` was set.
+    static std::optional<Capture> fromData(const QByteArray& bytes,
+                                           const std::optional<QString>& path,
+                                           qint64 maxPixels = -1,
+                                           const std::atomic<bool>* stop = nullptr);
 
     // Dots per inch over 72, rounded half away from zero, kept within 1…8. No
     // resolution, or one that is not a finite number, counts as 72 dpi.

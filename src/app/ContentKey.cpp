@@ -2,6 +2,8 @@
 
 #include "app/ImageFileRead.h"
 
+#include <algorithm>
+
 namespace app {
 
 void sha256UpdateWithData(platform::Sha256& hasher, QByteArrayView data) {
@@ -17,6 +19,18 @@ QString hexString(const platform::Sha256Digest& digest) {
 QString contentKey(QByteArrayView bytes) {
     platform::Sha256 hasher;
     sha256UpdateWithData(hasher, bytes);
+    return hexString(hasher.finish());
+}
+
+std::optional<QString> contentKey(QByteArrayView bytes, const std::atomic<bool>& stop) {
+    constexpr qsizetype kPiece = qsizetype{4} << 20;
+    platform::Sha256 hasher;
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        if (stop.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
+        sha256UpdateWithData(hasher, bytes.sliced(at, std::min(kPiece, bytes.size() - at)));
+    }
     return hexString(hasher.finish());
 }
 

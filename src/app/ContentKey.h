@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace app {
@@ -19,6 +20,9 @@ void sha256UpdateWithData(platform::Sha256& hasher, QByteArrayView data);
 QString hexString(const platform::Sha256Digest& digest);
 
 QString contentKey(QByteArrayView bytes);
+// The same, hashed a piece at a time: none once `stop` is set, so a large
+// file's hashing ends within a piece when asked to.
+std::optional<QString> contentKey(QByteArrayView bytes, const std::atomic<bool>& stop);
 // The key of a file's bytes, read in pieces; none when it cannot be read,
 // is no regular file (not waited for) or holds more than maxBytes.
 std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes = kMaxImageFileBytes);

@@ -107,7 +107,8 @@ Result<Done> RegularFileReader::readUpTo(QByteArray& bytes, qint64 count) {
     return Done{};
 }
 
-Result<QByteArray> readImageFile(const QString& path, qint64 maxBytes, qint64 maxPixels) {
+Result<QByteArray> readImageFile(const QString& path, qint64 maxBytes, qint64 maxPixels,
+                                 const std::atomic<bool>* stop) {
     Result<RegularFileReader> opened = RegularFileReader::open(path, maxBytes);
     if (!opened) {
         return opened.error();
@@ -130,8 +131,17 @@ Result<QByteArray> readImageFile(const QString& path, qint64 maxBytes, qint64 ma
             return readError(path, EFBIG);
         }
     }
-    if (Result<Done> rest = file.readUpTo(bytes, maxBytes + 1); !rest) {
-        return rest.error();
+    // In pieces, each a moment on a slow disk, asking before each whether to
+    // go on.
+    constexpr qint64 kPiece = qint64{16} << 20;
+    while (!file.atEnd() && bytes.size() <= maxBytes) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            return readError(path, ECANCELED);
+        }
+        const qint64 upTo = std::min(qint64(bytes.size()) + kPiece, maxBytes + 1);
+        if (Result<Done> piece = file.readUpTo(bytes, upTo); !piece) {
+            return piece.error();
+        }
     }
     return bytes;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace app {
 
 // The most pixels an image the program edits may have: the editor's renderer
@@ -53,9 +55,11 @@ private:
 // before the bulk is read: what is no regular file, a file of more than
 // maxBytes, and a file whose first bytes are no image Qt can read or whose
 // header declares more than maxPixels pixels. Only the header is read for
-// those checks; a header that tells no size leaves it to the decoding.
+// those checks; a header that tells no size leaves it to the decoding. Once
+// `stop` is set the reading ends within a piece (as ECANCELED).
 Result<QByteArray> readImageFile(const QString& path, qint64 maxBytes = kMaxImageFileBytes,
-                                 qint64 maxPixels = kMaxImagePixels);
+                                 qint64 maxPixels = kMaxImagePixels,
+                                 const std::atomic<bool>* stop = nullptr);
 
 // How much of a file is looked at for its format and declared size.
 inline constexpr qint64 kImageHeaderBytes = qint64{256} << 10;

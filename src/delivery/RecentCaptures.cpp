@@ -255,6 +255,10 @@ RecentCaptures::~RecentCaptures() {
     pendingRefresh_.reset();
     watcher_.reset();
     // Work under way answers to this model; it must end before the model.
+    stopWork();
+}
+
+void RecentCaptures::stopWork() {
     listingPool_.clear();
     picturePool_.clear();
     listingPool_.waitForDone();

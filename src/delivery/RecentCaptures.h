@@ -63,6 +63,11 @@ public:
     explicit RecentCaptures(Services services, QObject* parent = nullptr);
     ~RecentCaptures() override;
 
+    // For the program's end, as the shared model is never destroyed: the
+    // listings and pictures not yet begun are let go, and those under way
+    // waited for. Main thread.
+    void stopWork();
+
     // The most files a listing publishes.
     static constexpr std::size_t maxFiles = 60;
     // How long the folder must stay quiet before a change is listed.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 namespace editor {
@@ -19,8 +20,14 @@ int& pendingLoads() {
     return count;
 }
 
+// Set once, when the program ends: the loads stop reading and decoding.
+std::atomic<bool>& stopping() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
 // Two loads at a time, beside the shared pool that the encoders and filters
-// use. Never deleted: quitting must not wait for a picture half decoded.
+// use. Never deleted; stopAll() ends its work and waits for it.
 QThreadPool& loadWorkers() {
     static QThreadPool* const pool = [] {
         auto* workers = new QThreadPool;
@@ -60,9 +67,10 @@ void ContentLoader::load(const QString& path, const annotation::EditStore& store
     auto shared = std::make_shared<Done>(std::move(done));
     // Linux has no scoped access to hold; what remains of it is that the
     // folder must still be there to be had.
-    if (app::SaveLocation::contains(path) &&
-        !app::SaveLocation::withFolder(
-            [](const QString&) -> app::Result<app::Done> { return app::Done{}; })) {
+    if (stopping().load() ||
+        (app::SaveLocation::contains(path) &&
+         !app::SaveLocation::withFolder(
+             [](const QString&) -> app::Result<app::Done> { return app::Done{}; }))) {
         deliver(guard, hasContext, shared, std::nullopt);
         return;
     }
@@ -71,8 +79,16 @@ void ContentLoader::load(const QString& path, const annotation::EditStore& store
     // `done` is let go of on the main thread only: the worker hands it on.
     loadWorkers().start(
         [path, store = annotation::EditStore(store), guard, hasContext, shared]() mutable {
-            deliver(guard, hasContext, std::move(shared), EditorContent::fromFile(path, store));
+            deliver(guard, hasContext, std::move(shared),
+                    EditorContent::fromFile(path, store, &stopping()));
         });
+}
+
+void ContentLoader::stopAll() {
+    platform::assertMainThread();
+    stopping().store(true);
+    loadWorkers().clear();
+    loadWorkers().waitForDone();
 }
 
 int ContentLoader::pending() {

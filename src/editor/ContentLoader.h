@@ -32,6 +32,12 @@ public:
 
     // Loads whose answer is still to come.
     static int pending();
+
+    // For the program's end: the loads under way give up at their next
+    // piece and are waited for, so none runs on while the libraries it
+    // calls are torn down; later loads come to nothing. Their answers are
+    // not delivered. Main thread.
+    static void stopAll();
 };
 
 } // namespace editor

@@ -56,16 +56,23 @@ EditorContent EditorContent::forCapture(app::Capture capture) {
 }
 
 std::optional<EditorContent> EditorContent::fromFile(const QString& path,
-                                                     const annotation::EditStore& store) {
+                                                     const annotation::EditStore& store,
+                                                     const std::atomic<bool>* stop) {
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    const app::Result<QByteArray> read = app::readImageFile(path);
+    const app::Result<QByteArray> read =
+        app::readImageFile(path, app::kMaxImageFileBytes, app::kMaxImagePixels, stop);
     if (!read) {
         return std::nullopt;
     }
     const QByteArray* bytes = &read.value();
-    const QString key = app::contentKey(*bytes);
+    static const std::atomic<bool> never{false};
+    const std::optional<QString> hashed = app::contentKey(*bytes, stop != nullptr ? *stop : never);
+    if (!hashed) {
+        return std::nullopt;
+    }
+    const QString& key = *hashed;
     if (std::optional<annotation::EditStore::Edit> edit = store.load(key)) {
         // The file's own pixels already hold the marks; the record has the
         // image underneath them.
@@ -74,7 +81,7 @@ std::optional<EditorContent> EditorContent::fromFile(const QString& path,
                              EditorFile{path, key, edit->state, std::nullopt}};
     }
     std::optional<app::Capture> capture =
-        app::Capture::fromData(*bytes, path, annotation::kMaxRenderPixels);
+        app::Capture::fromData(*bytes, path, annotation::kMaxRenderPixels, stop);
     if (!capture) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 namespace annotation {
@@ -33,9 +34,11 @@ struct EditorContent {
     // no regular file, is no image, or is larger than the editor can draw
     // (refused from its size or header before it is read whole). Any
     // thread, and slow for a large picture: the editor's windows load files
-    // through ContentLoader.
+    // through ContentLoader. Once `stop` is set the hashing and decoding
+    // give up within a piece, and none comes.
     static std::optional<EditorContent> fromFile(const QString& path,
-                                                 const annotation::EditStore& store);
+                                                 const annotation::EditStore& store,
+                                                 const std::atomic<bool>* stop = nullptr);
 
     // A regular file's bytes, at most maxBytes: inside the save folder's
     // access when it lies there, directly otherwise; none when they cannot

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <set>
 
 namespace service {
 
@@ -49,6 +50,14 @@ QByteArray hostField(const QUrl& url) {
     return host;
 }
 
+class ServiceConnection;
+
+// The exchanges under way, for the program's end.
+std::set<ServiceConnection*>& openConnections() {
+    static std::set<ServiceConnection*> open;
+    return open;
+}
+
 // One exchange: a connection per address, the deadline over all of them.
 // Owns itself and goes once done has run.
 class ServiceConnection : public QObject {
@@ -58,12 +67,17 @@ public:
         , done_(std::move(done))
         , reader_(call_.answerCap, bodyCap())
         , readChunk_(call_.stream ? streamReadChunk : socketReadChunk) {
+        openConnections().insert(this);
         for (QTimer* timer : {&deadline_, &silence_}) {
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(timer, &QTimer::timeout, this, [this] { finish(std::nullopt); });
         }
     }
+
+    ~ServiceConnection() override { openConnections().erase(this); }
+    ServiceConnection(const ServiceConnection&) = delete;
+    ServiceConnection& operator=(const ServiceConnection&) = delete;
 
     void start() {
         if (!call_.addresses.allows(call_.url)) {
@@ -313,6 +327,16 @@ void ServiceExchange::abort() {
         static_cast<ServiceConnection*>(connection_.data())->abort();
     }
     connection_ = nullptr;
+}
+
+void abortAllExchanges() {
+    // Deleted now, sockets and all: no event loop turns to take them later.
+    const std::set<ServiceConnection*> open = std::move(openConnections());
+    openConnections().clear();
+    for (ServiceConnection* connection : open) {
+        connection->abort();
+        delete connection;
+    }
 }
 
 ServiceExchange exchangeWithService(ServiceCall call,

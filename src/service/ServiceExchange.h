@@ -59,6 +59,10 @@ struct ServiceCall {
     std::optional<BodyStream> stream;
 };
 
+// For the program's end: every exchange under way is closed at once, its
+// done never called. Main thread.
+void abortAllExchanges();
+
 // A POST of body to the request's address with its headers, ending at its
 // transfer timeout. The request is one made for an endpoint below the
 // configured base, so its own address stands for that base in the rule.

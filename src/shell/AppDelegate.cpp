@@ -19,10 +19,12 @@
 #include "capture/TextCaptureFlow.h"
 #include "delivery/PinManager.h"
 #include "delivery/QuickAccessManager.h"
+#include "delivery/RecentCaptures.h"
 #include "delivery/RecentCapturesStrip.h"
 #include "delivery/SharePicker.h"
 #include "desktop/ScreenPermission.h"
 #include "desktop/SelfTimer.h"
+#include "editor/ContentLoader.h"
 #include "editor/EditorServices.h"
 #include "editor/EditorWindowController.h"
 #include "editor/export/EditorExport.h"
@@ -32,6 +34,7 @@
 #include "service/ReviewWindow.h"
 #include "service/Reviews.h"
 #include "service/SelfUpdate.h"
+#include "service/ServiceExchange.h"
 #include "service/Updates.h"
 #include "settings/AboutView.h"
 #include "settings/AboutWindowController.h"
@@ -42,6 +45,7 @@
 #include "shell/HotKeyEscape.h"
 #include "shell/RecordingSessions.h"
 #include "shell/RunningHiddenApps.h"
+#include "shell/SignalQuit.h"
 #include "videoeditor/VideoEditorWindowController.h"
 
 #include <QApplication>
@@ -56,6 +60,17 @@ namespace {
 HotKeyEscape& hotKeyEscape() {
     static HotKeyEscape escape;
     return escape;
+}
+
+// What runs off the main thread, or waits on the network, must be over
+// before main() returns: the process's exit tears down the libraries it
+// calls (OpenSSL, FFmpeg, the image plugins) while a thread still in them
+// crashes. Each piece stops at its next step, so this takes a moment only.
+void stopBackgroundWork() {
+    editor::ContentLoader::stopAll();
+    videoeditor::VideoEditorWindowController::closeAll();
+    delivery::RecentCaptures::shared().stopWork();
+    service::abortAllExchanges();
 }
 
 capture::CaptureCoordinator::Services coordinatorServices() {
@@ -149,8 +164,13 @@ void AppDelegate::applicationDidFinishLaunching() {
         [](const app::ShortcutMap& map) { app::HotKeyCenter::shared().registerAll(map); });
     // A quitting program may still finish work off the main thread before its
     // process ends; the keys go at once, for a new start to take.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [] { app::HotKeyCenter::shared().suspend(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
+        app::HotKeyCenter::shared().suspend();
+        stopBackgroundWork();
+    });
+    // The desktop's logout (SIGTERM) and an interrupt end the program as
+    // Quit does, a recording under way saved first.
+    signalQuit_ = new SignalQuit(*coordinator_, this);
     if (statusBar_) {
         // Once the hot keys are held: a key another program holds is not
         // offered as the way to capture.
@@ -188,6 +208,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     coordinator_->recordingIndicator = [self](const std::optional<QString>& elapsed) {
         if (self && self->statusBar_) {
             self->statusBar_->setRecording(elapsed);
+        }
+        if (self && !elapsed) {
+            self->signalQuit_->recordingMayHaveEnded();
         }
     };
     if (statusBar_) {

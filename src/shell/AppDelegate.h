@@ -17,6 +17,8 @@ class StatusBarController;
 
 namespace shell {
 
+class SignalQuit;
+
 // The composition root: creates every long-lived object of the program in a
 // fixed order at start-up and wires the callbacks between them, so that no
 // library has to know the ones above it. It is also the target of the main
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<app::MainMenu> mainMenu_;
     std::unique_ptr<app::StatusBarController> statusBar_;
     std::unique_ptr<app::HotKeySync> hotKeySync_;
+    SignalQuit* signalQuit_ = nullptr;
 };
 
 } // namespace shell

@@ -110,6 +110,20 @@ std::vector<VideoEditorWindowController*> VideoEditorWindowController::openEdito
     return open;
 }
 
+void VideoEditorWindowController::closeAll() {
+    platform::assertMainThread();
+    std::vector<std::shared_ptr<VideoEditorWindowController>> open = std::move(editors());
+    editors().clear();
+    for (const std::shared_ptr<VideoEditorWindowController>& editor : open) {
+        editor->abandoned_->store(true);
+        // At once, not later: no event loop turns after this.
+        if (VideoEditorWindow* window = editor->window_) {
+            window->setOwner(nullptr);
+            delete window;
+        }
+    }
+}
+
 VideoEditorWindowController::VideoEditorWindowController(app::Recording recording)
     : recording_(std::move(recording)) {
     player_ = new VideoPlayer(recording_.url.toLocalFile());

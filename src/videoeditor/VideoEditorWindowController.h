@@ -47,6 +47,10 @@ public:
     // The open editors, oldest first.
     static std::vector<VideoEditorWindowController*> openEditors();
     static int openCount() { return int(openEditors().size()); }
+    // For the program's end: every editor goes now, with its window, player
+    // and trimming strip, whose threads stop and are waited for; an export
+    // still running is given up.
+    static void closeAll();
 
     // What the actions reach beyond the editor; tests put their own.
     struct Services {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -226,6 +227,18 @@ TEST(CaptureFromData, RefusesMorePixelsThanAllowed) {
         EXPECT_TRUE(Capture::fromData(bytes, std::nullopt, 200));
         EXPECT_FALSE(Capture::fromData(bytes, std::nullopt, 199));
         EXPECT_TRUE(Capture::fromData(bytes, std::nullopt));
+    }
+}
+
+TEST(CaptureFromData, GivesNothingOnceStopped) {
+    const QByteArray formats[] = {encoded("PNG"), encoded("JPEG"), encoded("BMP")};
+    for (const QByteArray& bytes : formats) {
+        std::atomic<bool> stop{false};
+        const std::optional<Capture> whole = Capture::fromData(bytes, std::nullopt, 200, &stop);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->image.size(), QSize(20, 10));
+        stop = true;
+        EXPECT_FALSE(Capture::fromData(bytes, std::nullopt, 200, &stop));
     }
 }
 

@@ -66,4 +66,18 @@ TEST(ContentKey, OfAFileDependsOnlyOnItsBytes) {
     EXPECT_EQ(app::contentKeyOfFile(dir.path()), std::nullopt);
 }
 
+TEST(ContentKey, OfBytesThatMayBeStoppedIsTheSameUntilStopped) {
+    // Several pieces and a short last one, so that the pieces must join up.
+    QByteArray big(9 * (1 << 20) + 5, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i) {
+        big[i] = char(i * 37 % 253);
+    }
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(app::contentKey(big, stop), app::contentKey(big));
+    EXPECT_EQ(app::contentKey(QByteArrayView(), stop), kEmpty);
+
+    stop = true;
+    EXPECT_EQ(app::contentKey(big, stop), std::nullopt);
+}
+
 } // namespace

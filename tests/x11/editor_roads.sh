@@ -23,6 +23,11 @@
 #   video_tile      a click on a movie's tile opens the video editor on it,
 #                   and on a movie cut off after its index opens one that
 #                   says the recording is damaged.
+#   quit_filling_strip  Quit from the tray as the video editor shows, its
+#                   trimming strip being filled from a large movie of heavy
+#                   key frames, the exit slowed by SLOW_EXIT (a library
+#                   preloaded): the program ends with status 0, no thread of
+#                   it running into the libraries' clean-up.
 # And the strip while files change in the save folder outside the program:
 #   strip_follows_folder  a picture copied in gets its tile; renamed to a
 #                   name no capture has, its tile goes, and renamed back, it
@@ -30,12 +35,14 @@
 #                   one, the pictures keep their tiles and a new one gets
 #                   its own; a deleted picture's tile goes.
 #
-#   editor_roads.sh CASE ROOT_PATTERN
+#   editor_roads.sh CASE ROOT_PATTERN [SLOW_EXIT]
 #
 # The rig is seeded with flows.conf.
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 case_name=$1
 pattern=${2:?}
 save_to_shots
@@ -472,6 +479,47 @@ PY
     }
     wait_for 100 says_damaged || fail "the alert says: $said"
     [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/alert.png" "$VEXLIN_PICTURES/damaged-alert-scale$s.png"
+    ;;
+quit_filling_strip)
+    # Every picture a key frame of noise under a magenta band (the band finds
+    # the tile), so that each of the strip's pictures is slow to decode.
+    ffmpeg -hide_banner -loglevel error -y \
+        -f lavfi -i "color=c=magenta:s=2560x720:r=1:d=20" \
+        -f lavfi -i "color=c=gray:s=2560x720:r=1:d=20,noise=alls=100:allf=t" \
+        -filter_complex vstack -c:v libx264 -preset ultrafast -g 1 -pix_fmt yuv420p \
+        "$shots/noise.mp4" || fail "ffmpeg made no movie"
+    touch -d '-1 minute' "$shots/noise.mp4"
+    start_tray
+    trap 'stop_app; stop_tray' EXIT
+    start_app env "LD_PRELOAD=${3:?}"
+    wait_for_icon
+    "$pattern" quadrants
+    xdotool mousemove 20 20
+    xdotool key shift+alt+super+3
+    wait_for 50 new_editor "" || fail "the capture opened no editor"
+    tile=""
+    find_tile() {
+        import -window "$editor" "$work/window.png"
+        tile=$(box_near "$work/window.png" '#ff00ff' 12%)
+    }
+    wait_for 50 find_tile || fail "no magenta tile of the movie in the strip"
+    read -r tw th tx ty <<<"$tile"
+    read -r ex ey < <(window_origin "$editor")
+    videos() { our_windows_named '^Vexlin Capture Recording '; }
+    shown() { [ -n "$(videos)" ]; }
+    xdotool mousemove --sync $((ex + tx + tw / 2)) $((ey + ty + th / 2))
+    xdotool click 1
+    wait_for 50 shown || fail "the movie's tile opened no video editor"
+    from_tray_menu Up
+    quitting=$pid
+    ended() { ! kill -0 "$quitting" 2>/dev/null; }
+    wait_for 100 ended || fail "the program goes on after Quit"
+    status=0
+    wait "$quitting" || status=$?
+    pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+    echo "passed"
+    exit 0
     ;;
 *)
     echo "unknown case $case_name"

@@ -19,13 +19,20 @@
 #            the panel shows that folder, no window of the program holds the
 #            keyboard (another client can grab it), the hot key is answered
 #            while the panel is up, and Escape closes the panel.
+#   quit_loading  Quit from the tray while that picture loads from a slow
+#            disk, at MOMENT (chosen, reading, read), the exit slowed: the
+#            program ends with status 0 and leaves no thread running into
+#            the libraries' clean-up. PRELOAD is the libraries that slow
+#            the exit and the reads.
 #
-#   open_image.sh CASE ROOT_PATTERN KEYBOARD_GRAB
+#   open_image.sh CASE ROOT_PATTERN KEYBOARD_GRAB [MOMENT PRELOAD]
 #
 # The rig is seeded with flows.conf (saving on).
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 case_name=$1
 pattern=${2:?}
 keyboard_grab=${3:?}
@@ -77,7 +84,43 @@ open_image() { # path
     wait_for 50 dialog_gone || fail "the open panel stayed after $1 was chosen"
 }
 
-start_app
+# An 11000 × 11000 PNG at PATH: half magenta, half rows of noise (stored, so
+# that the file is as large as the picture and its decoding slow).
+make_large_png() { # path
+    python3 - "$1" <<'PY'
+import os, struct, sys, zlib
+side = 11000
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
+    magenta = b"\0" + b"\xff\x00\xff" * side
+    noise = os.urandom(3 * side * 16)
+    packer = zlib.compressobj(1)
+    for y in range(side):
+        if y < side // 2:
+            row = magenta
+        else:
+            at = (y * 3 * 97) % (len(noise) - 3 * side)
+            row = b"\4" + noise[at:at + 3 * side]
+        data = packer.compress(row)
+        if data:
+            out.write(chunk(b"IDAT", data))
+    out.write(chunk(b"IDAT", packer.flush()) + chunk(b"IEND", b""))
+PY
+}
+
+# quit_loading quits from the tray, the program's exit and its reads of the
+# large picture slowed by the libraries preloaded.
+preload=()
+if [ "$case_name" = quit_loading ]; then
+    make_large_png "$work/large.png"
+    start_tray
+    trap 'stop_app; stop_tray' EXIT
+    preload=(env "LD_PRELOAD=${5:?}" "VEXLIN_SLOW_READS=$work/large.png")
+fi
+start_app "${preload[@]}"
+[ "$case_name" != quit_loading ] || wait_for_icon
 capture_screen
 wait_for 100 captures_reach 1 || fail "the first capture was not written"
 wait_for 100 editors_reach 1 || fail "the first capture opened no editor"
@@ -113,29 +156,7 @@ PY
     ! timeout 2 sh -c "echo x >'$work/fifo.png'" || fail "the program still holds the FIFO open"
     ;;
 large)
-    # Half magenta, half rows of noise (stored, so that the file is as large
-    # as the picture and its decoding slow).
-    python3 - "$work/large.png" <<'PY'
-import os, struct, sys, zlib
-side = 11000
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-with open(sys.argv[1], "wb") as out:
-    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
-    magenta = b"\0" + b"\xff\x00\xff" * side
-    noise = os.urandom(3 * side * 16)
-    packer = zlib.compressobj(1)
-    for y in range(side):
-        if y < side // 2:
-            row = magenta
-        else:
-            at = (y * 3 * 97) % (len(noise) - 3 * side)
-            row = b"\4" + noise[at:at + 3 * side]
-        data = packer.compress(row)
-        if data:
-            out.write(chunk(b"IDAT", data))
-    out.write(chunk(b"IDAT", packer.flush()) + chunk(b"IEND", b""))
-PY
+    make_large_png "$work/large.png"
     shows_magenta() { # window
         import -window "$1" "$work/shown.png" 2>/dev/null || return 1
         [ "$(convert "$work/shown.png" -alpha off -fuzz 3% -fill black +opaque '#ff00ff' \
@@ -166,6 +187,37 @@ PY
     [ "$captured" -lt "$large" ] ||
         fail "the hot key was answered only after the large picture had opened"
     [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/shown.png" "$VEXLIN_PICTURES/open-large-scale$s.png"
+    ;;
+quit_loading)
+    # Quit from the tray at MOMENT of the large picture's load, the file read
+    # slowly as from a slow disk: at once after it was chosen, while the
+    # program holds it open (reading), or once it has let go of it again
+    # (hashing and decoding what it read). The program ends with status 0
+    # although its exit lingers after the libraries' own clean-up: a load
+    # left running past that meets what was torn down and crashes it.
+    moment=${4:?}
+    holds_file() { find "/proc/$pid/fd" -lname "$work/large.png" 2>/dev/null | grep -q .; }
+    let_go() { ! holds_file; }
+    open_image "$work/large.png"
+    case "$moment" in
+    chosen) ;;
+    reading) wait_for 100 holds_file || fail "the picture is not being read" ;;
+    read)
+        wait_for 100 holds_file || fail "the picture is not being read"
+        wait_for 300 let_go || fail "the picture was not read to its end"
+        ;;
+    *) fail "unknown moment $moment" ;;
+    esac
+    from_tray_menu Up
+    quitting=$pid
+    ended() { ! kill -0 "$quitting" 2>/dev/null; }
+    wait_for 100 ended || fail "the program goes on after Quit"
+    status=0
+    wait "$quitting" || status=$?
+    pid=""
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+    echo "passed"
+    exit 0
     ;;
 save_over_pipe)
     file=$(find "$shots" -maxdepth 1 -name 'Vexlin Capture*.png' | head -n 1)

@@ -298,6 +298,34 @@ killed)
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
     ;;
+terminated | interrupted)
+    # SIGTERM (what the desktop sends at logout) or SIGINT while recording:
+    # the recording is stopped and saved into the save folder as Stop saves
+    # it, and only then does the program end, with status 0; nothing
+    # unfinished stays in the working folder for a next start.
+    signal=TERM
+    [ "$case_name" = terminated ] || signal=INT
+    start_app
+    record_area 640 400
+    record_for 3 60
+    kill -"$signal" "$pid"
+    ending=$pid
+    ended() { ! kill -0 "$ending" 2>/dev/null; }
+    wait_for 200 ended || fail "the program goes on after SIG$signal"
+    status=0
+    wait "$ending" || status=$?
+    pid=""
+    [ "$status" = 0 ] || fail "SIG$signal ended the program with status $status"
+    traced "recording finished" || fail "the recording was not delivered before the end"
+    one_file || fail "no single recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    awk -v d="$duration" 'BEGIN { exit !(d >= 2.0) }' || fail "the saved movie lasts $duration s of at least 3 s recorded"
+    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
+    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    ;;
 killed_making_gif)
     # kill -9 while a GIF recording's movie is made into a GIF: the next
     # start saves the movie into the save folder, as it does a recording cut

@@ -1,0 +1,40 @@
+// Preloaded into the program by the quit tests: every read of the file named
+// by VEXLIN_SLOW_READS waits 50 ms first, as from a slow disk, so that the
+// program is reliably still reading that file when it is told to quit.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static int isTheSlowFile(int fd) {
+    const char* slow = getenv("VEXLIN_SLOW_READS");
+    if (slow == NULL || *slow == '\0') {
+        return 0;
+    }
+    char link[64];
+    char target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) {
+        return 0;
+    }
+    target[length] = '\0';
+    return strcmp(target, slow) == 0;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    static ssize_t (*real)(int, void*, size_t);
+    if (real == NULL) {
+        // POSIX lets dlsym's answer be a function's address.
+        void* found = dlsym(RTLD_NEXT, "read");
+        memcpy(&real, &found, sizeof real);
+    }
+    if (isTheSlowFile(fd)) {
+        const struct timespec pause = {0, 50 * 1000 * 1000};
+        nanosleep(&pause, NULL);
+    }
+    return real(fd, buffer, count);
+}
