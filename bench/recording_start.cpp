@@ -25,7 +25,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,12 +54,12 @@ void runFor(int milliseconds) {
     loop.exec();
 }
 
-// A black window over the middle of the screen that turns white for 300 ms
-// at each line on standard input; "ready" on standard output once shown.
+// A black window over the whole screen that turns white for 300 ms at each
+// line on standard input; "ready" on standard output once shown.
 int pulseWindow() {
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
-    window.setGeometry(200, 200, 400, 300);
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry());
     window.setAutoFillBackground(true);
     const auto paint = [&window](Qt::GlobalColor color) {
         QPalette palette = window.palette();
@@ -66,7 +68,7 @@ int pulseWindow() {
         window.repaint();
     };
     paint(Qt::black);
-    window.show();
+    window.showFullScreen();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char line[64];
@@ -113,12 +115,12 @@ struct FirstSecond {
 };
 
 // The frames of a movie's first second, and whether one of them is mostly
-// white where the pulse was.
+// white.
 FirstSecond firstSecond(const QString& movie) {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", movie, "-t", "1", "-vf",
-                                            "crop=400:300:200:200,scale=4:4,format=gray",
-                                            "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-i", movie, "-t", "1", "-vf", "scale=4:4,format=gray",
+                  "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
     ffmpeg.waitForFinished(60000);
     const QByteArray pixels = ffmpeg.readAllStandardOutput();
     FirstSecond first;
