@@ -62,7 +62,10 @@ public:
         fullness_ = std::move(fullness);
         grid_ = TickGrid(origin, settings_.fps);
         started_ = true;
-        schedule(0);
+        // The first tick at once, not behind a timer: a stop queued after
+        // this (a short recording on a busy machine) still finds a picture.
+        pending_ = 0;
+        tick();
     }
     void setRegion(const QRect& region) { settings_.region = region; }
     void setWindows(const std::variant<WindowsLeftOut, WindowsShown>& windows) {
