@@ -56,13 +56,16 @@ public:
         const QImage second = picture();
     }
 
-    void begin(Deliver deliver, Failure failure, Fullness fullness) {
+    void begin(HostTime origin, Deliver deliver, Failure failure, Fullness fullness) {
         deliver_ = std::move(deliver);
         failure_ = std::move(failure);
         fullness_ = std::move(fullness);
-        grid_ = TickGrid(hostTimeNow(), settings_.fps);
+        grid_ = TickGrid(origin, settings_.fps);
         started_ = true;
-        schedule(0);
+        // The first tick at once, not behind a timer: a stop queued after
+        // this (a short recording on a busy machine) still finds a picture.
+        pending_ = 0;
+        tick();
     }
     void setRegion(const QRect& region) { settings_.region = region; }
     void setWindows(const std::variant<WindowsLeftOut, WindowsShown>& windows) {
@@ -186,7 +189,7 @@ std::unique_ptr<FrameSource> FrameSource::open(QObject* thread, const Settings& 
     std::unique_ptr<FrameSource> source(new FrameSource());
     source->thread_ = thread;
     if (settings.outputSize.isEmpty() || settings.region.isEmpty() || settings.fps <= 0) {
-        source->error_ = QObject::tr("Nothing to record: the area is empty.");
+        source->refusal_ = QObject::tr("Nothing to record: the area is empty.");
         return source;
     }
     FrameSource* opening = source.get();
@@ -197,37 +200,43 @@ std::unique_ptr<FrameSource> FrameSource::open(QObject* thread, const Settings& 
             delete ticker;
             return;
         }
-        opening->canCompose_ = ticker->canCompose();
+        opening->canCompose_.store(ticker->canCompose());
         ticker->warmUp();
         opening->ticker_ = ticker;
     });
     return source;
 }
 
-std::optional<QString> FrameSource::begin(Deliver deliver, Failure failure, Fullness fullness) {
-    std::optional<QString> error;
+std::optional<QString> FrameSource::begin(HostTime origin, Deliver deliver, Failure failure,
+                                          Fullness fullness) {
     if (thread_ == nullptr) {
         return QObject::tr("No X server could be reached to record the screen.");
     }
-    QMetaObject::invokeMethod(
-        thread_,
-        [&] {
-            if (ticker_ == nullptr) {
-                error = error_;
-                return;
+    if (!refusal_.isEmpty()) {
+        return refusal_;
+    }
+    // Posted after the opening: it runs once that is done, and the caller
+    // goes on meanwhile.
+    QMetaObject::invokeMethod(thread_, [this, origin, deliver = std::move(deliver),
+                                        failure = std::move(failure),
+                                        fullness = std::move(fullness)]() mutable {
+        if (ticker_ == nullptr) {
+            if (failure) {
+                failure(error_);
             }
-            ticker_->begin(std::move(deliver), std::move(failure), std::move(fullness));
-        },
-        Qt::BlockingQueuedConnection);
-    return error;
+            return;
+        }
+        ticker_->begin(origin, std::move(deliver), std::move(failure), std::move(fullness));
+    });
+    return std::nullopt;
 }
 
 std::variant<std::unique_ptr<FrameSource>, QString>
 FrameSource::start(QObject* thread, const Settings& settings, Deliver deliver, Failure failure,
                    Fullness fullness) {
     std::unique_ptr<FrameSource> source = open(thread, settings);
-    if (std::optional<QString> error =
-            source->begin(std::move(deliver), std::move(failure), std::move(fullness))) {
+    if (std::optional<QString> error = source->begin(hostTimeNow(), std::move(deliver),
+                                                     std::move(failure), std::move(fullness))) {
         return *error;
     }
     return source;

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,10 +53,15 @@ public:
     // are made (at 4K some 100 ms each) while the caller gets the rest of a
     // recording ready, and not on its first ticks. Never on that thread.
     static std::unique_ptr<FrameSource> open(QObject* thread, const Settings& settings);
-    // Starts ticking once the opening is done and waits for that; once. The
-    // message tells why no source could be started.
-    std::optional<QString> begin(Deliver deliver, Failure failure, Fullness fullness = {});
-    // open() and begin() together.
+    // Ticks from `origin` on (its first tick falls there), once the opening
+    // is done; once. Never waits: a tick that comes due while the thread is
+    // still opening is taken as soon as it can be, stamped with its own
+    // instant. The message tells why no source can be started when that is
+    // known at once (an empty area); a connection that cannot be opened is
+    // told through `failure`, on the source's thread.
+    std::optional<QString> begin(HostTime origin, Deliver deliver, Failure failure,
+                                 Fullness fullness = {});
+    // open() and begin() from now together.
     static std::variant<std::unique_ptr<FrameSource>, QString>
     start(QObject* thread, const Settings& settings, Deliver deliver, Failure failure,
           Fullness fullness = {});
@@ -71,8 +77,8 @@ public:
     void setRegion(const QRect& region);
     void setWindows(const std::variant<WindowsLeftOut, WindowsShown>& windows);
     // Whether windows are left out or composed at all (Composite and
-    // XRender on the server).
-    bool canCompose() const { return canCompose_; }
+    // XRender on the server); false until the opening is done.
+    bool canCompose() const { return canCompose_.load(); }
 
 private:
     FrameSource() = default;
@@ -80,9 +86,12 @@ private:
     // Used on the thread only, through calls queued there in order.
     QObject* thread_ = nullptr;
     Ticker* ticker_ = nullptr;
+    // Why nothing was opened, known before open() returns (an empty area).
+    QString refusal_;
+    // Used on the thread only.
     QString error_;
-    // Set on the thread before begin() returns.
-    bool canCompose_ = false;
+    // Set on the thread once it is open.
+    std::atomic<bool> canCompose_{false};
 };
 
 } // namespace platform

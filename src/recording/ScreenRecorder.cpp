@@ -1,6 +1,7 @@
 #include "recording/ScreenRecorder.h"
 
 #include "recording/RecordingFiles.h"
+#include "recording/SinkGate.h"
 
 #include "desktop/ScreenGeometry.h"
 #include "desktop/WindowList.h"
@@ -13,23 +14,26 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <future>
 
 #include <unistd.h>
 
 namespace recording {
 
-// What the capture threads reach: the sink once it exists, and the recorder
-// to tell of a failure while it exists.
+// What the capture threads reach: the gate to the sink, and the recorder to
+// tell of a failure while it exists.
 struct ScreenRecorder::Route {
-    std::atomic<RecordingSink*> sink{nullptr};
+    SinkGate gate;
     // How far each sound track has been heard (the end of its last chunk on
     // the host clock), so that a stop can wait for the sound of its moment.
     std::atomic<platform::HostTime> heard[2] = {INT64_MIN, INT64_MIN};
@@ -96,20 +100,16 @@ constexpr platform::HostTime kSoundRate = 48000;
 
 std::variant<std::unique_ptr<platform::AudioSource>, QString>
 openAudio(platform::AudioSource::Device device, AudioTrack track,
-          const std::shared_ptr<void>& routeKeeper, std::atomic<RecordingSink*>* sink,
-          std::atomic<platform::HostTime>* heard, const std::atomic<platform::HostTime>* soundEnd,
+          const std::shared_ptr<ScreenRecorder::Route>& route,
           std::function<void(const QString&)> failure) {
+    const int heard = track == AudioTrack::system ? 0 : 1;
     return platform::AudioSource::open(
         device,
-        // Until the sink exists, sound is let go of. Straight in from the
-        // sound server's thread: the sink's own thread may be busy with a
-        // picture, and sound must not wait behind it.
-        [routeKeeper, sink, heard, soundEnd, track](platform::AudioChunk chunk) {
-            RecordingSink* target = sink->load();
-            if (target == nullptr) {
-                return;
-            }
-            const platform::HostTime end = soundEnd->load();
+        // Through the gate, which lets it go until a recording begins. Straight
+        // in from the sound server's thread: the sink's own thread may be busy
+        // with a picture, and sound must not wait behind it.
+        [route, heard, track](platform::AudioChunk chunk) {
+            const platform::HostTime end = route->soundEnd.load();
             const platform::HostTime heardTo =
                 chunk.time +
                 platform::HostTime(chunk.samples.size() / 2) * 1'000'000'000 / kSoundRate;
@@ -120,11 +120,39 @@ openAudio(platform::AudioSource::Device device, AudioTrack track,
                 chunk.samples.resize(std::size_t(keep) * 2);
             }
             if (!chunk.samples.empty()) {
-                target->appendAudio(chunk, track);
+                route->gate.appendAudio(chunk, track);
             }
-            heard->store(heardTo);
+            route->heard[heard].store(heardTo);
         },
         std::move(failure));
+}
+
+// The threads a recording is got ready on: opening sound devices and a
+// movie's encoder can take seconds on a busy machine, and the main thread
+// never waits for them. Ends with the application, after its tasks.
+QThreadPool& preparationThreads() {
+    static QThreadPool* threads = [] {
+        auto* pool = new QThreadPool(QCoreApplication::instance());
+        // A movie being opened waits for its sound devices on one of them.
+        pool->setMaxThreadCount(16);
+        return pool;
+    }();
+    return *threads;
+}
+
+// Cancels a movie that no recording takes, away from the main thread: its
+// writer waits for its encoder to stop.
+void discard(std::unique_ptr<RecordingSink> sink) {
+    if (sink) {
+        preparationThreads().start(
+            [sink = std::shared_ptr<RecordingSink>(std::move(sink))] { sink->cancel(); });
+    }
+}
+
+void runOnMainThread(std::function<void()> task) {
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+    }
 }
 
 // The note of the control bar for sound that was asked for and cannot be
@@ -162,8 +190,8 @@ QString missingSoundNote(const std::optional<QString>& system,
 
 } // namespace
 
-// Sound sources opened, and where their sound goes once a recorder takes
-// them.
+// Sound sources being opened on a preparation thread, and where their sound
+// goes once a recorder takes them.
 class ScreenRecorder::PreparedSound {
 public:
     // Whether it has what a recording with these choices asks for, still
@@ -175,21 +203,25 @@ public:
     bool systemAsked = false;
     bool microphoneAsked = false;
     std::shared_ptr<Route> route = std::make_shared<Route>();
+    // Ready once the devices below are settled; nothing below is read before.
+    std::shared_future<void> opened;
     std::unique_ptr<platform::AudioSource> system;
     std::unique_ptr<platform::AudioSource> microphone;
+    // Which of them opened, for a movie being opened beside the recorder
+    // that takes them.
+    bool systemOpen = false;
+    bool microphoneOpen = false;
     std::optional<QString> systemMissing;
     std::optional<QString> microphoneMissing;
 };
 
-// A movie opened for a recording yet to start, and what it was opened for.
+// A movie being opened on a preparation thread for a recording yet to start,
+// and what it is opened for.
 class ScreenRecorder::PreparedMovie {
 public:
-    ~PreparedMovie() {
-        if (sink) {
-            sink->cancel();
-        }
-    }
+    ~PreparedMovie() { discard(std::move(sink)); }
 
+    // Once opened.
     bool serves(QSize size, const RecordingOptions& options, const std::vector<AudioTrack>& tracks,
                 const QString& directory) const {
         return sink && size == this->size && options.fps == fps &&
@@ -200,10 +232,23 @@ public:
     QSize size;
     int fps = 0;
     double bitsPerPixel = 0;
-    std::vector<AudioTrack> tracks;
     QString directory;
+    // Ready once the members below are set; nothing below is read before.
+    std::shared_future<void> opened;
+    std::vector<AudioTrack> tracks;
     QString path;
     std::unique_ptr<RecordingSink> sink;
+};
+
+// What a recorder's start got ready on a preparation thread, for the main
+// thread.
+struct ScreenRecorder::Started {
+    std::unique_ptr<RecordingSink> sink;
+    std::optional<WriterError> error;
+    QString path;
+    std::unique_ptr<platform::AudioSource> system;
+    std::unique_ptr<platform::AudioSource> microphone;
+    QString soundNote;
 };
 
 bool ScreenRecorder::serves(const PreparedSound& sound, bool systemAudio, bool microphone) {
@@ -215,29 +260,35 @@ std::shared_ptr<ScreenRecorder::PreparedSound> ScreenRecorder::prepareSound(bool
     auto sound = std::make_shared<PreparedSound>();
     sound->systemAsked = systemAudio;
     sound->microphoneAsked = microphone;
-    Route& route = *sound->route;
-    const std::weak_ptr<Route> weak = sound->route;
-    auto failure = [weak](const QString& message) { Route::reportSoundLost(weak, message); };
-    if (systemAudio) {
-        auto opened =
-            openAudio(platform::AudioSource::Device::systemOutput, AudioTrack::system, sound->route,
-                      &route.sink, &route.heard[0], &route.soundEnd, failure);
-        if (auto* message = std::get_if<QString>(&opened)) {
-            sound->systemMissing = *message;
-        } else {
-            sound->system = std::move(std::get<0>(opened));
+    auto opening = std::make_shared<std::promise<void>>();
+    sound->opened = opening->get_future().share();
+    // Connecting to the sound server waits for its answers: a second or more
+    // for a server that is starting or busy.
+    preparationThreads().start([sound, opening] {
+        const std::weak_ptr<Route> weak = sound->route;
+        auto failure = [weak](const QString& message) { Route::reportSoundLost(weak, message); };
+        if (sound->systemAsked) {
+            auto opened = openAudio(platform::AudioSource::Device::systemOutput, AudioTrack::system,
+                                    sound->route, failure);
+            if (auto* message = std::get_if<QString>(&opened)) {
+                sound->systemMissing = *message;
+            } else {
+                sound->system = std::move(std::get<0>(opened));
+            }
         }
-    }
-    if (microphone) {
-        auto opened =
-            openAudio(platform::AudioSource::Device::microphone, AudioTrack::microphone,
-                      sound->route, &route.sink, &route.heard[1], &route.soundEnd, failure);
-        if (auto* message = std::get_if<QString>(&opened)) {
-            sound->microphoneMissing = *message;
-        } else {
-            sound->microphone = std::move(std::get<0>(opened));
+        if (sound->microphoneAsked) {
+            auto opened = openAudio(platform::AudioSource::Device::microphone,
+                                    AudioTrack::microphone, sound->route, failure);
+            if (auto* message = std::get_if<QString>(&opened)) {
+                sound->microphoneMissing = *message;
+            } else {
+                sound->microphone = std::move(std::get<0>(opened));
+            }
         }
-    }
+        sound->systemOpen = sound->system != nullptr;
+        sound->microphoneOpen = sound->microphone != nullptr;
+        opening->set_value();
+    });
     return sound;
 }
 
@@ -255,11 +306,25 @@ std::vector<AudioTrack> movieTracks(bool systemAudio, bool microphone) {
     return tracks;
 }
 
-QString moviePath(const QString& folder) {
-    const QString directory = folder.isEmpty() ? recordingsFolder() : folder;
+QString movieDirectory(const QString& folder) {
+    return folder.isEmpty() ? recordingsFolder() : folder;
+}
+
+// A new movie's path in `directory`, which is made when missing. Not on the
+// main thread.
+QString moviePath(const QString& directory) {
     QDir().mkpath(directory);
     return QDir(directory).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                     QStringLiteral(".mp4"));
+}
+
+// How many pictures a recording holds while its movie is still opening: a
+// quarter of a second at most, and no more than some 128 MB of them.
+int heldFrames(QSize size, int fps) {
+    const std::int64_t bytes =
+        std::max<std::int64_t>(std::int64_t(size.width()) * size.height() * 4, 1);
+    const int fitting = int(std::min<std::int64_t>(128'000'000 / bytes, 1000));
+    return std::clamp(fitting, 2, std::max(2, fps / 4));
 }
 
 } // namespace
@@ -273,19 +338,31 @@ ScreenRecorder::prepareMovie(const QRectF& region, const RecordingOptions& optio
         sinks.fittingSize(options.scale * region.width(), options.scale * region.height());
     movie->fps = options.fps;
     movie->bitsPerPixel = options.bitsPerPixel;
-    // The tracks the recorder will have: those of the devices already open.
-    const bool soundReady = sound && sound->serves(options.systemAudio, options.microphone);
-    movie->tracks = movieTracks(soundReady ? sound->system != nullptr : options.systemAudio,
-                                soundReady ? sound->microphone != nullptr : options.microphone);
-    movie->path = moviePath(folder);
-    movie->directory = QFileInfo(movie->path).absolutePath();
-    auto made =
-        sinks.make(movie->path, movie->size, movie->fps, movie->bitsPerPixel, movie->tracks);
-    if (std::holds_alternative<WriterError>(made)) {
-        return nullptr;
-    }
-    movie->sink = std::move(std::get<0>(made));
-    movie->sink->warmUp();
+    movie->directory = movieDirectory(folder);
+    // The tracks the recorder will have: those of the devices being opened
+    // for it.
+    const std::shared_ptr<PreparedSound> serving =
+        sound && sound->serves(options.systemAudio, options.microphone) ? sound : nullptr;
+    auto opening = std::make_shared<std::promise<void>>();
+    movie->opened = opening->get_future().share();
+    // Opening the file and the encoder takes a while (at 4K a good part of a
+    // second on a busy machine), and the encoder's warm-up goes on on its own
+    // threads.
+    preparationThreads().start([movie, serving, opening, sinks, options] {
+        if (serving) {
+            serving->opened.wait();
+        }
+        movie->tracks = movieTracks(serving ? serving->systemOpen : options.systemAudio,
+                                    serving ? serving->microphoneOpen : options.microphone);
+        movie->path = moviePath(movie->directory);
+        auto made =
+            sinks.make(movie->path, movie->size, movie->fps, movie->bitsPerPixel, movie->tracks);
+        if (auto* sink = std::get_if<std::unique_ptr<RecordingSink>>(&made)) {
+            movie->sink = std::move(*sink);
+            movie->sink->warmUp();
+        }
+        opening->set_value();
+    });
     return movie;
 }
 
@@ -310,6 +387,9 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
                      const SinkFactory& sinks, const QString& folder,
                      const std::shared_ptr<PreparedSound>& prepared,
                      const std::shared_ptr<PreparedMovie>& movie) {
+    // The recording's first picture is of this moment, however long what
+    // follows takes to get ready.
+    const platform::HostTime origin = platform::hostTimeNow();
     std::unique_ptr<ScreenRecorder> recorder(new ScreenRecorder());
     ScreenRecorder& r = *recorder;
     r.options_ = options;
@@ -322,19 +402,21 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
         }
     }
     if (!found) {
+        r.ended_ = true;
         return RecorderError::capture(desktop::CaptureError::noDisplays);
     }
     const RecordingFilter& filter = r.options_.filter;
     if (filter.window && !platform::clientWindow(*filter.window)) {
+        r.ended_ = true;
         return RecorderError::capture(desktop::CaptureError::windowNotFound);
     }
     const QRect pixels = r.rootPixels(region);
     r.size_ = sinks.fittingSize(options.scale * region.width(), options.scale * region.height());
 
-    // Sound first, opened ahead when it was asked for the same devices. A
-    // device that cannot be had is left out of the movie and said on the
-    // control bar, as a missing camera is: the pictures matter more than the
-    // sound.
+    // Sound opened ahead when it was asked for the same devices, else opened
+    // now; either way on a preparation thread. A device that cannot be had is
+    // left out of the movie and said on the control bar, as a missing camera
+    // is: the pictures matter more than the sound.
     std::shared_ptr<PreparedSound> sound = prepared;
     if (!sound || !sound->serves(r.options_.systemAudio, r.options_.microphone)) {
         sound = prepareSound(r.options_.systemAudio, r.options_.microphone);
@@ -342,18 +424,14 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
     r.route_->recorder = nullptr;
     r.route_ = sound->route;
     r.route_->recorder = &r;
-    r.systemAudio_ = std::move(sound->system);
-    r.microphone_ = std::move(sound->microphone);
-    r.options_.systemAudio = r.systemAudio_ != nullptr;
-    r.options_.microphone = r.microphone_ != nullptr;
-    r.soundNote_ = missingSoundNote(sound->systemMissing, sound->microphoneMissing);
     const std::weak_ptr<Route> weak = r.route_;
     auto failure = [weak](const QString& message) { Route::reportFailure(weak, message); };
-    const std::vector<AudioTrack> tracks =
-        movieTracks(r.options_.systemAudio, r.options_.microphone);
+    // From here on pictures and sound are kept for the movie, which may still
+    // be opening.
+    r.route_->gate.hold(heldFrames(r.size_, r.options_.fps));
 
-    // The screen's first reads go on on their own thread while the movie is
-    // opened here.
+    // The screen is read from the recording's first moment on, on its own
+    // thread, which opens its connection first.
     platform::FrameSource::Settings settings;
     settings.region = pixels;
     settings.outputSize = r.size_;
@@ -367,60 +445,106 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
     }
     r.frameQueue_ = std::make_unique<desktop::SerialQueue>(QStringLiteral("Vexlin.screen-frames"));
     r.frames_ = platform::FrameSource::open(r.frameQueue_->context(), settings);
-
-    const QString directory = folder.isEmpty() ? recordingsFolder() : folder;
-    if (movie && movie->serves(r.size_, r.options_, tracks, directory)) {
-        r.path_ = movie->path;
-        r.sink_ = std::move(movie->sink);
-    } else {
-        if (movie && movie->sink) {
-            // Opened for another recording than this one: its file goes.
-            std::exchange(movie->sink, nullptr)->cancel();
-        }
-        r.path_ = moviePath(directory);
-        auto made = sinks.make(r.path_, r.size_, r.options_.fps, r.options_.bitsPerPixel, tracks);
-        if (auto* error = std::get_if<WriterError>(&made)) {
-            r.ended_ = true;
-            return RecorderError::writer(*error);
-        }
-        r.sink_ = std::move(std::get<0>(made));
-    }
-    RecordingSink* sink = r.sink_.get();
-    // A disk that fills up ends the recording at once; what was written stays.
-    sink->setOnFailure(
-        [weak](const WriterError& error) { Route::reportFailure(weak, error.description()); });
-    // Sound flows in from now on: what comes before the first picture but
-    // belongs after its moment is kept by the sink.
-    r.route_->sink.store(sink);
-
-    // Frames on their way to the writer's queue count as waiting for the
-    // encoder too.
-    auto posted = std::make_shared<std::atomic<int>>(0);
+    const std::shared_ptr<Route> route = r.route_;
     const std::optional<QString> error = r.frames_->begin(
-        // Into the writer's queue, ahead of the finish and cancel posted
-        // there after them.
-        [sink, posted](const platform::VideoFrame& frame) {
-            posted->fetch_add(1);
-            sink->queue().async([sink, frame, posted] {
-                sink->appendVideo(frame);
-                posted->fetch_sub(1);
-            });
-        },
+        origin, [route](const platform::VideoFrame& frame) { route->gate.appendVideo(frame); },
         failure,
-        // The encoder falling behind thins the ticks evenly; the frames keep
-        // the instants of their ticks, so the movie lasts the time recorded.
-        [sink, posted] {
-            const platform::VideoBacklog backlog = sink->videoBacklog();
-            if (backlog.capacity <= 0) {
-                return 0.0;
-            }
-            return double(backlog.waiting + posted->load()) / backlog.capacity;
-        });
+        // The encoder falling behind, or the movie still opening, thins the
+        // ticks evenly; the frames keep the instants of their ticks, so the
+        // movie lasts the time recorded.
+        [route] { return route->gate.fullness(); });
     if (error) {
         r.stop();
         return RecorderError::screen(*error);
     }
+
+    // The movie opened ahead when it is the one these options, this region
+    // and that sound make, else a new one; on a preparation thread, which
+    // then lets what was held through.
+    preparationThreads().start([route, sound, movie, sinks, size = r.size_, options = r.options_,
+                                directory = movieDirectory(folder)] {
+        sound->opened.wait();
+        auto started = std::make_shared<Started>();
+        started->system = std::move(sound->system);
+        started->microphone = std::move(sound->microphone);
+        started->soundNote = missingSoundNote(sound->systemMissing, sound->microphoneMissing);
+        const std::vector<AudioTrack> tracks =
+            movieTracks(started->system != nullptr, started->microphone != nullptr);
+        std::unique_ptr<RecordingSink> sink;
+        if (movie) {
+            movie->opened.wait();
+            if (movie->serves(size, options, tracks, directory)) {
+                started->path = movie->path;
+                sink = std::move(movie->sink);
+            } else if (movie->sink) {
+                // Opened for another recording than this one: its file goes.
+                discard(std::exchange(movie->sink, nullptr));
+            }
+        }
+        if (!sink) {
+            started->path = moviePath(directory);
+            auto made = sinks.make(started->path, size, options.fps, options.bitsPerPixel, tracks);
+            if (auto* error = std::get_if<WriterError>(&made)) {
+                started->error = *error;
+            } else {
+                sink = std::move(std::get<0>(made));
+            }
+        }
+        if (sink) {
+            const std::weak_ptr<Route> weakRoute = route;
+            // A disk that fills up ends the recording at once; what was
+            // written stays.
+            sink->setOnFailure([weakRoute](const WriterError& error) {
+                Route::reportFailure(weakRoute, error.description());
+            });
+            route->gate.open(sink.get());
+            started->sink = std::move(sink);
+        }
+        runOnMainThread([weakRoute = std::weak_ptr<Route>(route), started] {
+            const std::shared_ptr<Route> route = weakRoute.lock();
+            if (!route || route->recorder == nullptr || route->recorder->ended_) {
+                // Stopped before it was ready: its file goes.
+                discard(std::move(started->sink));
+                return;
+            }
+            route->recorder->takeStarted(std::move(*started));
+        });
+    });
     return recorder;
+}
+
+void ScreenRecorder::takeStarted(Started started) {
+    started_ = true;
+    systemAudio_ = std::move(started.system);
+    microphone_ = std::move(started.microphone);
+    options_.systemAudio = systemAudio_ != nullptr;
+    options_.microphone = microphone_ != nullptr;
+    path_ = started.path;
+    if (!route_->soundLost) {
+        soundNote_ = started.soundNote;
+        if (!soundNote_.isEmpty() && onSoundNote) {
+            onSoundNote(soundNote_);
+        }
+    }
+    if (started.error) {
+        startError_ = started.error;
+        if (!route_->failed) {
+            route_->failed = true;
+            if (onFailure) {
+                onFailure(started.error->description());
+            }
+        }
+    } else {
+        sink_ = std::move(started.sink);
+        if (paused_) {
+            sink_->pause();
+        }
+    }
+    if (pendingFinish_) {
+        auto [end, done] = std::move(*pendingFinish_);
+        pendingFinish_.reset();
+        finishStarted(end, std::move(done));
+    }
 }
 
 void ScreenRecorder::endCapture() {
@@ -431,7 +555,7 @@ void ScreenRecorder::endCapture() {
     if (frames_) {
         frames_->stop();
     }
-    route_->sink.store(nullptr);
+    route_->gate.close();
     ended_ = true;
 }
 
@@ -452,10 +576,20 @@ void ScreenRecorder::finish(std::function<void(std::variant<QString, WriterError
     if (frames_) {
         frames_->stop();
     }
+    if (!started_) {
+        // The movie is still opening: the pictures held until then go into
+        // it, and the finish follows once it is open.
+        pendingFinish_.emplace(end, std::move(done));
+        return;
+    }
+    finishStarted(end, std::move(done));
+}
+
+void ScreenRecorder::finishStarted(platform::HostTime end, Done done) {
     if (!sink_) {
         endCapture();
-        done(WriterError::failed(QCoreApplication::translate("recording::ScreenRecorder",
-                                                             "The recording was not started.")));
+        done(startError_.value_or(WriterError::failed(QCoreApplication::translate(
+            "recording::ScreenRecorder", "The recording was not started."))));
         return;
     }
     // The sound of the stop's moment is still on its way (the sound server
@@ -507,13 +641,22 @@ void ScreenRecorder::finishWriting(platform::HostTime end, Done done) {
 }
 
 void ScreenRecorder::pause() {
-    if (sink_ && !ended_) {
+    if (ended_) {
+        return;
+    }
+    // A movie still opening is paused as soon as it is open.
+    paused_ = true;
+    if (sink_) {
         sink_->pause();
     }
 }
 
 void ScreenRecorder::resume() {
-    if (sink_ && !ended_) {
+    if (ended_) {
+        return;
+    }
+    paused_ = false;
+    if (sink_) {
         sink_->resume();
     }
 }

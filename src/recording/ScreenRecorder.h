@@ -14,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <variant>
 
 class QElapsedTimer;
@@ -28,7 +30,10 @@ namespace recording {
 // Records a display, an area or one window into a movie: the screen at a
 // steady rate, the system's sound and the microphone, all stamped on the host
 // clock and handed to the sink on its queue. Lives on the main thread; every
-// operation is called there.
+// operation is called there and none waits for a sound device or an encoder
+// to open: those are opened on threads of their own, ahead of the recording
+// where they can be, while the screen is read from the recording's first
+// moment on.
 class ScreenRecorder {
 public:
     // Sound devices opened ahead of a recording.
@@ -38,11 +43,14 @@ public:
 
     // `region`: the recorded rectangle in the display's points (origin at its
     // top-left); for a window, where the window is. The movie goes into
-    // `folder` as <UUID>.mp4. Returns a recorder that is recording.
+    // `folder` as <UUID>.mp4. Returns a recorder that is recording: its first
+    // picture is of this moment. What is recorded before the sound devices
+    // and the movie are open (hasStarted()) is held and goes into the movie
+    // then.
     //
     // A sound device that cannot be had (no sound server, no microphone):
-    // the recording goes on without its track, and soundNote() says so. A
-    // failure after the sink was made cancels it (its partial file goes).
+    // the recording goes on without its track, and soundNote() says so, once
+    // started. A movie that cannot be opened is told through onFailure.
     //
     // `sound`, from prepareSound() a while before, is taken when it opened
     // the devices these options ask for; `movie`, from prepareMovie(), when
@@ -53,21 +61,21 @@ public:
          const SinkFactory& sinks = SinkFactory::movieWriter(), const QString& folder = {},
          const std::shared_ptr<PreparedSound>& sound = nullptr,
          const std::shared_ptr<PreparedMovie>& movie = nullptr);
-    // Opens the movie of a recording ahead of it, during its countdown, and
-    // lets its encoder set itself up there: an encoder's first pictures are
-    // slow while it makes its buffers (a 4K movie's first second), and the
-    // recording would lose its first ticks to that. Nothing when it cannot be
-    // opened (make() then says why). Until a recorder takes it, letting go of
-    // it removes its file.
+    // Opens the movie of a recording ahead of it, during its countdown, on a
+    // thread of its own, and lets its encoder set itself up there: an
+    // encoder's first pictures are slow while it makes its buffers (a 4K
+    // movie's first second), and the recording would lose its first ticks to
+    // that. When it cannot be opened make() opens another and says why. Until
+    // a recorder takes it, letting go of it removes its file.
     static std::shared_ptr<PreparedMovie>
     prepareMovie(const QRectF& region, const RecordingOptions& options,
                  const SinkFactory& sinks = SinkFactory::movieWriter(), const QString& folder = {},
                  const std::shared_ptr<PreparedSound>& sound = nullptr);
-    // Opens the sound devices of a recording ahead of it, while the user sets
-    // it up: a sound server may take a second or two to start handing a new
-    // reader its sound (a null sink behind a player with a long latency), and
-    // the recording should have it from its first picture. Until a recorder
-    // takes them, their sound is let go of.
+    // Opens the sound devices of a recording ahead of it, on a thread of
+    // their own, while the user sets it up: a sound server may take a second
+    // or two to start handing a new reader its sound (a null sink behind a
+    // player with a long latency), and the recording should have it from its
+    // first picture. Until a recorder takes them, their sound is let go of.
     static std::shared_ptr<PreparedSound> prepareSound(bool systemAudio, bool microphone);
     // Whether `sound` opened what these choices ask for and it still flows.
     static bool serves(const PreparedSound& sound, bool systemAudio, bool microphone);
@@ -103,6 +111,10 @@ public:
     // on, the sound is silent from there.
     std::function<void(const QString& note)> onSoundNote;
 
+    // Whether the sound devices and the movie are open (or the movie could
+    // not be, and onFailure said so): path(), options() and soundNote() hold
+    // from then on.
+    bool hasStarted() const { return started_; }
     QSize size() const { return size_; }
     QString path() const { return path_; }
     // The options it records with (the microphone turned off when there was
@@ -118,16 +130,21 @@ public:
     // The highest refresh rate of the screens; 60 without screens.
     static int maximumFramesPerSecond();
 
+    // What the capture threads reach of a recorder; opaque outside it.
+    struct Route;
+
 private:
     ScreenRecorder();
     using Done = std::function<void(std::variant<QString, WriterError>)>;
+    struct Started;
+    void takeStarted(Started started);
+    void finishStarted(platform::HostTime end, Done done);
     void endCapture();
     void waitForSoundTail(platform::HostTime end, const std::shared_ptr<QElapsedTimer>& waited,
                           const std::shared_ptr<Done>& done);
     void finishWriting(platform::HostTime end, Done done);
     QRect rootPixels(const QRectF& region) const;
 
-    struct Route;
     desktop::CaptureDisplay display_;
     QSize size_;
     QString path_;
@@ -142,6 +159,12 @@ private:
     std::unique_ptr<platform::FrameSource> frames_;
     std::unique_ptr<platform::AudioSource> systemAudio_;
     std::unique_ptr<platform::AudioSource> microphone_;
+    bool started_ = false;
+    bool paused_ = false;
+    // Why the movie could not be opened.
+    std::optional<WriterError> startError_;
+    // A finish asked for before the movie was open.
+    std::optional<std::pair<platform::HostTime, Done>> pendingFinish_;
     bool ended_ = false;
 };
 

@@ -101,8 +101,9 @@ TEST(RecorderMovieOnX11, AMovieOpenedDuringTheCountdownIsTakenOrLeftWithoutTrace
         const auto entries = [&] {
             return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         };
+        // Opened on another thread.
+        ASSERT_TRUE(testsupport::waitFor(10000, [&] { return entries().size() == 1; }));
         const QStringList working = entries();
-        ASSERT_EQ(working.size(), 1);
         // The countdown's second.
         testsupport::pump(1000);
         if (!same) {

@@ -19,7 +19,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -104,6 +108,53 @@ private:
     desktop::SerialQueue queue_{QStringLiteral("Vexlin.recording-writer")};
 };
 
+// A movie that takes its time to open, as an encoder does on a busy machine:
+// until the test lets it (or ten seconds have gone).
+class SlowOpening {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+        opened_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool opened() {
+        std::lock_guard lock(mutex_);
+        return opened_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool opened_ = false;
+};
+
+// Processes that spin until they are killed, one a core and more: a machine
+// whose every core is taken.
+class BusyLoops {
+public:
+    explicit BusyLoops(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto& loop = loops_.emplace_back(std::make_unique<QProcess>());
+            loop->start(QStringLiteral("sh"), {"-c", "while :; do :; done"});
+        }
+    }
+    ~BusyLoops() {
+        for (auto& loop : loops_) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> loops_;
+};
+
 // A factory that hands out one KeepingSink and remembers what it was asked.
 struct Sinks {
     KeepingSink* sink = nullptr;
@@ -112,6 +163,7 @@ struct Sinks {
     QString path;
     std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     int backlog = 0; // of the sinks made
+    std::shared_ptr<SlowOpening> opening;
 
     SinkFactory factory() {
         SinkFactory f;
@@ -120,6 +172,9 @@ struct Sinks {
         };
         f.make = [this](const QString& p, QSize s, int, double, const std::vector<AudioTrack>& a)
             -> std::variant<std::unique_ptr<RecordingSink>, WriterError> {
+            if (opening) {
+                opening->wait();
+            }
             auto made = std::make_unique<KeepingSink>(log, backlog);
             sink = made.get();
             size = s;
@@ -164,9 +219,15 @@ protected:
             return nullptr;
         }
         auto recorder = std::move(std::get<0>(made));
+        waitForStart(*recorder);
         pump(milliseconds);
         waitForFrames(frames);
         return recorder;
+    }
+
+    // Until its sound devices and its sink are open.
+    static void waitForStart(const ScreenRecorder& recorder) {
+        EXPECT_TRUE(waitFor(30000, [&] { return recorder.hasStarted(); }));
     }
 
     // Until the sink has at least `count` frames.
@@ -557,6 +618,7 @@ TEST_F(RecorderOnX11, WindowAloneShowsOnlyItselfAndKeepsItsSize) {
         ScreenRecorder::make(firstDisplay(), frame, options, sinks.factory(), folder.path());
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made));
     auto recorder = std::move(std::get<0>(made));
+    waitForStart(*recorder);
     pump(500);
     waitForFrames(11);
     testsupport::xdotool({"windowmove", QString::number(target.id()), "900", "500"});
@@ -578,6 +640,44 @@ TEST_F(RecorderOnX11, WindowAloneShowsOnlyItselfAndKeepsItsSize) {
     EXPECT_EQ(at(sinks.sink->lastPicture(), covered), kCyan);
 }
 
+// Beside busy loops the movie opens a second after the start: the caller is
+// back at once, and the movie still has the pictures taken meanwhile, from the
+// start's own moment on.
+TEST_F(RecorderOnX11, TheFirstPicturesAreOfTheStartWhileTheMovieStillOpens) {
+    const BusyLoops busy(16);
+    sinks.opening = std::make_shared<SlowOpening>();
+    RecordingOptions options;
+    options.fps = 30;
+    const platform::HostTime origin = platform::hostTimeNow();
+    auto made =
+        ScreenRecorder::make(firstDisplay(), kRegion, options, sinks.factory(), folder.path());
+    EXPECT_FALSE(sinks.opening->opened()) << "the caller waited for the movie to open";
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made));
+    auto recorder = std::move(std::get<0>(made));
+    constexpr platform::HostTime second = 1'000'000'000;
+    const auto reached = [](platform::HostTime moment) {
+        return waitFor(30000, [moment] { return platform::hostTimeNow() >= moment; });
+    };
+    ASSERT_TRUE(reached(origin + second));
+    sinks.opening->release();
+    waitForStart(*recorder);
+    ASSERT_TRUE(reached(origin + 3 * second));
+    const platform::HostTime stopped = platform::hostTimeNow();
+    finish(*recorder);
+
+    const auto frames = sinks.sink->frames();
+    ASSERT_FALSE(frames.empty());
+    // The first picture is the start's tick (made a little after the clock
+    // was read here, when the machine is busy), not one of after the movie
+    // opened.
+    EXPECT_GE(frames.front().time, origin);
+    EXPECT_LT(frames.front().time - origin, second / 2);
+    // The movie lasts from the start to the stop.
+    ASSERT_TRUE(sinks.sink->endTime_);
+    EXPECT_NEAR(double(*sinks.sink->endTime_ - frames.front().time) / second,
+                double(stopped - origin) / second, 0.5);
+}
+
 TEST_F(RecorderOnX11, MakeRefusesAndCleansUp) {
     RecordingOptions options;
     // No such display, no such window: nothing is made.
@@ -594,12 +694,14 @@ TEST_F(RecorderOnX11, MakeRefusesAndCleansUp) {
               desktop::CaptureError::windowNotFound);
     EXPECT_EQ(sinks.sink, nullptr);
 
-    // A failure once the sink exists cancels it.
+    // An empty area is refused before any movie is opened.
     auto empty = ScreenRecorder::make(firstDisplay(), QRectF(10, 10, 0, 0), options,
                                       sinks.factory(), folder.path());
     ASSERT_TRUE(std::holds_alternative<RecorderError>(empty));
     EXPECT_EQ(std::get<RecorderError>(empty).kind(), RecorderError::Kind::screen);
-    EXPECT_EQ(*sinks.log, QStringList{"cancel"});
+    pump(200);
+    EXPECT_EQ(sinks.sink, nullptr);
+    EXPECT_EQ(*sinks.log, QStringList{});
 }
 
 TEST_F(RecorderOnX11, SoundSourcesFollowTheServer) {
@@ -643,10 +745,12 @@ TEST_F(RecorderOnX11, SoundSourcesFollowTheServer) {
     sinks = {};
     auto silent =
         ScreenRecorder::make(firstDisplay(), kRegion, options, sinks.factory(), folder.path());
-    qputenv("PULSE_SERVER", server);
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(silent))
         << std::get<RecorderError>(silent).description().toStdString();
     auto& recorder = std::get<std::unique_ptr<ScreenRecorder>>(silent);
+    // The devices are opened on another thread, with the server of then.
+    waitForStart(*recorder);
+    qputenv("PULSE_SERVER", server);
     EXPECT_FALSE(recorder->options().systemAudio);
     EXPECT_FALSE(recorder->options().microphone);
     EXPECT_EQ(sinks.tracks, std::vector<AudioTrack>{});

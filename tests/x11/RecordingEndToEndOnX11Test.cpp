@@ -320,6 +320,7 @@ TEST_F(RecordingEndToEndOnX11, RecordingsGoTheWholeWay) {
             << std::get<RecorderError>(made).description().toStdString();
         auto recorder = std::move(std::get<0>(made));
         const qint64 makeTook = sinceMake.elapsed();
+        ASSERT_TRUE(waitFor(30000, [&] { return recorder->hasStarted(); }));
         EXPECT_TRUE(recorder->options().microphone);
         playMicrophoneTone(microphone, 880, 6);
         pump(2500);
@@ -645,10 +646,10 @@ TEST_F(RecordingEndToEndOnX11, ARecordingsFolderThatCannotTakeTheMovieKeepsNothi
         auto made = ScreenRecorder::make(firstDisplay(), QRectF(200, 150, 800, 450), options);
         QString error;
         if (auto* refused = std::get_if<RecorderError>(&made)) {
-            EXPECT_EQ(refused->kind(), RecorderError::Kind::writer);
-            error = refused->description();
+            ADD_FAILURE() << refused->description().toStdString();
         } else {
-            EXPECT_FALSE(c.readOnly) << "a read-only folder was taken";
+            // The movie is opened on another thread: a folder that cannot
+            // take it is told by the finish.
             auto recorder = std::move(std::get<0>(made));
             pump(1500);
             const auto finished = finish(*recorder);
