@@ -1,6 +1,7 @@
 #include "app/SettingsFile.h"
 
 #include "app/StoredVariant.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDataStream>
@@ -12,10 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -35,27 +34,27 @@ namespace settingsFile {
 
 namespace {
 
-// What the file described by info is instead of a settings file; empty for
-// one.
-QString notAFileFor(const struct stat& info) {
-    if (S_ISREG(info.st_mode)) {
-        return info.st_size > maxFileSize
+// What a file of this kind (the S_IFMT bits) and size is instead of a
+// settings file; empty for one.
+QString notAFileFor(mode_t type, qint64 size) {
+    if (S_ISREG(type)) {
+        return size > maxFileSize
                    ? QStringLiteral("larger than %1 MiB").arg(maxFileSize / (1024 * 1024))
                    : QString();
     }
-    if (S_ISFIFO(info.st_mode)) {
+    if (S_ISFIFO(type)) {
         return QStringLiteral("a named pipe (FIFO)");
     }
-    if (S_ISCHR(info.st_mode)) {
+    if (S_ISCHR(type)) {
         return QStringLiteral("a character device");
     }
-    if (S_ISBLK(info.st_mode)) {
+    if (S_ISBLK(type)) {
         return QStringLiteral("a block device");
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(type)) {
         return QStringLiteral("a folder");
     }
-    if (S_ISSOCK(info.st_mode)) {
+    if (S_ISSOCK(type)) {
         return QStringLiteral("a socket");
     }
     return QStringLiteral("not a regular file");
@@ -83,63 +82,36 @@ QString notASettingsFile(const QString& path) {
     if (::stat(platform::pathBytes(path).constData(), &info) != 0) {
         return {};
     }
-    return notAFileFor(info);
+    return notAFileFor(info.st_mode, info.st_size);
 }
 
 Contents read(const QString& path) {
     Contents contents;
-    const QByteArray name = platform::pathBytes(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        if (errno != ENOENT) {
-            contents.error = {errno, std::generic_category()};
+    // Links are followed, as above. What is no regular file is not even
+    // opened: opening a device or a pipe can have effects of its own.
+    platform::OpenedFile opened = platform::RegularFile::open(path, maxFileSize);
+    // A kind is known once something was found at the path.
+    contents.exists = opened.type != 0;
+    if (!opened.file) {
+        const int error = opened.error.value();
+        if (error == EFBIG || error == EISDIR || error == EINVAL) {
+            contents.notAFile = notAFileFor(opened.type, opened.size);
+        } else if (error != ENOENT) {
+            contents.error = opened.error;
         }
-        return contents;
-    }
-    contents.exists = true;
-    contents.notAFile = notAFileFor(info);
-    if (!contents.notAFile.isEmpty()) {
-        // Not even opened: opening a device or a pipe can have effects of
-        // its own.
-        return contents;
-    }
-    // Without waiting, should a pipe have taken the file's place since.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        contents.error = {errno, std::generic_category()};
-        return contents;
-    }
-    if (::fstat(fd, &info) != 0 || !(contents.notAFile = notAFileFor(info)).isEmpty()) {
-        ::close(fd);
         return contents;
     }
     // The file may grow while it is read: no more than the bound is taken.
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    if (const std::error_code error = opened.file->readToEnd(bytes)) {
+        if (error.value() == EFBIG) {
+            contents.notAFile = notAFileFor(S_IFREG, maxFileSize + 1);
+        } else {
+            contents.error = error;
         }
-        if (n < 0) {
-            contents.error = {errno, std::generic_category()};
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, n);
-        if (bytes.size() > maxFileSize) {
-            info.st_size = bytes.size();
-            contents.notAFile = notAFileFor(info);
-            bytes.clear();
-            break;
-        }
+        return contents;
     }
-    ::close(fd);
-    if (!contents.error && contents.notAFile.isEmpty()) {
-        contents.bytes = std::move(bytes);
-    }
+    contents.bytes = std::move(bytes);
     return contents;
 }
 
