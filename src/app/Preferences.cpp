@@ -234,7 +234,7 @@ void Preferences::load() {
     }
     // Repairs stay in memory: the file keeps what it holds until the setting
     // is next set.
-    const std::unique_ptr<QSettings> settings = openSettingsFile(filePath_);
+    const std::unique_ptr<const QSettings> settings = readSettingsFile(filePath_);
     if (!settings) {
         // It stopped being a settings file a moment ago.
         memoryOnly_ = true;

@@ -5,6 +5,7 @@
 #include "platform/SafeFile.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
@@ -28,6 +30,38 @@ std::unique_ptr<QSettings> openSettingsFile(const QString& path) {
         return nullptr;
     }
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+namespace {
+
+// QSettings' reading of the bytes of an INI file, from a private copy under a
+// name this process never used before: QSettings keeps what it read of each
+// file by name, and reads the file again only when its size or modification
+// time changed. The copy goes once read; nothing when it cannot be written.
+std::unique_ptr<const QSettings> settingsOf(const QByteArray& ini) {
+    static std::atomic<quint64> copies{0};
+    QTemporaryFile file(QDir::tempPath() +
+                        QStringLiteral("/vexlin-settings-%1-XXXXXX.conf").arg(++copies));
+    if (!file.open() || file.write(ini) != ini.size() || !file.flush()) {
+        return nullptr;
+    }
+    // QSettings reads the whole file when it is made.
+    return std::make_unique<const QSettings>(file.fileName(), QSettings::IniFormat);
+}
+
+} // namespace
+
+std::unique_ptr<const QSettings> readSettingsFile(const QString& path) {
+    const settingsFile::Contents contents = settingsFile::read(path);
+    if (!contents.notAFile.isEmpty()) {
+        return nullptr;
+    }
+    if (std::unique_ptr<const QSettings> settings = settingsOf(contents.bytes)) {
+        return settings;
+    }
+    // Without a temporary folder to read from: the file itself, as QSettings
+    // caches it.
+    return std::make_unique<const QSettings>(path, QSettings::IniFormat);
 }
 
 namespace settingsFile {
@@ -116,7 +150,7 @@ Contents read(const QString& path) {
 }
 
 QVariant readValue(const QString& path, const QString& key) {
-    const std::unique_ptr<QSettings> settings = openSettingsFile(path);
+    const std::unique_ptr<const QSettings> settings = readSettingsFile(path);
     return settings ? settings->value(key) : QVariant();
 }
 
@@ -557,12 +591,11 @@ namespace {
 
 // Whether QSettings, which reads the file, finds `value` under `key` in `ini`.
 bool readsBack(const QByteArray& ini, const QString& key, const QVariant& value) {
-    QTemporaryFile file;
-    if (!file.open() || file.write(ini) != ini.size() || !file.flush()) {
+    const std::unique_ptr<const QSettings> settings = settingsOf(ini);
+    if (!settings) {
         return true; // nothing to check with; the edit stands
     }
-    const QSettings settings(file.fileName(), QSettings::IniFormat);
-    return encodedValue(settings.value(key)) == encodedValue(value);
+    return encodedValue(settings->value(key)) == encodedValue(value);
 }
 
 // withValue, unless the reader would not see the entry where withValue puts
@@ -626,14 +659,13 @@ QStringList damagedValueKeys(const QByteArray& ini) {
     const QByteArray marker = QByteArrayLiteral("vexlin-stored-variant:");
     QByteArray asBytes = ini;
     asBytes.replace(variantForm, "@ByteArray(" + marker);
-    QTemporaryFile file;
-    if (!file.open() || file.write(asBytes) != asBytes.size() || !file.flush()) {
+    const std::unique_ptr<const QSettings> settings = settingsOf(asBytes);
+    if (!settings) {
         return {};
     }
-    const QSettings settings(file.fileName(), QSettings::IniFormat);
     QStringList damaged;
-    for (const QString& key : settings.allKeys()) {
-        if (!safeValue(settings.value(key), marker)) {
+    for (const QString& key : settings->allKeys()) {
+        if (!safeValue(settings->value(key), marker)) {
             damaged << key;
         }
     }

@@ -21,8 +21,18 @@ QString settingsFilePath();
 
 // A QSettings in INI format over the given file (by default the program's);
 // nothing when something other than a settings file stands at the path (see
-// settingsFile::read), which is then never opened.
+// settingsFile::read), which is then never opened. For a store that lives
+// with the program; what it reads when made, or on sync(), may be what
+// another QSettings of the process read before (see readSettingsFile).
 std::unique_ptr<QSettings> openSettingsFile(const QString& path = settingsFilePath());
+
+// The values of the given file as QSettings reads them, taken from the bytes
+// the file holds now; nothing when something other than a settings file
+// stands at the path, and no values when it cannot be read. QSettings over
+// the path itself would take what it read there before while the file keeps
+// its size and modification time, and so miss a change written within one
+// tick of the file system's clock ("captureTimer=3" after "captureTimer=0").
+std::unique_ptr<const QSettings> readSettingsFile(const QString& path = settingsFilePath());
 
 // Edits of the settings file one key at a time. QSettings rewrites the whole
 // file on every change, in its own form, and reads it as UTF-8, which loses
