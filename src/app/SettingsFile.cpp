@@ -102,10 +102,31 @@ public:
     }
 };
 
+class NotSettingsTextCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vexlin.settings-text"; }
+    std::string message(int) const override { return "it holds binary data, not settings"; }
+};
+
+// Tabs, line breaks and form feeds may stand in a text; no other byte below
+// a space does.
+bool holdsBinary(const QByteArray& bytes) {
+    return std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
+               byte != '\v';
+    });
+}
+
 } // namespace
 
 std::error_code notASettingsFileError() {
     static const NotASettingsFileCategory category;
+    return {1, category};
+}
+
+std::error_code notSettingsTextError() {
+    static const NotSettingsTextCategory category;
     return {1, category};
 }
 
@@ -126,6 +147,7 @@ Contents read(const QString& path) {
     platform::OpenedFile opened = platform::RegularFile::open(path, maxFileSize);
     // A kind is known once something was found at the path.
     contents.exists = opened.type != 0;
+    contents.size = opened.size;
     if (!opened.file) {
         const int error = opened.error.value();
         if (error == EFBIG || error == EISDIR || error == EINVAL) {
@@ -143,6 +165,11 @@ Contents read(const QString& path) {
         } else {
             contents.error = error;
         }
+        return contents;
+    }
+    contents.size = bytes.size();
+    if (holdsBinary(bytes)) {
+        contents.error = notSettingsTextError();
         return contents;
     }
     contents.bytes = std::move(bytes);
@@ -627,6 +654,34 @@ std::error_code writeValue(const QString& path, const QString& key, const QVaria
         return error;
     }
     return platform::SafeFile().replace(path, readableWithValue(current.bytes, key, value));
+}
+
+std::error_code writeNewFile(const QString& path,
+                             const QList<std::pair<QString, QVariant>>& values) {
+    if (!notASettingsFile(path).isEmpty()) {
+        return notASettingsFileError();
+    }
+    QByteArray ini;
+    for (const auto& [key, value] : values) {
+        ini = withValue(ini, key, value);
+    }
+    if (const std::error_code error =
+            platform::SafeFile::createFolder(QFileInfo(path).absolutePath())) {
+        return error;
+    }
+    if (const std::error_code error = platform::SafeFile().replace(path, ini)) {
+        return error;
+    }
+    // The new file keeps the old one's permissions, which kept it from being
+    // read.
+    const QByteArray name = platform::pathBytes(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 &&
+        (info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR) &&
+        ::chmod(name.constData(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) {
+        return {errno, std::generic_category()};
+    }
+    return {};
 }
 
 namespace {
