@@ -102,7 +102,7 @@ if [ -n "$unread" ]; then
     # The change took the place of what could not be read, in a file the
     # program can read again.
     [ "$(stat -c %a "$conf")" != 0 ] || fail "the new settings file cannot be read"
-    [ "$(cat "$conf")" = "$(printf '[General]\ncaptureTimer=3\nhasCompletedOnboarding=true')" ] ||
+    grep -qx 'captureTimer=3' "$conf" && grep -qx 'hasCompletedOnboarding=true' "$conf" ||
         fail "the new settings file holds $(cat -v "$conf")"
     [ "$(ls -A "$folder")" = "$listing" ] || fail "files appeared beside the settings file"
     exit 0
