@@ -3,6 +3,7 @@
 #include "app/ContentKey.h"
 #include "app/ImageEncoding.h"
 #include "platform/MainThread.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -18,12 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace annotation {
 
@@ -57,48 +53,6 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return file.commit();
-}
-
-// Opens `path` for reading when it is a regular file of at most `limit`
-// bytes: no final symlink is followed, and O_NONBLOCK keeps a FIFO from
-// holding the thread in open(). -1 for anything else.
-int openRegularFile(const QString& path, qint64 limit) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads `fd` to its end in pieces, handing each to `take`; false on a read
-// error or once more than `limit` bytes came (the file grew since fstat).
-template <typename Take> bool readPieces(int fd, qint64 limit, Take take) {
-    constexpr qsizetype kPiece = 1 << 20;
-    QByteArray piece(kPiece, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, piece.data(), kPiece);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        total += got;
-        if (total > limit) {
-            return false;
-        }
-        take(QByteArrayView(piece.constData(), got));
-    }
 }
 
 void removeEntry(const QString& path) {
@@ -140,26 +94,11 @@ std::optional<EditStore::Stamp> EditStore::decodeStamp(const QByteArray& bytes) 
 }
 
 std::optional<QByteArray> EditStore::readRegularFile(const QString& path, qint64 limit) {
-    const int fd = openRegularFile(path, limit);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    const bool read = readPieces(fd, limit, [&bytes](QByteArrayView piece) { bytes += piece; });
-    ::close(fd);
-    return read ? std::optional(std::move(bytes)) : std::nullopt;
+    return platform::readRegularFile(path, limit, platform::FinalLink::refuse);
 }
 
 std::optional<QString> EditStore::contentKeyOfRegularFile(const QString& path, qint64 limit) {
-    const int fd = openRegularFile(path, limit);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    platform::Sha256 hasher;
-    const bool read = readPieces(
-        fd, limit, [&hasher](QByteArrayView piece) { app::sha256UpdateWithData(hasher, piece); });
-    ::close(fd);
-    return read ? std::optional(app::hexString(hasher.finish())) : std::nullopt;
+    return app::contentKeyOfFile(path, limit, platform::FinalLink::refuse);
 }
 
 EditStore::EditStore(QString folder, PngEncoder encoder)

@@ -34,26 +34,19 @@ std::optional<QString> contentKey(QByteArrayView bytes, const std::atomic<bool>&
     return hexString(hasher.finish());
 }
 
-std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes) {
+std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes,
+                                        platform::FinalLink link) {
     // Asked on the main thread (does the file still hold what was saved?):
     // a pipe put in the file's place must not hold it in open(), nor a
     // device or a giant in reading.
-    Result<RegularFileReader> file = RegularFileReader::open(path, maxBytes);
-    if (!file) {
+    platform::OpenedFile opened = platform::RegularFile::open(path, maxBytes, link);
+    if (!opened.file) {
         return std::nullopt;
     }
     platform::Sha256 hasher;
-    constexpr qint64 kPiece = 1 << 20;
-    QByteArray piece;
-    for (;;) {
-        piece.clear();
-        if (!file.value().readUpTo(piece, kPiece)) {
-            return std::nullopt;
-        }
-        sha256UpdateWithData(hasher, piece);
-        if (file.value().atEnd()) {
-            break;
-        }
+    if (opened.file->readPieces(
+            [&hasher](QByteArrayView piece) { sha256UpdateWithData(hasher, piece); })) {
+        return std::nullopt;
     }
     return hexString(hasher.finish());
 }

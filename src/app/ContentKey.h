@@ -25,6 +25,7 @@ QString contentKey(QByteArrayView bytes);
 std::optional<QString> contentKey(QByteArrayView bytes, const std::atomic<bool>& stop);
 // The key of a file's bytes, read in pieces; none when it cannot be read,
 // is no regular file (not waited for) or holds more than maxBytes.
-std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes = kMaxImageFileBytes);
+std::optional<QString> contentKeyOfFile(const QString& path, qint64 maxBytes = kMaxImageFileBytes,
+                                        platform::FinalLink link = platform::FinalLink::follow);
 
 } // namespace app

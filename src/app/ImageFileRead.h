@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FileError.h"
+#include "platform/RegularFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,37 +18,26 @@ inline constexpr qint64 kMaxImagePixels = qint64{1} << 27;
 // profiles and other metadata. Anything larger is refused unread.
 inline constexpr qint64 kMaxImageFileBytes = kMaxImagePixels * 8 + (qint64{64} << 20);
 
-// A regular file open for reading. Opening never waits: a FIFO, a device or a
-// folder is refused at once, and so is a file larger than the limit given.
-// The file keeps being read through the same descriptor, so one replaced
-// under its name meanwhile is read whole as it was; one cut short gives the
-// bytes it still has. Move-only.
+// A regular file open for reading (see platform::RegularFile), with the
+// program's file errors: noSuchFile when nothing is there, readFailed with
+// the system's error otherwise (EISDIR for a folder, EINVAL for another kind
+// that is no regular file, EFBIG for a file larger than the limit or one that
+// grew past it). Move-only.
 class RegularFileReader {
 public:
     static Result<RegularFileReader> open(const QString& path, qint64 maxBytes);
 
-    RegularFileReader(RegularFileReader&& other) noexcept;
-    RegularFileReader& operator=(RegularFileReader&& other) noexcept;
-    RegularFileReader(const RegularFileReader&) = delete;
-    RegularFileReader& operator=(const RegularFileReader&) = delete;
-    ~RegularFileReader();
-
-    // Appends to bytes until it holds `count` bytes or the file has ended;
-    // more than the limit (the file grew) is an error.
+    // Appends to bytes until it holds `count` bytes or the file has ended.
     Result<Done> readUpTo(QByteArray& bytes, qint64 count);
     // Whether the last read reached the file's end.
-    bool atEnd() const { return atEnd_; }
+    bool atEnd() const { return file_.atEnd(); }
 
 private:
-    RegularFileReader(int fd, QString path, qint64 maxBytes, qint64 size)
-        : fd_(fd), path_(std::move(path)), maxBytes_(maxBytes), size_(size) {}
+    RegularFileReader(platform::RegularFile file, QString path)
+        : file_(std::move(file)), path_(std::move(path)) {}
 
-    int fd_ = -1;
+    platform::RegularFile file_;
     QString path_;
-    qint64 maxBytes_ = 0;
-    // The size when opened.
-    qint64 size_ = 0;
-    bool atEnd_ = false;
 };
 
 // The bytes of an image file to decode, read on any thread. Refused (as

@@ -216,6 +216,21 @@ void Preferences::load() {
         loadDefaults();
         return;
     }
+    // A file that cannot be read (its permissions, or bytes that are no
+    // settings) is kept as it is: the user may mend it. Until then the
+    // program runs with the defaults.
+    if (const settingsFile::Contents unread = settingsFile::read(filePath_); unread.error) {
+        unread_ = true;
+        qWarning("The settings file %s could not be read (%s): Vexlin Capture runs with its "
+                 "default settings and leaves the file as it is until a setting is changed, "
+                 "which then replaces it",
+                 qPrintable(filePath_), unread.error.message().c_str());
+        loadDefaults();
+        // Settings were kept there: this is no first start, and the welcome
+        // guide stays closed.
+        hasCompletedOnboarding_ = unread.size > 0;
+        return;
+    }
     // A value that Qt's stream reader would not survive goes first, before
     // anything of the program reads the file through QSettings; the settings
     // it held take their defaults.
@@ -234,7 +249,7 @@ void Preferences::load() {
     }
     // Repairs stay in memory: the file keeps what it holds until the setting
     // is next set.
-    const std::unique_ptr<QSettings> settings = openSettingsFile(filePath_);
+    const std::unique_ptr<const QSettings> settings = readSettingsFile(filePath_);
     if (!settings) {
         // It stopped being a settings file a moment ago.
         memoryOnly_ = true;
@@ -292,7 +307,21 @@ void Preferences::write(const QString& key, const QVariant& value) {
         return;
     }
     // Straight to disk, so a crash or a kill loses no setting the user made.
-    const std::error_code error = settingsFile::writeValue(filePath_, key, value);
+    std::error_code error;
+    if (unread_) {
+        // The file that could not be read gives way to the user's change.
+        // Whether the guide was completed goes with it when it was taken from
+        // the file's being there, so the next start is no first one either.
+        QList<std::pair<QString, QVariant>> values{{key, value}};
+        const QString onboarding = QStringLiteral("hasCompletedOnboarding");
+        if (key != onboarding && hasCompletedOnboarding_) {
+            values.append({onboarding, stored(hasCompletedOnboarding_)});
+        }
+        error = settingsFile::writeNewFile(filePath_, values);
+        unread_ = bool(error);
+    } else {
+        error = settingsFile::writeValue(filePath_, key, value);
+    }
     if (!error || toldWriteFailure_) {
         return;
     }

@@ -163,6 +163,9 @@ private:
     // Something other than a settings file stands at filePath_: it was said
     // at the start, and it is never written.
     bool memoryOnly_ = false;
+    // The file could not be read at the start: it stays as it is until the
+    // first change, which then takes its place in a new file.
+    bool unread_ = false;
 };
 
 #undef VEXLIN_PREFERENCE_MEMBERS

@@ -1,9 +1,11 @@
 #include "app/SettingsFile.h"
 
 #include "app/StoredVariant.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,11 +13,10 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -31,31 +32,63 @@ std::unique_ptr<QSettings> openSettingsFile(const QString& path) {
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
+namespace {
+
+// QSettings' reading of the bytes of an INI file, from a private copy under a
+// name this process never used before: QSettings keeps what it read of each
+// file by name, and reads the file again only when its size or modification
+// time changed. The copy goes once read; nothing when it cannot be written.
+std::unique_ptr<const QSettings> settingsOf(const QByteArray& ini) {
+    static std::atomic<quint64> copies{0};
+    QTemporaryFile file(QDir::tempPath() +
+                        QStringLiteral("/vexlin-settings-%1-XXXXXX.conf").arg(++copies));
+    if (!file.open() || file.write(ini) != ini.size() || !file.flush()) {
+        return nullptr;
+    }
+    // QSettings reads the whole file when it is made.
+    return std::make_unique<const QSettings>(file.fileName(), QSettings::IniFormat);
+}
+
+} // namespace
+
+std::unique_ptr<const QSettings> readSettingsFile(const QString& path) {
+    const settingsFile::Contents contents = settingsFile::read(path);
+    if (!contents.notAFile.isEmpty()) {
+        return nullptr;
+    }
+    if (std::unique_ptr<const QSettings> settings = settingsOf(contents.bytes)) {
+        return settings;
+    }
+    // Without a temporary folder to read from: the file itself, as QSettings
+    // caches it.
+    return std::make_unique<const QSettings>(path, QSettings::IniFormat);
+}
+
 namespace settingsFile {
 
 namespace {
 
-// What the file described by info is instead of a settings file; empty for
-// one.
-QString notAFileFor(const struct stat& info) {
-    if (S_ISREG(info.st_mode)) {
-        return info.st_size > maxFileSize
+// What a file of this kind (the S_IFMT bits) and size is instead of a
+// settings file; empty for one.
+QString notAFileFor(mode_t type, qint64 size) {
+    if (S_ISREG(type)) {
+        return size > maxFileSize
                    ? QStringLiteral("larger than %1 MiB").arg(maxFileSize / (1024 * 1024))
                    : QString();
     }
-    if (S_ISFIFO(info.st_mode)) {
+    if (S_ISFIFO(type)) {
         return QStringLiteral("a named pipe (FIFO)");
     }
-    if (S_ISCHR(info.st_mode)) {
+    if (S_ISCHR(type)) {
         return QStringLiteral("a character device");
     }
-    if (S_ISBLK(info.st_mode)) {
+    if (S_ISBLK(type)) {
         return QStringLiteral("a block device");
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (S_ISDIR(type)) {
         return QStringLiteral("a folder");
     }
-    if (S_ISSOCK(info.st_mode)) {
+    if (S_ISSOCK(type)) {
         return QStringLiteral("a socket");
     }
     return QStringLiteral("not a regular file");
@@ -69,10 +102,31 @@ public:
     }
 };
 
+class NotSettingsTextCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vexlin.settings-text"; }
+    std::string message(int) const override { return "it holds binary data, not settings"; }
+};
+
+// Tabs, line breaks and form feeds may stand in a text; no other byte below
+// a space does.
+bool holdsBinary(const QByteArray& bytes) {
+    return std::any_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f' &&
+               byte != '\v';
+    });
+}
+
 } // namespace
 
 std::error_code notASettingsFileError() {
     static const NotASettingsFileCategory category;
+    return {1, category};
+}
+
+std::error_code notSettingsTextError() {
+    static const NotSettingsTextCategory category;
     return {1, category};
 }
 
@@ -83,68 +137,47 @@ QString notASettingsFile(const QString& path) {
     if (::stat(platform::pathBytes(path).constData(), &info) != 0) {
         return {};
     }
-    return notAFileFor(info);
+    return notAFileFor(info.st_mode, info.st_size);
 }
 
 Contents read(const QString& path) {
     Contents contents;
-    const QByteArray name = platform::pathBytes(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        if (errno != ENOENT) {
-            contents.error = {errno, std::generic_category()};
+    // Links are followed, as above. What is no regular file is not even
+    // opened: opening a device or a pipe can have effects of its own.
+    platform::OpenedFile opened = platform::RegularFile::open(path, maxFileSize);
+    // A kind is known once something was found at the path.
+    contents.exists = opened.type != 0;
+    contents.size = opened.size;
+    if (!opened.file) {
+        const int error = opened.error.value();
+        if (error == EFBIG || error == EISDIR || error == EINVAL) {
+            contents.notAFile = notAFileFor(opened.type, opened.size);
+        } else if (error != ENOENT) {
+            contents.error = opened.error;
         }
-        return contents;
-    }
-    contents.exists = true;
-    contents.notAFile = notAFileFor(info);
-    if (!contents.notAFile.isEmpty()) {
-        // Not even opened: opening a device or a pipe can have effects of
-        // its own.
-        return contents;
-    }
-    // Without waiting, should a pipe have taken the file's place since.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        contents.error = {errno, std::generic_category()};
-        return contents;
-    }
-    if (::fstat(fd, &info) != 0 || !(contents.notAFile = notAFileFor(info)).isEmpty()) {
-        ::close(fd);
         return contents;
     }
     // The file may grow while it is read: no more than the bound is taken.
     QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    if (const std::error_code error = opened.file->readToEnd(bytes)) {
+        if (error.value() == EFBIG) {
+            contents.notAFile = notAFileFor(S_IFREG, maxFileSize + 1);
+        } else {
+            contents.error = error;
         }
-        if (n < 0) {
-            contents.error = {errno, std::generic_category()};
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, n);
-        if (bytes.size() > maxFileSize) {
-            info.st_size = bytes.size();
-            contents.notAFile = notAFileFor(info);
-            bytes.clear();
-            break;
-        }
+        return contents;
     }
-    ::close(fd);
-    if (!contents.error && contents.notAFile.isEmpty()) {
-        contents.bytes = std::move(bytes);
+    contents.size = bytes.size();
+    if (holdsBinary(bytes)) {
+        contents.error = notSettingsTextError();
+        return contents;
     }
+    contents.bytes = std::move(bytes);
     return contents;
 }
 
 QVariant readValue(const QString& path, const QString& key) {
-    const std::unique_ptr<QSettings> settings = openSettingsFile(path);
+    const std::unique_ptr<const QSettings> settings = readSettingsFile(path);
     return settings ? settings->value(key) : QVariant();
 }
 
@@ -585,12 +618,11 @@ namespace {
 
 // Whether QSettings, which reads the file, finds `value` under `key` in `ini`.
 bool readsBack(const QByteArray& ini, const QString& key, const QVariant& value) {
-    QTemporaryFile file;
-    if (!file.open() || file.write(ini) != ini.size() || !file.flush()) {
+    const std::unique_ptr<const QSettings> settings = settingsOf(ini);
+    if (!settings) {
         return true; // nothing to check with; the edit stands
     }
-    const QSettings settings(file.fileName(), QSettings::IniFormat);
-    return encodedValue(settings.value(key)) == encodedValue(value);
+    return encodedValue(settings->value(key)) == encodedValue(value);
 }
 
 // withValue, unless the reader would not see the entry where withValue puts
@@ -624,6 +656,34 @@ std::error_code writeValue(const QString& path, const QString& key, const QVaria
     return platform::SafeFile().replace(path, readableWithValue(current.bytes, key, value));
 }
 
+std::error_code writeNewFile(const QString& path,
+                             const QList<std::pair<QString, QVariant>>& values) {
+    if (!notASettingsFile(path).isEmpty()) {
+        return notASettingsFileError();
+    }
+    QByteArray ini;
+    for (const auto& [key, value] : values) {
+        ini = withValue(ini, key, value);
+    }
+    if (const std::error_code error =
+            platform::SafeFile::createFolder(QFileInfo(path).absolutePath())) {
+        return error;
+    }
+    if (const std::error_code error = platform::SafeFile().replace(path, ini)) {
+        return error;
+    }
+    // The new file keeps the old one's permissions, which kept it from being
+    // read.
+    const QByteArray name = platform::pathBytes(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 &&
+        (info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR) &&
+        ::chmod(name.constData(), (info.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) {
+        return {errno, std::generic_category()};
+    }
+    return {};
+}
+
 namespace {
 
 // Whether a value as QSettings reads it, with every "@Variant(" form read as
@@ -654,14 +714,13 @@ QStringList damagedValueKeys(const QByteArray& ini) {
     const QByteArray marker = QByteArrayLiteral("vexlin-stored-variant:");
     QByteArray asBytes = ini;
     asBytes.replace(variantForm, "@ByteArray(" + marker);
-    QTemporaryFile file;
-    if (!file.open() || file.write(asBytes) != asBytes.size() || !file.flush()) {
+    const std::unique_ptr<const QSettings> settings = settingsOf(asBytes);
+    if (!settings) {
         return {};
     }
-    const QSettings settings(file.fileName(), QSettings::IniFormat);
     QStringList damaged;
-    for (const QString& key : settings.allKeys()) {
-        if (!safeValue(settings.value(key), marker)) {
+    for (const QString& key : settings->allKeys()) {
+        if (!safeValue(settings->value(key), marker)) {
             damaged << key;
         }
     }

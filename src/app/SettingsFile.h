@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 class QSettings;
 
@@ -21,8 +22,18 @@ QString settingsFilePath();
 
 // A QSettings in INI format over the given file (by default the program's);
 // nothing when something other than a settings file stands at the path (see
-// settingsFile::read), which is then never opened.
+// settingsFile::read), which is then never opened. For a store that lives
+// with the program; what it reads when made, or on sync(), may be what
+// another QSettings of the process read before (see readSettingsFile).
 std::unique_ptr<QSettings> openSettingsFile(const QString& path = settingsFilePath());
+
+// The values of the given file as QSettings reads them, taken from the bytes
+// the file holds now; nothing when something other than a settings file
+// stands at the path, and no values when it cannot be read. QSettings over
+// the path itself would take what it read there before while the file keeps
+// its size and modification time, and so miss a change written within one
+// tick of the file system's clock ("captureTimer=3" after "captureTimer=0").
+std::unique_ptr<const QSettings> readSettingsFile(const QString& path = settingsFilePath());
 
 // Edits of the settings file one key at a time. QSettings rewrites the whole
 // file on every change, in its own form, and reads it as UTF-8, which loses
@@ -47,13 +58,22 @@ struct Contents {
     // ("a named pipe (FIFO)", "a character device", "larger than 16 MiB");
     // empty for a settings file or nothing.
     QString notAFile;
-    // Why the file could not be read (permissions, an I/O error).
+    // Why the file could not be read (permissions, an I/O error), or that it
+    // holds no settings but bytes no text holds (notSettingsTextError).
     std::error_code error;
+    // The file's size as found, also when it could not be read.
+    qint64 size = 0;
 };
 Contents read(const QString& path);
+
 // The same look without reading: what stands at the path instead of a
 // settings file, empty when a settings file or nothing stands there.
 QString notASettingsFile(const QString& path);
+
+// The error of a file that holds bytes no text file holds (a NUL, most
+// other control characters), where every byte QSettings writes below a space
+// is escaped: whatever it is, it is no settings file.
+std::error_code notSettingsTextError();
 
 // The error of a write refused because something other than a settings file
 // stands at the path: it is left as it is.
@@ -84,6 +104,14 @@ std::optional<QByteArray> rawValue(const QByteArray& ini, const QString& key);
 // settings file at the path is neither read nor replaced
 // (notASettingsFileError).
 std::error_code writeValue(const QString& path, const QString& key, const QVariant& value);
+
+// Replaces whatever regular file stands at path (one that could not be read)
+// with a new settings file that holds these values alone, readable and
+// writable by the user whatever the old file's permissions. Atomic, as
+// writeValue; something other than a regular file is left as it is
+// (notASettingsFileError).
+std::error_code writeNewFile(const QString& path,
+                             const QList<std::pair<QString, QVariant>>& values);
 
 // The keys (as QSettings names them: "section/key" outside General) whose
 // "@Variant(…)" value is not a stream the program could have written and that

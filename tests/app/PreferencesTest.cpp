@@ -2,6 +2,7 @@
 #include "app/FilePanels.h"
 #include "app/SettingsFile.h"
 
+#include "support/OwnPermissions.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
@@ -1182,6 +1183,69 @@ TEST_F(PreferencesTest, SomethingOtherThanASettingsFileIsNeitherReadNorReplaced)
             QDir(QFileInfo(path()).path())
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
             listing);
+        QFile::remove(path());
+    }
+}
+
+// A settings file that cannot be read: its permissions forbid it, or it holds
+// bytes that are no settings. The store starts with the defaults and says so
+// once; the file stays as it was, also when other parts of the program write
+// their keys, until the user changes a setting: that change then takes its
+// place in a file that can be read. Settings kept there mean no first start:
+// the welcome guide stays closed, at this start and the next.
+TEST_F(PreferencesTest, AFileThatCannotBeReadStaysUntilTheUserChangesASetting) {
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i) {
+        binary += static_cast<char>((i * 131 + 7) % 256);
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        mode_t mode;
+        const char* said;
+        bool firstStart;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"settings its permissions keep from being read", "[General]\nplaySounds=false\n", 0,
+         "could not be read (Permission denied)", false,
+         "[General]\ncaptureTimer=5\nhasCompletedOnboarding=true\n"},
+        {"an empty file its permissions keep from being read", "", 0,
+         "could not be read (Permission denied)", true, "[General]\ncaptureTimer=5\n"},
+        {"bytes that are no settings", binary, 0600,
+         "could not be read (it holds binary data, not settings)", false,
+         "[General]\ncaptureTimer=5\nhasCompletedOnboarding=true\n"},
+    };
+    // Root reads whatever the permissions say.
+    const testsupport::OwnPermissions ownPermissions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        seed(c.bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), c.mode), 0);
+        const FileState before = stateOf(path());
+        AlertLog panels;
+        const ScopedFilePanels usePanels(panels);
+        const WarningsAbout warnings(path());
+
+        Preferences p(path());
+        EXPECT_EQ(warnings.count(), 1);
+        EXPECT_TRUE(warnings.said().contains(c.said)) << warnings.said().toStdString();
+        EXPECT_TRUE(p.playSounds()) << "the default";
+        EXPECT_EQ(p.hasCompletedOnboarding(), !c.firstStart);
+        EXPECT_TRUE(settingsFile::writeValue(path(), QStringLiteral("reviewSent"), true));
+        EXPECT_TRUE(stateOf(path()) == before);
+
+        p.setCaptureTimer(5);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(panels.alerts.empty());
+        EXPECT_EQ(testsupport::readAll(path()), c.written);
+        p.setPlaySounds(false);
+        const Preferences again(path());
+        EXPECT_EQ(again.captureTimer(), 5);
+        EXPECT_FALSE(again.playSounds());
+        EXPECT_EQ(again.hasCompletedOnboarding(), !c.firstStart);
+        EXPECT_EQ(warnings.count(), 1);
         QFile::remove(path());
     }
 }

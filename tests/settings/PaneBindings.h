@@ -43,7 +43,7 @@ public:
     // reader gives it (a list joined by commas), in the order of the keys.
     std::string written() const {
         QStringList entries;
-        const auto settings = app::openSettingsFile(file());
+        const auto settings = app::readSettingsFile(file());
         for (const QString& key : settings->allKeys()) {
             const QVariant value = settings->value(key);
             entries << key + QLatin1Char('=') +

@@ -4,6 +4,10 @@
 # program starts (its hot keys registered) with its default settings, says so
 # once on standard error, and leaves what is there as it was, also after a
 # setting is changed from the tray (the self-timer, which then works).
+# A settings file that cannot be read (its permissions forbid it, or it holds
+# random bytes) is said the same way and stays as it was until that change,
+# which then replaces it with a file that holds it; and as settings were kept
+# there, the welcome guide of a first run stays closed.
 #
 #   settings_file.sh CASE
 set -euo pipefail
@@ -35,6 +39,15 @@ oversized)
     awk 'BEGIN { for (i = 0; i < 4 * 1024 * 1024; i++) print "playSounds=false" }' >"$conf"
     said="is larger than 16 MiB"
     ;;
+unreadable)
+    printf '[General]\nplaySounds=false\n' >"$conf"
+    chmod 000 "$conf"
+    said="could not be read (Permission denied)"
+    ;;
+random_bytes)
+    head -c 4096 /dev/urandom >"$conf"
+    said="could not be read (it holds binary data, not settings)"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
@@ -49,14 +62,20 @@ start_tray
 panel_up() { xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")'; }
 wait_for 50 panel_up || fail "the tray did not come up"
 # The memory is bounded, so that reading without end fails instead of
-# filling the machine.
-start_app bash -c 'ulimit -v 1048576; exec "$@"' bounded
+# filling the machine. The program heeds files' permissions as any user's
+# does, also where the test runs as root.
+start_app bash -c 'ulimit -v 1048576; exec setpriv --bounding-set -dac_override,-dac_read_search "$@"' bounded
 wait_for_icon
 [ "$(grep -c "settings file" "$log")" -eq 1 ] || fail "not one line about the settings file"
-grep -q "$conf $said" "$log" || fail "the line does not say what is there"
-# The defaults: onboarding is not complete, so the welcome guide opens.
+grep -qF "$conf $said" "$log" || fail "the line does not say what is there"
 welcome() { [ -n "$(our_windows_named 'Welcome')" ]; }
-wait_for 100 welcome || fail "no welcome guide: the defaults were not taken"
+unread=""
+case "$case_name" in unreadable | random_bytes) unread=yes ;; esac
+if [ -z "$unread" ]; then
+    # The defaults: onboarding is not complete, so the welcome guide opens.
+    wait_for 100 welcome || fail "no welcome guide: the defaults were not taken"
+fi
+[ "$(state)" = "$as_it_was" ] || fail "the settings file changed at start: $(state)"
 
 # The self-timer set to 3 seconds from the tray's menu: the ninth item from
 # the bottom, its second entry.
@@ -77,6 +96,17 @@ wait_for 50 timer_started || fail "the self-timer set from the tray is not in ef
 xdotool key Escape
 
 kill -0 "$pid" || fail "the program ended"
+if [ -n "$unread" ]; then
+    # Decided at the start, with the hot keys: by now the guide would be up.
+    ! welcome || fail "the welcome guide opened though settings were kept"
+    # The change took the place of what could not be read, in a file the
+    # program can read again.
+    [ "$(stat -c %a "$conf")" != 0 ] || fail "the new settings file cannot be read"
+    grep -qx 'captureTimer=3' "$conf" && grep -qx 'hasCompletedOnboarding=true' "$conf" ||
+        fail "the new settings file holds $(cat -v "$conf")"
+    [ "$(ls -A "$folder")" = "$listing" ] || fail "files appeared beside the settings file"
+    exit 0
+fi
 [ "$(state)" = "$as_it_was" ] || fail "the settings file changed: $as_it_was -> $(state)"
 [ "$(ls -A "$folder")" = "$listing" ] || fail "the folder changed: $(ls -A "$folder")"
 [ "$(grep -c "settings file" "$log")" -eq 1 ] || fail "said more than once"
