@@ -69,6 +69,17 @@ stop_app() {
     pid=""
 }
 
+# Waits for the program to end after WHAT ended it (a Quit, a signal), at most
+# TENTHS tenths of a second, and fails unless it ended with status 0.
+expect_clean_end() { # what [tenths]
+    local ending=$pid status=0
+    gone() { ! kill -0 "$ending" 2>/dev/null; }
+    wait_for "${2:-100}" gone || fail "the program goes on after $1"
+    wait "$ending" || status=$?
+    pid=""
+    [ "$status" = 0 ] || fail "$1 ended the program with status $status"
+}
+
 no_failure_traced() {
     if grep -q "step-failed" "$log"; then fail "a capture step failed"; fi
     kill -0 "$pid" 2>/dev/null || fail "the program ended"

@@ -209,13 +209,7 @@ quit_loading)
     *) fail "unknown moment $moment" ;;
     esac
     from_tray_menu Up
-    quitting=$pid
-    ended() { ! kill -0 "$quitting" 2>/dev/null; }
-    wait_for 100 ended || fail "the program goes on after Quit"
-    status=0
-    wait "$quitting" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "the program ended with status $status"
+    expect_clean_end Quit
     echo "passed"
     exit 0
     ;;

@@ -309,13 +309,7 @@ terminated | interrupted)
     record_area 640 400
     record_for 3 60
     kill -"$signal" "$pid"
-    ending=$pid
-    ended() { ! kill -0 "$ending" 2>/dev/null; }
-    wait_for 200 ended || fail "the program goes on after SIG$signal"
-    status=0
-    wait "$ending" || status=$?
-    pid=""
-    [ "$status" = 0 ] || fail "SIG$signal ended the program with status $status"
+    expect_clean_end "SIG$signal" 200
     traced "recording finished" || fail "the recording was not delivered before the end"
     one_file || fail "no single recording saved: $(files)"
     saved=$(files)
