@@ -47,7 +47,10 @@ done
 for old in /tmp/vexlin-rig-*; do
     [ -O "$old" ] || continue
     gone="$old.gone.$$"
-    (exec 9<"$old/.rig-lock" && flock -n 9 && mv "$old" "$gone") 2>/dev/null && rm -rf "$gone"
+    (exec 9<"$old/.rig-lock" && flock -n 9 && mv "$old" "$gone") 2>/dev/null || continue
+    # What a killed test left read-only (chattr +i) goes too; whatever cannot
+    # go is no reason to fail this rig.
+    rm -rf "$gone" 2>/dev/null || { chattr -R -i "$gone" 2>/dev/null; rm -rf "$gone" 2>/dev/null; } || true
 done
 home=$(mktemp -d /tmp/vexlin-rig-XXXXXX)
 # Locked before it has its name, so that no other rig ever finds it unlocked.

@@ -1,6 +1,8 @@
 #include "app/AppPresence.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -65,6 +67,17 @@ void activateAsRegularApp() {
 
 void terminateApplication() {
     QCoreApplication::exit(0);
+    // exit() ends Qt's own loops, a modal dialog's too, but a dialog of the
+    // desktop's (GTK's file chooser) runs a loop of its own that only ends
+    // when the dialog goes away: left up, it would hold the quit, a SIGTERM
+    // at logout included, for as long as nobody answers it.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog != nullptr && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
 }
 
 namespace {

@@ -51,9 +51,9 @@ void appWindowDidOpen();
 void appWindowDidClose();
 void activateAsRegularApp();
 
-// Quit: the event loop ends at once. No window is asked whether it may close
-// (Qt's quit() would ask, and an editor with unsaved changes would hold it up
-// with its question); nothing is saved.
+// Quit: the event loop ends at once, and an open dialog is dismissed. No
+// window is asked whether it may close (Qt's quit() would ask, and an editor
+// with unsaved changes would hold it up with its question); nothing is saved.
 void terminateApplication();
 
 // Shows the window, raises it and gives it the keyboard; asks again one turn
