@@ -99,6 +99,13 @@ public:
         std::function<void(const QRect& region, const std::optional<RecordingOptions>& options,
                            const QString& folder)>
             prepareMovie;
+        // Opens the reading of the screen of a recording of `region` on
+        // `display` with these options ahead of it, while it is set up, for
+        // makeRecorder to take (which reads with its own region and options).
+        // Without options it is let go.
+        std::function<void(const desktop::CaptureDisplay& display, const QRect& region,
+                           const std::optional<RecordingOptions>& options)>
+            prepareScreen;
         // Follows a window recorded alone.
         std::function<std::unique_ptr<WindowFollower>(std::uint32_t windowID)> makeFollower;
         // The folder of working files.
