@@ -437,6 +437,8 @@ void RecordingSession::recorderStarted(std::unique_ptr<SessionRecorder> recorder
     pausedTotal_ = 0;
     pausedAt_.reset();
     startTicker();
+    if (std::exchange(stopAsked_, false))
+        stop();
 }
 
 void RecordingSession::startTicker() {
@@ -498,8 +500,14 @@ void RecordingSession::discard() {
 }
 
 void RecordingSession::stop() {
-    if (ended_ || !model_->phase().is(SessionPhase::Kind::recording) || !recorder_)
+    if (ended_ || !model_->phase().is(SessionPhase::Kind::recording))
         return;
+    if (!recorder_) {
+        // The recorder is made once the recording's phase has been drawn: the
+        // stop (a SIGTERM right after the start) ends it then, not never.
+        stopAsked_ = true;
+        return;
+    }
     std::unique_ptr<SessionRecorder> taken = std::move(recorder_);
     ++generation_;
     delete ticker_;

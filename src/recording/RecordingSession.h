@@ -145,6 +145,8 @@ public:
 
     void present();
     void start();
+    // Ends the recording and saves its movie; asked while its recorder is
+    // still being made (right after the start), once it is there.
     void stop();
     void discard();
     void togglePause();
@@ -205,6 +207,8 @@ private:
     std::unique_ptr<RecordingSessionModel> model_;
     std::unique_ptr<SessionWindows> windows_;
     std::unique_ptr<SessionRecorder> recorder_;
+    // A stop asked before the recorder was made.
+    bool stopAsked_ = false;
     std::unique_ptr<WindowFollower> follower_;
     QTimer* ticker_ = nullptr;
     QTimer* countdownTimer_ = nullptr;

@@ -919,5 +919,21 @@ TEST_F(RecordingSessionTest, TheScreenOpensAheadOnceWhileTheRecordingIsSetUp) {
     }
 }
 
+TEST_F(RecordingSessionTest, AStopRightAfterTheStartEndsTheRecordingOnceItsRecorderIsMade) {
+    // A SIGTERM right after Record: the recorder is not made yet (it is once
+    // the phase has been drawn), and the stop must not be lost, or the
+    // program waits for a recording nobody ends.
+    preferences.setRecordingCountdown(0);
+    auto session = make();
+    session->start();
+    ASSERT_TRUE(session->model().phase().is(Kind::recording));
+    ASSERT_FALSE(session->hasRecorder());
+    session->stop();
+    waitForEnd(*session);
+    EXPECT_EQ(recorders.made, 1);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->format, Recording::Format::video);
+}
+
 } // namespace
 } // namespace recording
