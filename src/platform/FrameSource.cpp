@@ -67,6 +67,7 @@ public:
         pending_ = 0;
         tick();
     }
+    void setSettings(const Settings& settings) { settings_ = settings; }
     void setRegion(const QRect& region) { settings_.region = region; }
     void setWindows(const std::variant<WindowsLeftOut, WindowsShown>& windows) {
         settings_.windows = windows;
@@ -185,11 +186,23 @@ private:
     std::unique_ptr<WindowComposer> composer_;
 };
 
+namespace {
+
+// Why nothing can be recorded with these settings, if so.
+std::optional<QString> refusal(const FrameSource::Settings& settings) {
+    if (settings.outputSize.isEmpty() || settings.region.isEmpty() || settings.fps <= 0) {
+        return QObject::tr("Nothing to record: the area is empty.");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::unique_ptr<FrameSource> FrameSource::open(QObject* thread, const Settings& settings) {
     std::unique_ptr<FrameSource> source(new FrameSource());
     source->thread_ = thread;
-    if (settings.outputSize.isEmpty() || settings.region.isEmpty() || settings.fps <= 0) {
-        source->refusal_ = QObject::tr("Nothing to record: the area is empty.");
+    source->settings_ = settings;
+    if (refusal(settings)) {
         return source;
     }
     FrameSource* opening = source.get();
@@ -198,26 +211,38 @@ std::unique_ptr<FrameSource> FrameSource::open(QObject* thread, const Settings& 
         opening->error_ = ticker->open();
         if (!opening->error_.isEmpty()) {
             delete ticker;
+            opening->open_.store(true);
             return;
         }
         opening->canCompose_.store(ticker->canCompose());
         ticker->warmUp();
         opening->ticker_ = ticker;
+        opening->open_.store(true);
     });
     return source;
 }
 
 std::optional<QString> FrameSource::begin(HostTime origin, Deliver deliver, Failure failure,
                                           Fullness fullness) {
+    return begin(origin, settings_, std::move(deliver), std::move(failure), std::move(fullness));
+}
+
+std::optional<QString> FrameSource::begin(HostTime origin, const Settings& settings,
+                                          Deliver deliver, Failure failure, Fullness fullness) {
     if (thread_ == nullptr) {
         return QObject::tr("No X server could be reached to record the screen.");
     }
-    if (!refusal_.isEmpty()) {
-        return refusal_;
+    // Nothing was opened for an empty area.
+    if (std::optional<QString> refused = refusal(settings_)) {
+        return refused;
     }
+    if (std::optional<QString> refused = refusal(settings)) {
+        return refused;
+    }
+    settings_ = settings;
     // Posted after the opening: it runs once that is done, and the caller
     // goes on meanwhile.
-    QMetaObject::invokeMethod(thread_, [this, origin, deliver = std::move(deliver),
+    QMetaObject::invokeMethod(thread_, [this, origin, settings, deliver = std::move(deliver),
                                         failure = std::move(failure),
                                         fullness = std::move(fullness)]() mutable {
         if (ticker_ == nullptr) {
@@ -226,6 +251,7 @@ std::optional<QString> FrameSource::begin(HostTime origin, Deliver deliver, Fail
             }
             return;
         }
+        ticker_->setSettings(settings);
         ticker_->begin(origin, std::move(deliver), std::move(failure), std::move(fullness));
     });
     return std::nullopt;

@@ -61,6 +61,13 @@ public:
     // told through `failure`, on the source's thread.
     std::optional<QString> begin(HostTime origin, Deliver deliver, Failure failure,
                                  Fullness fullness = {});
+    // The same with the settings the ticks follow instead of those of open():
+    // a source opened ahead of a recording, while it was still being set up
+    // (its area, size or windows may have changed since), is begun with the
+    // recording's own. A larger area than that of open() is read into new
+    // segments on the first tick.
+    std::optional<QString> begin(HostTime origin, const Settings& settings, Deliver deliver,
+                                 Failure failure, Fullness fullness = {});
     // open() and begin() from now together.
     static std::variant<std::unique_ptr<FrameSource>, QString>
     start(QObject* thread, const Settings& settings, Deliver deliver, Failure failure,
@@ -79,6 +86,9 @@ public:
     // Whether windows are left out or composed at all (Composite and
     // XRender on the server); false until the opening is done.
     bool canCompose() const { return canCompose_.load(); }
+    // Whether the opening is done: the connections open (or found not to
+    // be) and the first pictures read.
+    bool isOpen() const { return open_.load(); }
 
 private:
     FrameSource() = default;
@@ -86,12 +96,13 @@ private:
     // Used on the thread only, through calls queued there in order.
     QObject* thread_ = nullptr;
     Ticker* ticker_ = nullptr;
-    // Why nothing was opened, known before open() returns (an empty area).
-    QString refusal_;
+    // Those of open(), which begin() follows unless given others.
+    Settings settings_;
     // Used on the thread only.
     QString error_;
     // Set on the thread once it is open.
     std::atomic<bool> canCompose_{false};
+    std::atomic<bool> open_{false};
 };
 
 } // namespace platform

@@ -138,12 +138,22 @@ RecordingSession::Services RecordingSession::Services::system() {
             *movie = ScreenRecorder::prepareMovie(QRectF(region), *options,
                                                   SinkFactory::movieWriter(), folder, *prepared);
     };
-    services.makeRecorder = [prepared, movie](const desktop::CaptureDisplay& display,
-                                              const QRect& region, const RecordingOptions& options,
-                                              const QString& folder) -> RecorderResult {
+    // The screen's reading opened while the recording is set up.
+    auto screen = std::make_shared<std::shared_ptr<ScreenRecorder::PreparedScreen>>();
+    services.prepareScreen = [screen](const desktop::CaptureDisplay& display, const QRect& region,
+                                      const std::optional<RecordingOptions>& options) {
+        screen->reset();
+        if (options)
+            *screen = ScreenRecorder::prepareScreen(display, QRectF(region), *options);
+    };
+    services.makeRecorder = [prepared, movie, screen](const desktop::CaptureDisplay& display,
+                                                      const QRect& region,
+                                                      const RecordingOptions& options,
+                                                      const QString& folder) -> RecorderResult {
         auto made = ScreenRecorder::make(
             display.displayID, QRectF(region), options, SinkFactory::movieWriter(), folder,
-            std::exchange(*prepared, nullptr), std::exchange(*movie, nullptr));
+            std::exchange(*prepared, nullptr), std::exchange(*movie, nullptr),
+            std::exchange(*screen, nullptr));
         if (auto* error = std::get_if<RecorderError>(&made))
             return error->description();
         return std::make_unique<StreamRecorder>(
@@ -309,6 +319,13 @@ void RecordingSession::present() {
     connect(model_.get(), &RecordingSessionModel::formatChanged, this,
             &RecordingSession::prepareSound);
     prepareSound();
+    // Once: the recording reads with its own region and options, on the
+    // connection opened here.
+    if (services_.prepareScreen) {
+        RecordingOptions options = currentOptions();
+        options.filter = currentFilter();
+        services_.prepareScreen(display_, region_, options);
+    }
 }
 
 void RecordingSession::prepareSound() {
@@ -420,6 +437,8 @@ void RecordingSession::recorderStarted(std::unique_ptr<SessionRecorder> recorder
     pausedTotal_ = 0;
     pausedAt_.reset();
     startTicker();
+    if (std::exchange(stopAsked_, false))
+        stop();
 }
 
 void RecordingSession::startTicker() {
@@ -481,8 +500,14 @@ void RecordingSession::discard() {
 }
 
 void RecordingSession::stop() {
-    if (ended_ || !model_->phase().is(SessionPhase::Kind::recording) || !recorder_)
+    if (ended_ || !model_->phase().is(SessionPhase::Kind::recording))
         return;
+    if (!recorder_) {
+        // The recorder is made once the recording's phase has been drawn: the
+        // stop (a SIGTERM right after the start) ends it then, not never.
+        stopAsked_ = true;
+        return;
+    }
     std::unique_ptr<SessionRecorder> taken = std::move(recorder_);
     ++generation_;
     delete ticker_;
@@ -650,6 +675,8 @@ void RecordingSession::tearDown(const std::optional<app::Recording>& recording) 
         services_.prepareSound(false, false);
     if (services_.prepareMovie)
         services_.prepareMovie({}, std::nullopt, {});
+    if (services_.prepareScreen)
+        services_.prepareScreen(display_, {}, std::nullopt);
     if (windows_)
         windows_->close();
     if (onProgress)

@@ -99,6 +99,13 @@ public:
         std::function<void(const QRect& region, const std::optional<RecordingOptions>& options,
                            const QString& folder)>
             prepareMovie;
+        // Opens the reading of the screen of a recording of `region` on
+        // `display` with these options ahead of it, while it is set up, for
+        // makeRecorder to take (which reads with its own region and options).
+        // Without options it is let go.
+        std::function<void(const desktop::CaptureDisplay& display, const QRect& region,
+                           const std::optional<RecordingOptions>& options)>
+            prepareScreen;
         // Follows a window recorded alone.
         std::function<std::unique_ptr<WindowFollower>(std::uint32_t windowID)> makeFollower;
         // The folder of working files.
@@ -138,6 +145,8 @@ public:
 
     void present();
     void start();
+    // Ends the recording and saves its movie; asked while its recorder is
+    // still being made (right after the start), once it is there.
     void stop();
     void discard();
     void togglePause();
@@ -198,6 +207,8 @@ private:
     std::unique_ptr<RecordingSessionModel> model_;
     std::unique_ptr<SessionWindows> windows_;
     std::unique_ptr<SessionRecorder> recorder_;
+    // A stop asked before the recorder was made.
+    bool stopAsked_ = false;
     std::unique_ptr<WindowFollower> follower_;
     QTimer* ticker_ = nullptr;
     QTimer* countdownTimer_ = nullptr;

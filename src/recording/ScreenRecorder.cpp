@@ -327,7 +327,73 @@ int heldFrames(QSize size, int fps) {
     return std::clamp(fitting, 2, std::max(2, fps / 4));
 }
 
+// `region` (in the display's points) in root pixels.
+QRect rootPixels(const desktop::CaptureDisplay& display, const QRectF& region) {
+    return desktop::ScreenGeometry::localPixels(region, display.scale)
+        .translated(desktop::ScreenGeometry::pixelRect(display).topLeft());
+}
+
+// What the screen is read with for a recording of `region` on `display` into
+// a movie of `size`.
+platform::FrameSource::Settings frameSettings(const desktop::CaptureDisplay& display,
+                                              const QRectF& region, const RecordingOptions& options,
+                                              QSize size) {
+    platform::FrameSource::Settings settings;
+    settings.region = rootPixels(display, region);
+    settings.outputSize = size;
+    settings.fps = options.fps;
+    settings.showCursor = options.showCursor;
+    const RecordingFilter& filter = options.filter;
+    if (filter.window) {
+        settings.windows = filter.shown();
+    } else {
+        settings.windows =
+            filter.leftOut(std::int32_t(::getpid()), desktop::WindowList::ownCapturableWindowIDs());
+    }
+    return settings;
+}
+
 } // namespace
+
+// The thread that reads the screen and its source, opened ahead of a
+// recording.
+class ScreenRecorder::PreparedScreen {
+public:
+    ~PreparedScreen() {
+        if (!queue) {
+            return;
+        }
+        // Closing the source waits for its opening, and the thread for its
+        // tasks: away from the main thread, which never waits.
+        preparationThreads().start(
+            [frames = std::shared_ptr<platform::FrameSource>(std::move(frames)),
+             queue = std::shared_ptr<desktop::SerialQueue>(std::move(queue))]() mutable {
+                frames.reset();
+                queue.reset();
+            });
+    }
+
+    std::uint32_t displayID = 0;
+    std::unique_ptr<desktop::SerialQueue> queue;
+    std::unique_ptr<platform::FrameSource> frames;
+};
+
+bool ScreenRecorder::isReady(const PreparedScreen& screen) {
+    return screen.frames && screen.frames->isOpen();
+}
+
+std::shared_ptr<ScreenRecorder::PreparedScreen>
+ScreenRecorder::prepareScreen(const desktop::CaptureDisplay& display, const QRectF& region,
+                              const RecordingOptions& options, const SinkFactory& sinks) {
+    auto screen = std::make_shared<PreparedScreen>();
+    screen->displayID = display.displayID;
+    const QSize size =
+        sinks.fittingSize(options.scale * region.width(), options.scale * region.height());
+    screen->queue = std::make_unique<desktop::SerialQueue>(QStringLiteral("Vexlin.screen-frames"));
+    screen->frames = platform::FrameSource::open(screen->queue->context(),
+                                                 frameSettings(display, region, options, size));
+    return screen;
+}
 
 std::shared_ptr<ScreenRecorder::PreparedMovie>
 ScreenRecorder::prepareMovie(const QRectF& region, const RecordingOptions& options,
@@ -377,16 +443,10 @@ ScreenRecorder::~ScreenRecorder() {
     route_->recorder = nullptr;
 }
 
-QRect ScreenRecorder::rootPixels(const QRectF& region) const {
-    return desktop::ScreenGeometry::localPixels(region, display_.scale)
-        .translated(desktop::ScreenGeometry::pixelRect(display_).topLeft());
-}
-
-std::variant<std::unique_ptr<ScreenRecorder>, RecorderError>
-ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const RecordingOptions& options,
-                     const SinkFactory& sinks, const QString& folder,
-                     const std::shared_ptr<PreparedSound>& prepared,
-                     const std::shared_ptr<PreparedMovie>& movie) {
+std::variant<std::unique_ptr<ScreenRecorder>, RecorderError> ScreenRecorder::make(
+    std::uint32_t displayID, const QRectF& region, const RecordingOptions& options,
+    const SinkFactory& sinks, const QString& folder, const std::shared_ptr<PreparedSound>& prepared,
+    const std::shared_ptr<PreparedMovie>& movie, const std::shared_ptr<PreparedScreen>& screen) {
     // The recording's first picture is of this moment, however long what
     // follows takes to get ready.
     const platform::HostTime origin = platform::hostTimeNow();
@@ -410,7 +470,6 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
         r.ended_ = true;
         return RecorderError::capture(desktop::CaptureError::windowNotFound);
     }
-    const QRect pixels = r.rootPixels(region);
     r.size_ = sinks.fittingSize(options.scale * region.width(), options.scale * region.height());
 
     // Sound opened ahead when it was asked for the same devices, else opened
@@ -431,24 +490,22 @@ ScreenRecorder::make(std::uint32_t displayID, const QRectF& region, const Record
     r.route_->gate.hold(heldFrames(r.size_, r.options_.fps));
 
     // The screen is read from the recording's first moment on, on its own
-    // thread, which opens its connection first.
-    platform::FrameSource::Settings settings;
-    settings.region = pixels;
-    settings.outputSize = r.size_;
-    settings.fps = r.options_.fps;
-    settings.showCursor = r.options_.showCursor;
-    if (filter.window) {
-        settings.windows = filter.shown();
+    // thread: the one opened ahead, connected and with its first pictures
+    // read, else a new one, which opens its connection first.
+    const platform::FrameSource::Settings settings =
+        frameSettings(r.display_, region, r.options_, r.size_);
+    if (screen && screen->frames && screen->displayID == displayID) {
+        r.frameQueue_ = std::move(screen->queue);
+        r.frames_ = std::move(screen->frames);
     } else {
-        settings.windows =
-            filter.leftOut(std::int32_t(::getpid()), desktop::WindowList::ownCapturableWindowIDs());
+        r.frameQueue_ =
+            std::make_unique<desktop::SerialQueue>(QStringLiteral("Vexlin.screen-frames"));
+        r.frames_ = platform::FrameSource::open(r.frameQueue_->context(), settings);
     }
-    r.frameQueue_ = std::make_unique<desktop::SerialQueue>(QStringLiteral("Vexlin.screen-frames"));
-    r.frames_ = platform::FrameSource::open(r.frameQueue_->context(), settings);
     const std::shared_ptr<Route> route = r.route_;
     const std::optional<QString> error = r.frames_->begin(
-        origin, [route](const platform::VideoFrame& frame) { route->gate.appendVideo(frame); },
-        failure,
+        origin, settings,
+        [route](const platform::VideoFrame& frame) { route->gate.appendVideo(frame); }, failure,
         // The encoder falling behind, or the movie still opening, thins the
         // ticks evenly; the frames keep the instants of their ticks, so the
         // movie lasts the time recorded.
@@ -677,7 +734,7 @@ void ScreenRecorder::updateFilter(const RecordingFilter& filter) {
 
 void ScreenRecorder::update(const QRectF& region) {
     if (frames_ && !ended_) {
-        frames_->setRegion(rootPixels(region));
+        frames_->setRegion(rootPixels(display_, region));
     }
 }
 

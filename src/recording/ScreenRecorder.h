@@ -40,6 +40,8 @@ public:
     class PreparedSound;
     // A movie opened ahead of a recording, its encoder warming up.
     class PreparedMovie;
+    // The screen's reading opened ahead of a recording.
+    class PreparedScreen;
 
     // `region`: the recorded rectangle in the display's points (origin at its
     // top-left); for a window, where the window is. The movie goes into
@@ -55,12 +57,24 @@ public:
     // `sound`, from prepareSound() a while before, is taken when it opened
     // the devices these options ask for; `movie`, from prepareMovie(), when
     // it is the movie these options, this region and that sound make (else
-    // it is discarded).
+    // it is discarded); `screen`, from prepareScreen(), is read from, with
+    // this region and these options, when it is of this display.
     static std::variant<std::unique_ptr<ScreenRecorder>, RecorderError>
     make(std::uint32_t displayID, const QRectF& region, const RecordingOptions& options,
          const SinkFactory& sinks = SinkFactory::movieWriter(), const QString& folder = {},
          const std::shared_ptr<PreparedSound>& sound = nullptr,
-         const std::shared_ptr<PreparedMovie>& movie = nullptr);
+         const std::shared_ptr<PreparedMovie>& movie = nullptr,
+         const std::shared_ptr<PreparedScreen>& screen = nullptr);
+    // Opens the thread that reads the screen of a recording of `region` on
+    // `display` ahead of it, while the user sets it up, with its connection
+    // to the X server and the first pictures read: on a busy machine these
+    // take seconds, and the recording's first second would have none of its
+    // pictures. Never waits. Until a recorder takes it, letting go of it
+    // closes it, away from the caller's thread.
+    static std::shared_ptr<PreparedScreen>
+    prepareScreen(const desktop::CaptureDisplay& display, const QRectF& region,
+                  const RecordingOptions& options,
+                  const SinkFactory& sinks = SinkFactory::movieWriter());
     // Opens the movie of a recording ahead of it, during its countdown, on a
     // thread of its own, and lets its encoder set itself up there: an
     // encoder's first pictures are slow while it makes its buffers (a 4K
@@ -77,6 +91,9 @@ public:
     // player with a long latency), and the recording should have it from its
     // first picture. Until a recorder takes them, their sound is let go of.
     static std::shared_ptr<PreparedSound> prepareSound(bool systemAudio, bool microphone);
+    // Whether `screen` has opened its connection and read its first
+    // pictures.
+    static bool isReady(const PreparedScreen& screen);
     // Whether `sound` opened what these choices ask for and it still flows.
     static bool serves(const PreparedSound& sound, bool systemAudio, bool microphone);
     // A recorder neither stopped nor finished is stopped.
@@ -143,7 +160,6 @@ private:
     void waitForSoundTail(platform::HostTime end, const std::shared_ptr<QElapsedTimer>& waited,
                           const std::shared_ptr<Done>& done);
     void finishWriting(platform::HostTime end, Done done);
-    QRect rootPixels(const QRectF& region) const;
 
     desktop::CaptureDisplay display_;
     QSize size_;

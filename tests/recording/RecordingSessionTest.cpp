@@ -178,6 +178,15 @@ protected:
                                         .arg(into)
                                   : QStringLiteral("let go"));
         };
+        s.prepareScreen = [this](const desktop::CaptureDisplay& on, const QRect& region,
+                                 const std::optional<RecordingOptions>& options) {
+            screens.append(options ? QStringLiteral("display %1: %2x%3 at %4 fps")
+                                         .arg(on.displayID)
+                                         .arg(region.width())
+                                         .arg(region.height())
+                                         .arg(options->fps)
+                                   : QStringLiteral("let go"));
+        };
         s.prepareSound = [this](bool systemAudio, bool microphone) {
             prepared.append(QStringLiteral("%1 %2").arg(systemAudio ? "system" : "-",
                                                         microphone ? "microphone" : "-"));
@@ -215,6 +224,8 @@ protected:
     FakeWindows* windows = nullptr;
     RecorderLog recorders;
     QStringList movies;
+    // The screens asked to be opened ahead, in turn.
+    QStringList screens;
     FakeRecorder* lastRecorder = nullptr;
     WindowFollower* follower = nullptr;
     std::vector<RecordingOptions> startedWith;
@@ -881,6 +892,47 @@ TEST_F(RecordingSessionTest, TheMovieOpensAheadDuringACountdownOnly) {
         EXPECT_EQ(movies.size(), during.size() + 1);
         EXPECT_EQ(movies.last(), "let go");
     }
+}
+
+TEST_F(RecordingSessionTest, TheScreenOpensAheadOnceWhileTheRecordingIsSetUp) {
+    // With a countdown or without, the screen is opened as the recording is
+    // shown, whatever is chosen afterwards, and an end lets go of one that
+    // no recorder took.
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded);
+        screens.clear();
+        preferences.setRecordingCountdown(0);
+        preferences.setRecordingFPS(30);
+        auto session = make();
+        session->model().setMicrophone(true);
+        const QString opened = QStringLiteral("display 7: 640x400 at 30 fps");
+        EXPECT_EQ(screens, QStringList{opened});
+        if (recorded) {
+            session->start();
+            waitForRecorder(*session);
+            session->stop();
+        } else {
+            session->discard();
+        }
+        waitForEnd(*session);
+        EXPECT_EQ(screens, (QStringList{opened, "let go"}));
+    }
+}
+
+TEST_F(RecordingSessionTest, AStopRightAfterTheStartEndsTheRecordingOnceItsRecorderIsMade) {
+    // A SIGTERM right after Record: the recorder is not made yet (it is once
+    // the phase has been drawn), and the stop must not be lost, or the
+    // program waits for a recording nobody ends.
+    preferences.setRecordingCountdown(0);
+    auto session = make();
+    session->start();
+    ASSERT_TRUE(session->model().phase().is(Kind::recording));
+    ASSERT_FALSE(session->hasRecorder());
+    session->stop();
+    waitForEnd(*session);
+    EXPECT_EQ(recorders.made, 1);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->format, Recording::Format::video);
 }
 
 } // namespace

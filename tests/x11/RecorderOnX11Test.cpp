@@ -678,6 +678,55 @@ TEST_F(RecorderOnX11, TheFirstPicturesAreOfTheStartWhileTheMovieStillOpens) {
                 double(stopped - origin) / second, 0.5);
 }
 
+// Beside busy loops, a recording whose screen was opened while it was set up
+// reads from its start on: a window shown for the first 300 ms is in the
+// movie, and the first second has its pictures, not the one late read that
+// a connection opened only at the start gives.
+TEST_F(RecorderOnX11, ThePicturesOfTheFirstSecondAreThereBesideBusyLoops) {
+    const BusyLoops busy(16);
+    RecordingOptions options;
+    options.fps = 30;
+    const QList<desktop::CaptureDisplay> displays = desktop::ScreenGeometry::captureDisplays();
+    ASSERT_FALSE(displays.isEmpty());
+    std::shared_ptr<ScreenRecorder::PreparedScreen> screen =
+        ScreenRecorder::prepareScreen(displays.first(), kRegion, options, sinks.factory());
+    // The user sets the recording up meanwhile.
+    ASSERT_TRUE(waitFor(30000, [&] { return ScreenRecorder::isReady(*screen); }));
+    std::optional<SolidWindow> pulse(std::in_place, QStringLiteral("Pulsewin"), kMagenta,
+                                     QRect(300, 250, 400, 200));
+
+    const platform::HostTime origin = platform::hostTimeNow();
+    auto made = ScreenRecorder::make(firstDisplay(), kRegion, options, sinks.factory(),
+                                     folder.path(), nullptr, nullptr, screen);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ScreenRecorder>>(made));
+    auto recorder = std::move(std::get<0>(made));
+    constexpr platform::HostTime second = 1'000'000'000;
+    const auto reached = [](platform::HostTime moment) {
+        return waitFor(30000, [moment] { return platform::hostTimeNow() >= moment; });
+    };
+    ASSERT_TRUE(reached(origin + 3 * second / 10));
+    pulse.reset();
+    waitForStart(*recorder);
+    ASSERT_TRUE(reached(origin + 2 * second));
+    finish(*recorder);
+
+    std::vector<KeepingSink::Frame> first;
+    for (const auto& frame : sinks.sink->frames()) {
+        if (frame.time - origin < second) {
+            first.push_back(frame);
+        }
+    }
+    // Pictures read from the start on, not the one late read of a connection
+    // opened then, after which the ticks run past the rest of the second; a
+    // tenth of them at least however busy the machine (some 9 of 30 at load
+    // 30 with the 16 loops on top).
+    EXPECT_GE(first.size(), std::size_t(options.fps / 10));
+    const bool pulsed = std::any_of(first.begin(), first.end(), [](const auto& frame) {
+        return !frame.image.isNull() && at(frame.image, QPoint(300, 150)) == kMagenta;
+    });
+    EXPECT_TRUE(pulsed) << "the window shown at the start is not in the first second";
+}
+
 TEST_F(RecorderOnX11, MakeRefusesAndCleansUp) {
     RecordingOptions options;
     // No such display, no such window: nothing is made.
