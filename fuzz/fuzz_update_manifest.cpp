@@ -7,10 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (const auto manifest = service::decodeManifest(bytes)) {
-        if (!service::isAllowedServiceAddress(manifest->download) ||
-            (manifest->file && !service::isAllowedServiceAddress(*manifest->file)) ||
-            (manifest->notes && !service::isAllowedServiceAddress(*manifest->notes)) ||
+    // Decoded under the built-in address's rule (HTTPS only), as the
+    // program's own service does.
+    const service::ServiceAddressRule rule;
+    if (const auto manifest = service::decodeManifest(bytes, rule)) {
+        if (!rule.allows(manifest->download) || (manifest->file && !rule.allows(*manifest->file)) ||
+            (manifest->notes && !rule.allows(*manifest->notes)) ||
             bytes.size() > service::maximumManifestSize) {
             std::abort();
         }
