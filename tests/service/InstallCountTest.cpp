@@ -187,13 +187,15 @@ TEST_F(CountFixture, AnAnswerWithoutEndCountsOnceItsStatusIsKnown) {
         LocalHttpServer::Response endless = answer(200);
         endless.endless = c.kind;
         server.respond("/api/v1/installs", endless);
-        const bool measured = testsupport::resetPeakMemory();
+        const std::optional<qint64> before = testsupport::residentMemory();
+        const bool measured = testsupport::resetPeakMemory() && before.has_value();
         countAt(utc("2026-03-01T12:00:00Z"));
         EXPECT_EQ(stored("installationCountedDay"), QStringLiteral("2026-03-01"));
         EXPECT_TRUE(testsupport::waitFor(10'000, [&] { return server.endlessOpen() == 0; }))
             << "the connection was left open";
         if (measured) {
-            EXPECT_LT(testsupport::peakMemory().value_or(0), 100 << 20);
+            // What the answer without end made the process take on.
+            EXPECT_LT(testsupport::peakMemory().value_or(0) - *before, 50 << 20);
         }
     }
 }

@@ -10,20 +10,32 @@ bool resetPeakMemory() {
     return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
-std::optional<qint64> peakMemory() {
+namespace {
+
+// A "Name:  13520 kB" line of /proc/self/status, in bytes.
+std::optional<qint64> statusBytes(const QByteArray& name) {
     QFile file(QStringLiteral("/proc/self/status"));
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            // "VmHWM:     13520 kB"
+        if (line.startsWith(name)) {
             bool ok = false;
-            const qint64 kib = line.mid(6).trimmed().split(' ').value(0).toLongLong(&ok);
+            const qint64 kib = line.mid(name.size()).trimmed().split(' ').value(0).toLongLong(&ok);
             return ok ? std::optional<qint64>(kib * 1024) : std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint64> peakMemory() {
+    return statusBytes("VmHWM:");
+}
+
+std::optional<qint64> residentMemory() {
+    return statusBytes("VmRSS:");
 }
 
 } // namespace testsupport

@@ -11,5 +11,8 @@ namespace testsupport {
 bool resetPeakMemory();
 // The peak of resident memory since the last reset (or the start), in bytes.
 std::optional<qint64> peakMemory();
+// The resident memory now, in bytes: what a peak is measured from, since a
+// process that ran other cases (or runs under a sanitizer) holds much already.
+std::optional<qint64> residentMemory();
 
 } // namespace testsupport
