@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QFile file(path);
         check(file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size());
     }
+    // A file of bytes no settings file holds is left as it is until a setting
+    // changes, which then replaces it with a file of that change.
+    const bool unreadable =
+        app::settingsFile::read(path).error == app::settingsFile::notSettingsTextError();
     {
         Preferences p(path);
         // Damaged streams went before the load, and only they (or all of the
@@ -109,8 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         using app::settingsFile::withValue;
         const QByteArray others = withValue(after, setting.key, QVariant());
         const QByteArray before = withValue(loaded, setting.key, QVariant());
-        check(others == before || others == before + '\n' || others == "[General]\n" + before ||
-              others == "[General]\n\n" + before);
+        if (unreadable) {
+            check(after == ini || !app::settingsFile::read(path).error);
+        } else {
+            check(others == before || others == before + '\n' || others == "[General]\n" + before ||
+                  others == "[General]\n\n" + before);
+        }
         // And the file gives the value back.
         // (Under another name: QSettings would answer from its parse of the
         // file before the change when the size and time did not change.)
