@@ -3,12 +3,12 @@
 #include "annotation/EditStore.h"
 #include "app/SaveLocation.h"
 #include "platform/MainThread.h"
+#include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
-#include <atomic>
 #include <memory>
 
 namespace editor {
@@ -20,22 +20,13 @@ int& pendingLoads() {
     return count;
 }
 
-// Set once, when the program ends: the loads stop reading and decoding.
-std::atomic<bool>& stopping() {
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-
 // Two loads at a time, beside the shared pool that the encoders and filters
-// use. Never deleted; stopAll() ends its work and waits for it.
+// use. When the program quits, the loads stop reading and decoding and are
+// waited for (platform::WorkerPools).
 QThreadPool& loadWorkers() {
-    static QThreadPool* const pool = [] {
-        auto* workers = new QThreadPool;
-        workers->setMaxThreadCount(2);
-        workers->setObjectName(QStringLiteral("Vexlin.editor-loading"));
-        return workers;
-    }();
-    return *pool;
+    static QThreadPool& pool =
+        platform::WorkerPools::make(QStringLiteral("Vexlin.editor-loading"), 2);
+    return pool;
 }
 
 void deliver(QPointer<QObject> context, bool hasContext, std::shared_ptr<ContentLoader::Done> done,
@@ -67,7 +58,7 @@ void ContentLoader::load(const QString& path, const annotation::EditStore& store
     auto shared = std::make_shared<Done>(std::move(done));
     // Linux has no scoped access to hold; what remains of it is that the
     // folder must still be there to be had.
-    if (stopping().load() ||
+    if (platform::WorkerPools::isStopping() ||
         (app::SaveLocation::contains(path) &&
          !app::SaveLocation::withFolder(
              [](const QString&) -> app::Result<app::Done> { return app::Done{}; }))) {
@@ -80,15 +71,8 @@ void ContentLoader::load(const QString& path, const annotation::EditStore& store
     loadWorkers().start(
         [path, store = annotation::EditStore(store), guard, hasContext, shared]() mutable {
             deliver(guard, hasContext, std::move(shared),
-                    EditorContent::fromFile(path, store, &stopping()));
+                    EditorContent::fromFile(path, store, &platform::WorkerPools::stopping()));
         });
-}
-
-void ContentLoader::stopAll() {
-    platform::assertMainThread();
-    stopping().store(true);
-    loadWorkers().clear();
-    loadWorkers().waitForDone();
 }
 
 int ContentLoader::pending() {

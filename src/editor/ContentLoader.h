@@ -26,18 +26,15 @@ public:
     // Loads path with the store's records; `done` runs later on the main
     // thread with the content, or none when the file cannot be opened,
     // unless `context` (when given) is gone by then. A file in the save
-    // folder is read only when the folder can be had. Main thread.
+    // folder is read only when the folder can be had. Once the program
+    // quits (platform::WorkerPools::stopAll()), a load under way gives up at
+    // its next piece and later ones come to nothing; their answers are not
+    // delivered. Main thread.
     static void load(const QString& path, const annotation::EditStore& store, QObject* context,
                      Done done);
 
     // Loads whose answer is still to come.
     static int pending();
-
-    // For the program's end: the loads under way give up at their next
-    // piece and are waited for, so none runs on while the libraries it
-    // calls are torn down; later loads come to nothing. Their answers are
-    // not delivered. Main thread.
-    static void stopAll();
 };
 
 } // namespace editor

@@ -24,11 +24,11 @@
 #include "delivery/SharePicker.h"
 #include "desktop/ScreenPermission.h"
 #include "desktop/SelfTimer.h"
-#include "editor/ContentLoader.h"
 #include "editor/EditorServices.h"
 #include "editor/EditorWindowController.h"
 #include "editor/export/EditorExport.h"
 #include "platform/WindowManagerRequests.h"
+#include "platform/WorkerPools.h"
 #include "recording/RecordingFiles.h"
 #include "service/InstallCount.h"
 #include "service/ReviewWindow.h"
@@ -64,13 +64,16 @@ HotKeyEscape& hotKeyEscape() {
 
 // What runs off the main thread, or waits on the network, must be over
 // before main() returns: the process's exit tears down the libraries it
-// calls (OpenSSL, FFmpeg, the image plugins) while a thread still in them
-// crashes. Each piece stops at its next step, so this takes a moment only.
+// calls (OpenSSL, FFmpeg, Tesseract, the image plugins) while a thread still
+// in them crashes. Each piece stops at its next step, so this takes a moment
+// only. The video editors and the recent captures own their workers and
+// stop them; every other pool's work, and the global pool's, is ended and
+// waited for by the pools' registry.
 void stopBackgroundWork() {
-    editor::ContentLoader::stopAll();
     videoeditor::VideoEditorWindowController::closeAll();
     delivery::RecentCaptures::shared().stopWork();
     service::abortAllExchanges();
+    platform::WorkerPools::stopAll();
 }
 
 capture::CaptureCoordinator::Services coordinatorServices() {
