@@ -2,7 +2,9 @@
 
 #include "app/ImageEncoding.h"
 #include "platform/MainThread.h"
+#include "platform/PngEncoder.h"
 #include "platform/TiffEncoder.h"
+#include "platform/WorkerPools.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,14 +27,12 @@ QString tiffType() {
 
 // The copies have workers of their own, so that work queued on the global
 // pool cannot hold an encoding back: room for two copies' PNG and TIFF side
-// by side.
+// by side. When the program quits, an encoding under way is left unfinished
+// (platform::WorkerPools): nothing is left to paste it into.
 QThreadPool& encodingWorkers() {
-    static QThreadPool* const pool = [] {
-        auto* workers = new QThreadPool;
-        workers->setMaxThreadCount(4);
-        return workers;
-    }();
-    return *pool;
+    static QThreadPool& pool =
+        platform::WorkerPools::make(QStringLiteral("Vexlin.clipboard-encoding"), 4);
+    return pool;
 }
 
 } // namespace
@@ -40,9 +40,15 @@ QThreadPool& encodingWorkers() {
 PasteboardEncoders PasteboardEncoders::standard() {
     PasteboardEncoders encoders;
     encoders.png = [](const QImage& image, double scale) {
-        return encodeImage(image, ImageFormat::png, scale);
+        platform::PngEncoder::Options options;
+        options.dotsPerMeter = dotsPerMeter(scale);
+        options.stop = &platform::WorkerPools::stopping();
+        return platform::PngEncoder::encode(image, options);
     };
-    encoders.tiff = [](const QImage& image, double scale) {
+    encoders.tiff = [](const QImage& image, double scale) -> std::optional<QByteArray> {
+        if (platform::WorkerPools::isStopping()) {
+            return std::nullopt;
+        }
         return platform::TiffEncoder::encode(image, dotsPerInch(scale));
     };
     return encoders;

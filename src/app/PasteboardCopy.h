@@ -27,6 +27,7 @@ struct PasteboardEncoders {
     Encode tiff;
 
     // PNG on every core, uncompressed TIFF; both with the scale's resolution.
+    // Once the program quits (platform::WorkerPools) they make nothing.
     static PasteboardEncoders standard();
 };
 

@@ -191,6 +191,10 @@ std::optional<QByteArray> PngEncoder::encode(const QImage& source, const Options
             try {
                 std::unique_ptr<Workspace> workspace = workspaces.take();
                 for (std::size_t i = nextStrip++; i < strips.size() && !failed; i = nextStrip++) {
+                    if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
+                        failed = true;
+                        break;
+                    }
                     const std::span<const std::uint8_t> coded =
                         coder.code(strips[i], i + 1 == strips.size(), *workspace);
                     if (coded.empty()) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <atomic>
 #include <optional>
 
 namespace platform {
@@ -44,9 +45,12 @@ public:
         // row deflater takes fewer rows where a thread's room, the rows and
         // its tables, would not fit in one 2 MiB page (at 4K: 82 rows).
         int stripBytes = 960 * 1024;
+        // When given and set, the encoding gives up within a strip (a
+        // picture no longer wanted) and makes nothing.
+        const std::atomic<bool>* stop = nullptr;
     };
 
-    // Nothing for a null image or when memory runs out.
+    // Nothing for a null image, when memory runs out or once `stop` is set.
     static std::optional<QByteArray> encode(const QImage& image, const Options& options);
     static std::optional<QByteArray> encode(const QImage& image) {
         return encode(image, Options{});

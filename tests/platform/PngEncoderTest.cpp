@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -333,4 +334,17 @@ TEST(StripJoiner, JoinsStripsInOrderWhateverOrderTheyFinishIn) {
         }
         EXPECT_EQ(at, png.size());
     }
+}
+
+TEST(PngEncoder, MakesNothingOnceToldToStop) {
+    const QImage image = screenLike(1200, 900, false);
+    std::atomic<bool> stop{false};
+    PngEncoder::Options options;
+    options.stop = &stop;
+    const std::optional<QByteArray> made = PngEncoder::encode(image, options);
+    ASSERT_TRUE(made);
+    expectSamePixels(decode(*made), image);
+
+    stop = true;
+    EXPECT_FALSE(PngEncoder::encode(image, options));
 }
