@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 // libtesseract runs its OpenMP teams on GCC's runtime (libgomp): the limit is
@@ -61,8 +62,8 @@ std::unique_ptr<TesseractEngine> TesseractEngine::create(const QString& language
     return std::unique_ptr<TesseractEngine>(new TesseractEngine(std::move(api), languages));
 }
 
-std::optional<std::vector<TextLine>> TesseractEngine::readLines(const QImage& grey,
-                                                                QString* error) {
+std::optional<std::vector<TextLine>> TesseractEngine::readLines(const QImage& grey, QString* error,
+                                                                const std::atomic<bool>* stop) {
     if (grey.format() != QImage::Format_Grayscale8 || grey.isNull()) {
         if (error) {
             //: Text capture: why recognition failed, shown to the user
@@ -77,7 +78,13 @@ std::optional<std::vector<TextLine>> TesseractEngine::readLines(const QImage& gr
     api_->SetImage(grey.constBits(), grey.width(), grey.height(), 1,
                    static_cast<int>(grey.bytesPerLine()));
     api_->SetSourceResolution(sourceResolution);
-    if (api_->Recognize(nullptr) != 0) {
+    // The engine asks its monitor before each word whether to go on.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel_this = const_cast<std::atomic<bool>*>(stop);
+    monitor.cancel = [](void* flag, int) {
+        return flag != nullptr && static_cast<const std::atomic<bool>*>(flag)->load();
+    };
+    if (api_->Recognize(&monitor) != 0 || (stop != nullptr && stop->load())) {
         api_->Clear();
         if (error) {
             //: Text capture: why recognition failed, shown to the user

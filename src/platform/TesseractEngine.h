@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,8 +38,10 @@ public:
     // Reads the text lines of an 8-bit grey image (Format_Grayscale8) in the
     // engine's reading order, each line's text without its line break; lines
     // in which nothing but blanks was read are left out. None, with a reason
-    // in `error`, when the engine fails.
-    std::optional<std::vector<TextLine>> readLines(const QImage& grey, QString* error);
+    // in `error`, when the engine fails. Once `stop` (when given) is set, the
+    // reading gives up at its next word and comes to none.
+    std::optional<std::vector<TextLine>> readLines(const QImage& grey, QString* error,
+                                                   const std::atomic<bool>* stop = nullptr);
 
     // The languages whose data the engine found next to its own.
     QStringList availableLanguages() const;

@@ -252,6 +252,24 @@ TEST_F(TextRecognitionEngineTest, ALargePageReadInBandsKeepsEveryLineInOrder) {
     EXPECT_EQ(engines.idleCount(), engines.loadedCount());
 }
 
+TEST_F(TextRecognitionEngineTest, AReadingToldToStopComesToNothing) {
+    const QImage grey = textfixtures::renderLines({"Vexlin 2026 OCR", "Quit while reading"}, 1)
+                            .convertToFormat(QImage::Format_Grayscale8);
+    QString error;
+    std::unique_ptr<platform::TesseractEngine> engine = engines.borrow(&error);
+    ASSERT_TRUE(engine) << error.toStdString();
+    std::atomic<bool> stop{false};
+    const auto read = engine->readLines(grey, &error, &stop);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->size(), 2u);
+
+    stop = true;
+    EXPECT_FALSE(engine->readLines(grey, &error, &stop));
+    // The engine reads on as before once given a picture without a stop.
+    EXPECT_TRUE(engine->readLines(grey, &error));
+    engines.giveBack(std::move(engine));
+}
+
 TEST(TextRecognitionLanguages, EnglishFirstThenInstalledDetectedLanguages) {
     EXPECT_EQ(TextRecognitionEngines::languagesToLoad({"osd", "eng"}), QStringLiteral("eng"));
     EXPECT_EQ(TextRecognitionEngines::languagesToLoad({"deu", "eng", "fra", "osd", "lat"}),

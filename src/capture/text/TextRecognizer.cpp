@@ -4,6 +4,7 @@
 #include "capture/text/TextRecognitionImage.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadPriority.h"
+#include "platform/WorkerPools.h"
 #include "platform/ZxingCodeReader.h"
 
 #include <QCoreApplication>
@@ -32,23 +33,18 @@ constexpr qsizetype pixelsPerBand = 400'000;
 // picture) count as side by side and are ordered left to right.
 constexpr qreal sameHeight = 0.02;
 
+// The program's recognitions stop at their next word when it quits, and are
+// waited for (platform::WorkerPools).
 QThreadPool& bandWorkers() {
-    // Never destroyed: a recognition may still run while the program exits.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(maximumBands);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool& pool =
+        platform::WorkerPools::make(QStringLiteral("Vexlin.text-bands"), maximumBands);
+    return pool;
 }
 
 QThreadPool& backgroundWorkers() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool& pool =
+        platform::WorkerPools::make(QStringLiteral("Vexlin.text-warm-up"), 1);
+    return pool;
 }
 
 int bandCountFor(const QImage& image) {
@@ -111,6 +107,9 @@ Performed perform(const QImage& picture, TextRecognitionEngines& engines) {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
         return Failure{emptyPictureText()};
     }
+    if (platform::WorkerPools::isStopping()) {
+        return Failure{engineFailureText()};
+    }
     const TextRecognitionImage prepared = TextRecognitionImage::prepare(picture);
     const QSize size = prepared.grey.size();
 
@@ -134,6 +133,10 @@ Performed perform(const QImage& picture, TextRecognitionEngines& engines) {
     QtConcurrent::blockingMap(&bandWorkers(), bands, [&](Band& band) {
         const int index = static_cast<int>(&band - bands.data());
         const int bottom = cuts[index + 1];
+        if (platform::WorkerPools::isStopping()) {
+            band.failure = engineFailureText();
+            return;
+        }
         auto engine = engines.borrow(&band.failure);
         if (!engine) {
             return;
@@ -143,7 +146,7 @@ Performed perform(const QImage& picture, TextRecognitionEngines& engines) {
                 ? prepared.forText
                 : prepared.forText.copy(0, band.top, prepared.forText.width(), bottom - band.top);
         QString reason;
-        band.lines = engine->readLines(image, &reason);
+        band.lines = engine->readLines(image, &reason, &platform::WorkerPools::stopping());
         if (!band.lines) {
             // The engine's own reason is for developers, not for the alert.
             band.failure = engineFailureText();

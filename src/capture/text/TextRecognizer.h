@@ -86,7 +86,8 @@ QFuture<Result> recognize(const QImage& picture, bool keepLineBreaks,
 
 // Text and codes of the picture, on the calling thread (never the main
 // thread: it takes from a tenth of a second to seconds). An engine failure
-// comes back as a Failure and nothing else is returned.
+// comes back as a Failure and nothing else is returned. Once the program
+// quits (platform::WorkerPools) it gives up at the next word, a Failure.
 Performed perform(const QImage& picture);
 Performed perform(const QImage& picture, TextRecognitionEngines& engines);
 
