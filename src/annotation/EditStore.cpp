@@ -4,6 +4,7 @@
 #include "app/ImageEncoding.h"
 #include "platform/MainThread.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkerPools.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -308,6 +310,9 @@ void EditStore::prune(const QDateTime& now) const {
     const QFileInfoList entries =
         store.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
+        if (platform::WorkerPools::isStopping()) {
+            return; // the program quits: the next start's pass goes on
+        }
         const QString name = entry.fileName();
         // Only a real folder holds a record; a symlink is judged by its age.
         const std::optional<QByteArray> json =
@@ -348,16 +353,25 @@ void EditStore::scheduleCleanup(std::chrono::milliseconds delay,
     // grant, so the pass needs no access to the save folder opened first.
     const EditStore store = *this;
     QTimer::singleShot(delay, QCoreApplication::instance(), [store, finished] {
-        QThread* worker =
-            QThread::create([store] { store.prune(QDateTime::currentDateTimeUtc()); });
-        QObject::connect(worker, &QThread::finished, QCoreApplication::instance(),
-                         [worker, finished] {
-                             worker->deleteLater();
-                             if (finished) {
-                                 finished();
-                             }
-                         });
-        worker->start(QThread::LowestPriority);
+        // One pass at a time, at the lowest priority; one the program's quit
+        // cuts short is waited for (platform::WorkerPools).
+        static QThreadPool& cleaners = []() -> QThreadPool& {
+            QThreadPool& pool =
+                platform::WorkerPools::make(QStringLiteral("Vexlin.edit-store-cleanup"), 1);
+            pool.setThreadPriority(QThread::LowestPriority);
+            return pool;
+        }();
+        cleaners.start([store, finished] {
+            store.prune(QDateTime::currentDateTimeUtc());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [finished] {
+                    if (finished) {
+                        finished();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

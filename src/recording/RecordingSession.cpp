@@ -5,6 +5,7 @@
 #include "desktop/ScreenGeometry.h"
 #include "platform/MovieReader.h"
 #include "platform/PermissionProbe.h"
+#include "platform/WorkerPools.h"
 #include "recording/GifExport.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingRecovery.h"
@@ -65,7 +66,8 @@ private:
 };
 
 // Runs `work` on a pool thread, then `done` with its result on the main
-// thread, unless `alive` has gone by then.
+// thread, unless `alive` has gone by then. The program waits for `work` when
+// it quits (platform::WorkerPools).
 template <typename Result>
 void offMainThread(std::weak_ptr<bool> alive, std::function<Result()> work,
                    std::function<void(Result)> done) {
@@ -197,11 +199,6 @@ RecordingSession::RecordingSession(const desktop::CaptureDisplay& display, const
     , date_(QDateTime::currentDateTime()) {
     startedAt_ = services_.now();
     model_->setRecordsWindowOnly(windowID_.has_value());
-    // The program ends at once; its next start delivers the movie instead.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        connect(application, &QCoreApplication::aboutToQuit, this,
-                [quitting = quitting_] { quitting->store(true); });
-    }
     if (display_.screen != nullptr && qGuiApp != nullptr) {
         connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
             // Acted on once Qt is done with the screen: ending may close
@@ -563,8 +560,9 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     auto exportGif = services_.exportGif;
     offMainThread<std::optional<WriterError>>(
         alive_,
-        [exportGif, source, gif, fps, maxWidth, quitting = quitting_] {
-            return exportGif(source, gif, fps, maxWidth, quitting.get());
+        [exportGif, source, gif, fps, maxWidth] {
+            // The program ends at once; its next start delivers the movie instead.
+            return exportGif(source, gif, fps, maxWidth, &platform::WorkerPools::stopping());
         },
         [this, movie, source, gif](std::optional<WriterError> error) {
             if (ended_) {

@@ -235,8 +235,6 @@ private:
     // recorder sees it changed and acts no more.
     std::uint64_t generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Raised as the program quits: a GIF being made is given up.
-    std::shared_ptr<std::atomic<bool>> quitting_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace recording
