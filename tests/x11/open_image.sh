@@ -25,7 +25,12 @@
 #            the libraries' clean-up. PRELOAD is the libraries that slow
 #            the exit and the reads.
 #
-#   open_image.sh CASE ROOT_PATTERN KEYBOARD_GRAB [MOMENT PRELOAD]
+#   quit_copying  Quit from the tray while the large picture, copied from its
+#            editor, is encoded for the clipboard, on one core, the exit
+#            slowed: the program ends with status 0 and no thread works on
+#            into the libraries' clean-up.
+#
+#   open_image.sh CASE ROOT_PATTERN KEYBOARD_GRAB [MOMENT|- PRELOAD]
 #
 # The rig is seeded with flows.conf (saving on).
 set -euo pipefail
@@ -110,17 +115,42 @@ with open(sys.argv[1], "wb") as out:
 PY
 }
 
-# quit_loading quits from the tray, the program's exit and its reads of the
-# large picture slowed by the libraries preloaded.
+# The editor that shows the large picture (half of it magenta), as $large.
+shows_magenta() { # window
+    import -window "$1" "$work/shown.png" 2>/dev/null || return 1
+    [ "$(convert "$work/shown.png" -alpha off -fuzz 3% -fill black +opaque '#ff00ff' \
+        -format '%[fx:mean>0.02]' info:)" = 1 ]
+}
+large=""
+large_shown() {
+    local window
+    for window in $(editors); do
+        if shows_magenta "$window"; then
+            large=$window
+            return 0
+        fi
+    done
+    return 1
+}
+
+# quit_loading and quit_copying quit from the tray, the program's exit slowed
+# by the libraries preloaded: for quit_loading its reads of the large picture
+# too; quit_copying runs on one core, as a busy machine would give it, so
+# that the copy's encoding takes its time.
 preload=()
-if [ "$case_name" = quit_loading ]; then
+case "$case_name" in
+quit_loading | quit_copying)
     make_large_png "$work/large.png"
     start_tray
     trap 'stop_app; stop_tray' EXIT
-    preload=(env "LD_PRELOAD=${5:?}" "VEXLIN_SLOW_READS=$work/large.png")
-fi
+    ;;
+esac
+case "$case_name" in
+quit_loading) preload=(env "LD_PRELOAD=${5:?}" "VEXLIN_SLOW_READS=$work/large.png") ;;
+quit_copying) preload=(taskset -c 0 env "LD_PRELOAD=${5:?}") ;;
+esac
 start_app "${preload[@]}"
-[ "$case_name" != quit_loading ] || wait_for_icon
+[ -z "${preload[*]}" ] || wait_for_icon
 capture_screen
 wait_for 100 captures_reach 1 || fail "the first capture was not written"
 wait_for 100 editors_reach 1 || fail "the first capture opened no editor"
@@ -157,22 +187,6 @@ PY
     ;;
 large)
     make_large_png "$work/large.png"
-    shows_magenta() { # window
-        import -window "$1" "$work/shown.png" 2>/dev/null || return 1
-        [ "$(convert "$work/shown.png" -alpha off -fuzz 3% -fill black +opaque '#ff00ff' \
-            -format '%[fx:mean>0.02]' info:)" = 1 ]
-    }
-    large=""
-    large_shown() {
-        local window
-        for window in $(editors); do
-            if shows_magenta "$window"; then
-                large=$window
-                return 0
-            fi
-        done
-        return 1
-    }
     before=$(editors | sort)
     open_image "$work/large.png"
     capture_screen
@@ -208,6 +222,24 @@ quit_loading)
         ;;
     *) fail "unknown moment $moment" ;;
     esac
+    from_tray_menu Up
+    expect_clean_end Quit
+    echo "passed"
+    exit 0
+    ;;
+quit_copying)
+    # Copy the large picture from its editor and quit from the tray while the
+    # clipboard's PNG of it is being encoded: the program ends with status 0
+    # and no thread works on after main() (slow_exit.c tells).
+    open_image "$work/large.png"
+    wait_for 1200 large_shown || fail "the large picture did not open in an editor"
+    echo "before the copy" | xclip -selection clipboard
+    copied() { # the program holds the clipboard: its forms are listed
+        timeout 5 xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -qx image/png
+    }
+    activate "$large" "the large picture's editor"
+    xdotool key ctrl+c
+    wait_for 300 copied || fail "Ctrl+C did not put the picture on the clipboard"
     from_tray_menu Up
     expect_clean_end Quit
     echo "passed"

@@ -4,11 +4,35 @@
 // tore down instead of being ended with the process first. Longer than the
 // slowed reading of slow_reads.c takes, so that a load left running gets to
 // what follows its reading.
+//
+// A thread that works on while the exit lingers is a fault even where it
+// happens not to crash: the process's CPU time over the linger is measured,
+// and more than a quarter of a second of it ends the process with status 70
+// (the main thread sleeps, idle threads wait without spinning). The CPU time
+// the process had when main() returned is printed to standard error.
+#include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
+static double cpuSeconds(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec / 1e9;
+}
+
 static void linger(void) {
+    const double before = cpuSeconds();
+    // For a test that compares it with the time the process had when it was
+    // told to quit.
+    fprintf(stderr, "slow_exit: main() returned after %.2f s of CPU time\n", before);
     sleep(8);
+    const double spent = cpuSeconds() - before;
+    if (spent > 0.25) {
+        fprintf(stderr, "slow_exit: threads worked %.2f s of CPU time after main() returned\n",
+                spent);
+        _exit(70);
+    }
 }
 
 // Registered before any library of the program is first used: exit handlers

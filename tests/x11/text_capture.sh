@@ -4,20 +4,29 @@
 # exactly what it shows on the clipboard, with the matching toast; white
 # alone leaves the clipboard as it was.
 #
-#   text_capture.sh CASE TEXT_TARGET [SCALE]
-#   CASE: text | text_on_desktop | qr_link | blank
+# quit_reading: a page of small text fills the screen (3840 × 2160), the
+# program's exit slowed by PRELOAD (slow_exit.c); Quit from the tray while the
+# page is being read ends the program with status 0, without waiting for the
+# reading to end.
+#
+#   text_capture.sh CASE TEXT_TARGET [SCALE [PRELOAD]]
+#   CASE: text | text_on_desktop | qr_link | blank | quit_reading
 # SCALE is the program's QT_SCALE_FACTOR (1 by default); the target's window
 # keeps its place and size in pixels.
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/x11/tray.sh
+source "$(dirname "$0")/tray.sh"
 case_name=$1
 target_program=${2:?}
 scale=${3:-1}
 
 target=""
+tray=""
 cleanup() {
     stop_app
+    [ -z "$tray" ] || stop_tray
     [ -z "$target" ] || { kill -TERM "$target" 2>/dev/null || true; wait "$target" 2>/dev/null || true; }
 }
 trap cleanup EXIT
@@ -50,6 +59,10 @@ blank)
     want_clipboard="before"
     want_toast='text toast title="No text found" detail="" symbol=text.magnifyingglass'
     ;;
+quit_reading)
+    shows=(--page 7)
+    from=(30 30) to=(3810 2130)
+    ;;
 *) fail "unknown case $case_name" ;;
 esac
 
@@ -57,7 +70,14 @@ esac
 target=$!
 wait_for 100 grep -q ready "$scratch/target.out" || fail "the target window did not come up"
 
-QT_SCALE_FACTOR=$scale start_app
+if [ "$case_name" = quit_reading ]; then
+    start_tray
+    tray=1
+    QT_SCALE_FACTOR=$scale start_app env "LD_PRELOAD=${4:?}"
+    wait_for_icon
+else
+    QT_SCALE_FACTOR=$scale start_app
+fi
 
 # Something else owns the clipboard before, so that a stale copy cannot pass.
 # xclip takes it only once it has gone to the background; a claim after the
@@ -71,6 +91,28 @@ wait_for 50 grep -q "coordinator: text step select area text" "$log" ||
 # The overlay takes the pointer from the moment it is mapped.
 wait_for 50 overlay_up || fail "no selection overlay opened"
 drag "${from[0]}" "${from[1]}" "${to[0]}" "${to[1]}"
+
+if [ "$case_name" = quit_reading ]; then
+    wait_for 300 grep -q "coordinator: text recognize" "$log" || fail "the page is not being read"
+    ! grep -q "coordinator: text output" "$log" || fail "the page was read before Quit"
+    from_tray_menu Up
+    # The CPU time of the process (user and system, all threads) once Quit
+    # was chosen, against what it had when main() returned (slow_exit.c
+    # prints it): a reading left to run, its engines busy to the end of the
+    # page, took 21 s of CPU time more; one told to stop, 2.7 s (the engines
+    # work on until the menu's choice reaches the program, the codes' search
+    # ends its pass, the program's windows and libraries are let go).
+    at_quit=$(awk '{ print ($14 + $15) / '"$(getconf CLK_TCK)"' }' "/proc/$pid/stat")
+    expect_clean_end Quit
+    at_end=$(sed -n 's/.*slow_exit: main() returned after \([0-9.]*\) s of CPU time.*/\1/p' "$log")
+    [ -n "$at_end" ] || fail "the program's exit did not say its CPU time"
+    after=$(awk -v a="$at_quit" -v b="$at_end" 'BEGIN { print b - a }')
+    awk -v after="$after" 'BEGIN { exit !(after < 8) }' ||
+        fail "the program worked $after s of CPU time after Quit: the reading went on"
+    ! grep -q "coordinator: text output" "$log" || fail "the page was read to its end after Quit"
+    echo "ok: $case_name"
+    exit 0
+fi
 
 wait_for 300 grep -q "coordinator: text toast title=\"[^R]" "$log" ||
     fail "no result toast"
