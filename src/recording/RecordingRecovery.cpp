@@ -1,6 +1,7 @@
 #include "recording/RecordingRecovery.h"
 
 #include "platform/MovieRepair.h"
+#include "platform/WorkerPools.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,9 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
         }
     }
     for (const QFileInfo& info : hidden) {
+        if (platform::WorkerPools::isStopping()) {
+            break; // the program quits: what is left waits for its next start
+        }
         const QString name = info.fileName();
         if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(partSuffix) ||
             info.lastModified() >= before) {

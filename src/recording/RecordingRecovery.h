@@ -26,7 +26,9 @@ QString gifSourcePathFor(const QString& movie);
 // recovered as it is. A working movie without a whole fragment, and
 // half-written copies of a finish that was cut off, are removed: nothing
 // unplayable stays. Files written after `before` (a recording of this run,
-// started meanwhile) are left alone. Blocking: off the main thread.
+// started meanwhile) are left alone. Once the program quits
+// (platform::WorkerPools) the working movies not yet begun are left for its
+// next start. Blocking: off the main thread.
 std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
                                                         const QDateTime& before);
 
