@@ -1,6 +1,6 @@
 // The start of a screen recording as a user meets it: a recording session
-// with the program's own services (the sound opened while it is set up, the
-// movie during a countdown, the real recorder and movie writer) on the test
+// with the program's own services (the sound and the movie opened while it is
+// set up, the real recorder and movie writer) on the test
 // rig's X server, started with or without a countdown and stopped a few
 // seconds later. While it starts, a timer on the main thread every 5 ms
 // measures the longest time that thread did not answer. Right after the
