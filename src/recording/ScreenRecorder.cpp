@@ -239,7 +239,9 @@ public:
             opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !sink;
         return !failed && size == this->size && options.fps == fps &&
                options.bitsPerPixel == bitsPerPixel && options.systemAudio == systemAsked &&
-               options.microphone == microphoneAsked && QDir(directory) == QDir(this->directory) &&
+               options.microphone == microphoneAsked &&
+               // By name: asked on the main thread, which reads no disk.
+               QDir::cleanPath(directory) == QDir::cleanPath(this->directory) &&
                withSound == (serving != nullptr) && sound.lock() == serving;
     }
 
