@@ -1,6 +1,6 @@
 // The start of a screen recording as a user meets it: a recording session
-// with the program's own services (the sound opened while it is set up, the
-// movie during a countdown, the real recorder and movie writer) on the test
+// with the program's own services (the sound and the movie opened while it is
+// set up, the real recorder and movie writer) on the test
 // rig's X server, started with or without a countdown and stopped a few
 // seconds later. While it starts, a timer on the main thread every 5 ms
 // measures the longest time that thread did not answer. Right after the
@@ -8,9 +8,9 @@
 // pulse must be in the movie's first second. Printed: the main thread's
 // longest stall from the session's setup to a second into the recording, the
 // movie's length against the time between the start and the stop, and the
-// frames of its first second (against the frame rate) with or without the
-// pulse. Run it beside busy loops to see a busy machine
-// (bench/recording_start.sh does both).
+// frames of its first second (against the frame rate and the frames a
+// second of the rest of the movie) with or without the pulse. Run it beside
+// busy loops to see a busy machine (bench/recording_start.sh does both).
 //
 //   recording_start [COUNTDOWN] [SECONDS] [FPS]   (default 0 4 60)
 //   recording_start --pulse                       the pulse window, driven by
@@ -112,26 +112,43 @@ private:
 struct FirstSecond {
     int frames = 0;
     bool pulse = false;
+    // Frames a second over the rest of the movie, from its second second on.
+    double restPerSecond = 0;
 };
 
-// The frames of a movie's first second, and whether one of them is mostly
-// white.
-FirstSecond firstSecond(const QString& movie) {
+// The frames of a movie's first second, whether one of them is mostly white,
+// and the frames a second of the rest of the movie (`length` long), to
+// which the first second compares fairly: a busy machine thins the ticks all
+// along.
+FirstSecond firstSecond(const QString& movie, double length) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-i", movie, "-t", "1", "-vf", "scale=4:4,format=gray",
-                  "-fps_mode", "passthrough", "-f", "rawvideo", "-"});
+                 {"-v", "error", "-i", movie, "-vf", "scale=4:4,format=gray", "-fps_mode",
+                  "passthrough", "-f", "rawvideo", "-"});
+    QProcess times;
+    times.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
+                 "csv=p=0", movie});
     ffmpeg.waitForFinished(60000);
+    times.waitForFinished(60000);
     const QByteArray pixels = ffmpeg.readAllStandardOutput();
+    const QList<QByteArray> stamps = times.readAllStandardOutput().split('\n');
     FirstSecond first;
-    first.frames = int(pixels.size() / 16);
-    for (int frame = 0; frame < first.frames; ++frame) {
+    int rest = 0;
+    const int frames = int(std::min<qsizetype>(pixels.size() / 16, stamps.size()));
+    for (int frame = 0; frame < frames; ++frame) {
+        if (stamps[frame].trimmed().toDouble() >= 1.0) {
+            ++rest;
+            continue;
+        }
+        ++first.frames;
         int sum = 0;
         for (int i = 0; i < 16; ++i) {
             sum += quint8(pixels[frame * 16 + i]);
         }
         first.pulse = first.pulse || sum / 16 > 200;
     }
+    first.restPerSecond = length > 1 ? rest / (length - 1) : 0;
     return first;
 }
 
@@ -228,12 +245,12 @@ int main(int argc, char** argv) {
     }
     const QString movie = delivered->url.toLocalFile();
     const double length = movieLength(movie);
-    const FirstSecond first = firstSecond(movie);
+    const FirstSecond first = firstSecond(movie, length);
     std::printf("%dx%d at %d fps, countdown %d s: main thread's longest stall %.0f ms; movie "
                 "%.3f s of %.3f s between start and stop (%+.3f s); first second %d of %d "
-                "frames, pulse %s\n",
+                "frames (the rest %.1f a second), pulse %s\n",
                 region.width(), region.height(), fps, countdown, stall, length,
                 stoppedAt - startedAt, length - (stoppedAt - startedAt), first.frames, fps,
-                first.pulse ? "in it" : "MISSING");
+                first.restPerSecond, first.pulse ? "in it" : "MISSING");
     return 0;
 }

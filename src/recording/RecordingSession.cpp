@@ -33,6 +33,9 @@ namespace {
 
 constexpr int countdownIntervalMs = 1000;
 constexpr int tickerIntervalMs = 250;
+// How long what the movie depends on stays unchanged before a movie is
+// opened ahead for it again.
+constexpr int moviePreparationDelayMs = 300;
 // Smaller window moves than this leave the region as it was.
 constexpr int minimumFollowedSide = 16;
 
@@ -130,15 +133,20 @@ RecordingSession::Services RecordingSession::Services::system() {
             *prepared = ScreenRecorder::prepareSound(systemAudio, microphone);
         }
     };
-    // The movie opened during the countdown, its encoder warming up.
+    // The movie opened while the recording is set up and counted down, its
+    // encoder warming up; one that is still what is asked for is kept.
     auto movie = std::make_shared<std::shared_ptr<ScreenRecorder::PreparedMovie>>();
     services.prepareMovie = [prepared, movie](const QRect& region,
                                               const std::optional<RecordingOptions>& options,
                                               const QString& folder) {
+        const SinkFactory sinks = SinkFactory::movieWriter();
+        if (options && *movie &&
+            ScreenRecorder::serves(**movie, QRectF(region), *options, sinks, folder, *prepared))
+            return;
         movie->reset();
         if (options)
-            *movie = ScreenRecorder::prepareMovie(QRectF(region), *options,
-                                                  SinkFactory::movieWriter(), folder, *prepared);
+            *movie =
+                ScreenRecorder::prepareMovie(QRectF(region), *options, sinks, folder, *prepared);
     };
     // The screen's reading opened while the recording is set up.
     auto screen = std::make_shared<std::shared_ptr<ScreenRecorder::PreparedScreen>>();
@@ -323,6 +331,49 @@ void RecordingSession::present() {
         options.filter = currentFilter();
         services_.prepareScreen(display_, region_, options);
     }
+    // The movie and its encoder too, so that Record without a countdown
+    // finds them ready rather than holding its first pictures while they
+    // open; again once what they depend on has changed (the region moves
+    // with a followed window, in layoutForRegion).
+    moviePreparation_ = new QTimer(this);
+    moviePreparation_->setSingleShot(true);
+    moviePreparation_->setInterval(moviePreparationDelayMs);
+    connect(moviePreparation_, &QTimer::timeout, this, &RecordingSession::prepareMovie);
+    for (auto changed :
+         {&RecordingSessionModel::systemAudioChanged, &RecordingSessionModel::microphoneChanged}) {
+        connect(model_.get(), changed, this, &RecordingSession::movieDependencyChanged);
+    }
+    connect(model_.get(), &RecordingSessionModel::formatChanged, this,
+            &RecordingSession::movieDependencyChanged);
+    app::Preferences* preferences = services_.preferences;
+    connect(preferences, &app::Preferences::recordingFPSChanged, this,
+            &RecordingSession::movieDependencyChanged);
+    connect(preferences, &app::Preferences::gifFPSChanged, this,
+            &RecordingSession::movieDependencyChanged);
+    connect(preferences, &app::Preferences::recordingQualityChanged, this,
+            &RecordingSession::movieDependencyChanged);
+    connect(preferences, &app::Preferences::recordingRetinaChanged, this,
+            &RecordingSession::movieDependencyChanged);
+    prepareMovie();
+}
+
+void RecordingSession::movieDependencyChanged() {
+    const SessionPhase phase = model_->phase();
+    if (ended_ || !moviePreparation_ ||
+        !(phase.is(SessionPhase::Kind::setup) || phase.is(SessionPhase::Kind::countdown)))
+        return;
+    moviePreparation_->start();
+}
+
+void RecordingSession::prepareMovie() {
+    if (moviePreparation_)
+        moviePreparation_->stop();
+    const SessionPhase phase = model_->phase();
+    if (ended_ || !services_.prepareMovie ||
+        !(phase.is(SessionPhase::Kind::setup) || phase.is(SessionPhase::Kind::countdown)))
+        return;
+    moviePrepared_ = true;
+    services_.prepareMovie(region_, currentOptions(), services_.recordingsFolder);
 }
 
 void RecordingSession::prepareSound() {
@@ -347,9 +398,11 @@ void RecordingSession::start() {
         countdownTimer_->setInterval(countdownIntervalMs);
         connect(countdownTimer_, &QTimer::timeout, this, &RecordingSession::countdownTick);
         countdownTimer_->start();
-        // The movie's encoder sets itself up while the seconds are counted.
-        if (services_.prepareMovie)
-            services_.prepareMovie(region_, currentOptions(), services_.recordingsFolder);
+        // The movie opened during the setup is taken as it is; one whose
+        // options changed a moment ago opens now, its encoder setting itself
+        // up while the seconds are counted.
+        if (!moviePrepared_ || (moviePreparation_ && moviePreparation_->isActive()))
+            prepareMovie();
         return;
     }
     startRecording();
@@ -379,6 +432,9 @@ RecordingOptions RecordingSession::currentOptions() const {
 
 void RecordingSession::startRecording() {
     releaseEscape();
+    // A change still settling: the recorder opens the movie it needs.
+    if (moviePreparation_)
+        moviePreparation_->stop();
     RecordingOptions options = currentOptions();
     model_->setPhase(SessionPhase::recording());
     if (windows_)
@@ -668,6 +724,8 @@ void RecordingSession::tearDown(const std::optional<app::Recording>& recording) 
     ticker_ = nullptr;
     delete countdownTimer_;
     countdownTimer_ = nullptr;
+    delete moviePreparation_;
+    moviePreparation_ = nullptr;
     stopFollowing();
     if (services_.prepareSound)
         services_.prepareSound(false, false);
@@ -752,6 +810,7 @@ void RecordingSession::layoutForRegion(const QRectF& windowFrame) {
     if (windows_)
         windows_->regionMoved(region_);
     updateStreamRegion();
+    movieDependencyChanged();
 }
 
 void RecordingSession::recordedWindowClosed() {

@@ -94,8 +94,9 @@ public:
         // Both false lets them go.
         std::function<void(bool systemAudio, bool microphone)> prepareSound;
         // Opens the movie of a recording of `region` with these options into
-        // `folder` ahead of it, during its countdown, for makeRecorder to
-        // take. Nothing lets it go.
+        // `folder` ahead of it, while it is set up and counted down, for
+        // makeRecorder to take; one opened before that is still what is
+        // asked for is kept, another is let go of. Nothing lets it go.
         std::function<void(const QRect& region, const std::optional<RecordingOptions>& options,
                            const QString& folder)>
             prepareMovie;
@@ -193,6 +194,10 @@ private:
     void finish(const QString& error);
     void recorderFailed(const QString& message);
     void prepareSound();
+    // Opens the movie ahead with the options of this moment, or again
+    // shortly after what it depends on has changed.
+    void prepareMovie();
+    void movieDependencyChanged();
     void tearDown(const std::optional<app::Recording>& recording);
     // What is recorded is gone: the session stops with the first toast while
     // recording, and is discarded with the second before.
@@ -212,6 +217,11 @@ private:
     std::unique_ptr<WindowFollower> follower_;
     QTimer* ticker_ = nullptr;
     QTimer* countdownTimer_ = nullptr;
+    // Runs once changes to what the movie opened ahead depends on have
+    // settled: dragging a window or flipping options opens one encoder, not
+    // one for each step.
+    QTimer* moviePreparation_ = nullptr;
+    bool moviePrepared_ = false;
     std::optional<int> escape_;
     std::optional<QRect> streamRegion_;
     QSize recordedSize_;

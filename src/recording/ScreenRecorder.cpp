@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <future>
@@ -229,10 +230,31 @@ public:
                QDir(directory) == QDir(this->directory);
     }
 
+    // Whether it is the movie prepareMovie() would open now for this size,
+    // these options, that directory and that sound, and has not failed to
+    // open: then it is kept rather than opened again.
+    bool isOpeningFor(QSize size, const RecordingOptions& options, const QString& directory,
+                      const std::shared_ptr<PreparedSound>& serving) const {
+        const bool failed =
+            opened.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !sink;
+        return !failed && size == this->size && options.fps == fps &&
+               options.bitsPerPixel == bitsPerPixel && options.systemAudio == systemAsked &&
+               options.microphone == microphoneAsked &&
+               // By name: asked on the main thread, which reads no disk.
+               QDir::cleanPath(directory) == QDir::cleanPath(this->directory) &&
+               withSound == (serving != nullptr) && sound.lock() == serving;
+    }
+
     QSize size;
     int fps = 0;
     double bitsPerPixel = 0;
     QString directory;
+    bool systemAsked = false;
+    bool microphoneAsked = false;
+    // The sound being opened that its tracks follow, when there was one: new
+    // devices may open other tracks. Not kept open by the movie.
+    std::weak_ptr<PreparedSound> sound;
+    bool withSound = false;
     // Ready once the members below are set; nothing below is read before.
     std::shared_future<void> opened;
     std::vector<AudioTrack> tracks;
@@ -304,6 +326,15 @@ std::vector<AudioTrack> movieTracks(bool systemAudio, bool microphone) {
         tracks.push_back(AudioTrack::microphone);
     }
     return tracks;
+}
+
+// `sound` when it is being opened for what these options ask.
+std::shared_ptr<ScreenRecorder::PreparedSound>
+servingSound(const std::shared_ptr<ScreenRecorder::PreparedSound>& sound,
+             const RecordingOptions& options) {
+    return sound && ScreenRecorder::serves(*sound, options.systemAudio, options.microphone)
+               ? sound
+               : nullptr;
 }
 
 QString movieDirectory(const QString& folder) {
@@ -395,6 +426,14 @@ ScreenRecorder::prepareScreen(const desktop::CaptureDisplay& display, const QRec
     return screen;
 }
 
+bool ScreenRecorder::serves(const PreparedMovie& movie, const QRectF& region,
+                            const RecordingOptions& options, const SinkFactory& sinks,
+                            const QString& folder, const std::shared_ptr<PreparedSound>& sound) {
+    return movie.isOpeningFor(
+        sinks.fittingSize(options.scale * region.width(), options.scale * region.height()), options,
+        movieDirectory(folder), servingSound(sound, options));
+}
+
 std::shared_ptr<ScreenRecorder::PreparedMovie>
 ScreenRecorder::prepareMovie(const QRectF& region, const RecordingOptions& options,
                              const SinkFactory& sinks, const QString& folder,
@@ -405,10 +444,13 @@ ScreenRecorder::prepareMovie(const QRectF& region, const RecordingOptions& optio
     movie->fps = options.fps;
     movie->bitsPerPixel = options.bitsPerPixel;
     movie->directory = movieDirectory(folder);
+    movie->systemAsked = options.systemAudio;
+    movie->microphoneAsked = options.microphone;
     // The tracks the recorder will have: those of the devices being opened
     // for it.
-    const std::shared_ptr<PreparedSound> serving =
-        sound && sound->serves(options.systemAudio, options.microphone) ? sound : nullptr;
+    const std::shared_ptr<PreparedSound> serving = servingSound(sound, options);
+    movie->sound = serving;
+    movie->withSound = serving != nullptr;
     auto opening = std::make_shared<std::promise<void>>();
     movie->opened = opening->get_future().share();
     // Opening the file and the encoder takes a while (at 4K a good part of a

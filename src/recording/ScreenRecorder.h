@@ -75,12 +75,13 @@ public:
     prepareScreen(const desktop::CaptureDisplay& display, const QRectF& region,
                   const RecordingOptions& options,
                   const SinkFactory& sinks = SinkFactory::movieWriter());
-    // Opens the movie of a recording ahead of it, during its countdown, on a
-    // thread of its own, and lets its encoder set itself up there: an
-    // encoder's first pictures are slow while it makes its buffers (a 4K
-    // movie's first second), and the recording would lose its first ticks to
-    // that. When it cannot be opened make() opens another and says why. Until
-    // a recorder takes it, letting go of it removes its file.
+    // Opens the movie of a recording ahead of it, while the user sets it up
+    // or it is counted down, on a thread of its own, and lets its encoder set
+    // itself up there: an encoder's first pictures are slow while it makes
+    // its buffers (a 4K movie's first second), and the recording would lose
+    // its first ticks to that. When it cannot be opened make() opens another
+    // and says why. Until a recorder takes it, letting go of it removes its
+    // file.
     static std::shared_ptr<PreparedMovie>
     prepareMovie(const QRectF& region, const RecordingOptions& options,
                  const SinkFactory& sinks = SinkFactory::movieWriter(), const QString& folder = {},
@@ -96,6 +97,13 @@ public:
     static bool isReady(const PreparedScreen& screen);
     // Whether `sound` opened what these choices ask for and it still flows.
     static bool serves(const PreparedSound& sound, bool systemAudio, bool microphone);
+    // Whether `movie` is what prepareMovie() with these arguments would open
+    // now (the same size, frame rate, quality, folder and sound) and has not
+    // failed to open: it can be kept rather than opened once more. Never
+    // waits for it.
+    static bool serves(const PreparedMovie& movie, const QRectF& region,
+                       const RecordingOptions& options, const SinkFactory& sinks,
+                       const QString& folder, const std::shared_ptr<PreparedSound>& sound);
     // A recorder neither stopped nor finished is stopped.
     ~ScreenRecorder();
     ScreenRecorder(const ScreenRecorder&) = delete;

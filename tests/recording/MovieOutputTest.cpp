@@ -764,6 +764,41 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
     }
 }
 
+// A movie is opened and its encoder warmed up while a recording is set up;
+// killed then, the program leaves its working movie with an index and no
+// picture. The next start delivers nothing of it and removes it, quietly.
+TEST(MovieOutput, AMovieOpenedAheadAndCutOffBeforeItsFirstPictureIsRemovedAtTheNextStart) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("ahead.mp4"));
+    auto writer = make(path, {1280, 720}, 30, std::nullopt, {Source::system});
+    ASSERT_TRUE(writer);
+    writer->warmUp();
+    ASSERT_TRUE(testsupport::waitFor(60000, [&] { return !writer->videoBacklog().warmingUp; }));
+    const QByteArray left = testsupport::readAll(platform::workingPathFor(path));
+    writer->cancel();
+    writer->queue().sync([] {});
+    writer.reset();
+    EXPECT_EQ(entries(dir.path()), QStringList());
+    // What a crash leaves: the movie's start, its index without a fragment.
+    ASSERT_FALSE(left.isEmpty());
+    const QString copy = dir.file(QStringLiteral("copy.mp4"));
+    testsupport::writeAll(copy, left);
+    EXPECT_EQ(boxes(copy), (QStringList{"ftyp", "moov"}));
+    QFile::remove(copy);
+
+    testsupport::TempDir folder;
+    const QString part = folder.file(QStringLiteral(".ahead.mp4.part"));
+    testsupport::writeAll(part, left);
+    QFile file(part);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                     QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_TRUE(recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime())
+                    .empty());
+    EXPECT_EQ(entries(folder.path()), QStringList());
+}
+
 TEST(MovieOutput, AFullDiskEndsTheRecordingAndKeepsWhatWasWritten) {
     testsupport::TempDir dir;
     std::optional<testsupport::ScratchMount> mount =

@@ -171,11 +171,7 @@ protected:
         s.now = [this] { return clock; };
         s.prepareMovie = [this](const QRect& region, const std::optional<RecordingOptions>& options,
                                 const QString& into) {
-            movies.append(options ? QStringLiteral("%1x%2 at %3 fps into %4")
-                                        .arg(region.width())
-                                        .arg(region.height())
-                                        .arg(options->fps)
-                                        .arg(into)
+            movies.append(options ? movie(region.size(), *options, into)
                                   : QStringLiteral("let go"));
         };
         s.prepareScreen = [this](const desktop::CaptureDisplay& on, const QRect& region,
@@ -192,6 +188,27 @@ protected:
                                                         microphone ? "microphone" : "-"));
         };
         return s;
+    }
+
+    // A movie asked to be opened ahead, as the fake services note it.
+    static QString movie(QSize region, const RecordingOptions& options, const QString& into) {
+        return QStringLiteral("%1x%2 ×%3 at %4 fps, %5 bits a pixel, sound %6 %7, into %8")
+            .arg(region.width())
+            .arg(region.height())
+            .arg(options.scale)
+            .arg(options.fps)
+            .arg(options.bitsPerPixel)
+            .arg(options.systemAudio ? "system" : "-", options.microphone ? "microphone" : "-",
+                 into);
+    }
+    QString movie(QSize region, int fps, double scale = 2, double bitsPerPixel = 0.1,
+                  bool microphone = false) const {
+        RecordingOptions options;
+        options.fps = fps;
+        options.scale = scale;
+        options.bitsPerPixel = bitsPerPixel;
+        options.microphone = microphone;
+        return movie(region, options, folder());
     }
 
     std::unique_ptr<RecordingSession> make(std::optional<std::uint32_t> window = std::nullopt,
@@ -865,33 +882,102 @@ TEST_F(RecordingSessionTest, SoundDevicesOpenAheadWhileTheRecordingIsSetUp) {
     EXPECT_EQ(prepared.last(), "- -");
 }
 
-TEST_F(RecordingSessionTest, TheMovieOpensAheadDuringACountdownOnly) {
-    // With a countdown the movie is opened while it runs, for the recorder
-    // to take; without one nothing may hold up the first picture. The end
-    // lets go of one not taken.
-    for (const int countdown : {2, 0}) {
-        SCOPED_TRACE(countdown);
+TEST_F(RecordingSessionTest, TheMovieOpensAheadAsTheRecordingIsShown) {
+    // The movie and its encoder open with the bar, so that Record finds them
+    // ready with a countdown or without; the countdown takes the one opened
+    // then. An end lets go of one no recorder took.
+    enum class End { recorded, escaped };
+    const struct {
+        const char* what;
+        int countdown;
+        End end;
+    } cases[] = {{"after a countdown", 2, End::recorded},
+                 {"without a countdown", 0, End::recorded},
+                 {"escaped in the setup", 0, End::escaped}};
+    preferences.setRecordingFPS(30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         movies.clear();
         recorders.made = 0;
-        preferences.setRecordingCountdown(countdown);
+        preferences.setRecordingCountdown(c.countdown);
         auto session = make();
-        session->start();
-        const QStringList during = movies;
-        EXPECT_EQ(recorders.made, 0);
-        waitForRecorder(*session, 4000);
-        if (countdown > 0) {
-            // What the recorder is then asked for.
-            EXPECT_EQ(during, QStringList{QStringLiteral("640x400 at %1 fps into %2")
-                                              .arg(startedWith.back().fps)
-                                              .arg(folder())});
-        } else {
-            EXPECT_EQ(during, QStringList());
+        const QStringList opened{movie(QSize(640, 400), 30)};
+        EXPECT_EQ(movies, opened) << "not opened as the bar shows";
+        if (c.end == End::escaped) {
+            escape.press();
+            EXPECT_EQ(completions, 1);
+            EXPECT_EQ(movies, (QStringList{opened.first(), "let go"}));
+            completions = 0;
+            continue;
         }
+        session->start();
+        EXPECT_EQ(movies, opened) << "the countdown opened another";
+        waitForRecorder(*session, 4000);
+        EXPECT_EQ(movies, opened);
         session->stop();
         waitForEnd(*session);
-        EXPECT_EQ(movies.size(), during.size() + 1);
-        EXPECT_EQ(movies.last(), "let go");
+        EXPECT_EQ(movies, (QStringList{opened.first(), "let go"}));
+        completions = 0;
     }
+}
+
+TEST_F(RecordingSessionTest, WhatTheMovieDependsOnChangingOpensItAgainOnceTheChangesSettle) {
+    // Options flipped one after another open one movie with them all, a
+    // moment after the last; a change still settling when the countdown
+    // starts opens it at once; nothing changes it while recording, and an
+    // end lets a pending one go.
+    preferences.setRecordingFPS(30);
+    preferences.setRecordingCountdown(2);
+    auto session = make();
+    ASSERT_EQ(movies.size(), 1);
+    preferences.setRecordingFPS(60);
+    session->model().setMicrophone(true);
+    preferences.setRecordingQuality(app::RecordingQuality::standard);
+    session->model().setFormat(Recording::Format::gif);
+    session->model().setFormat(Recording::Format::video);
+    preferences.setRecordingRetina(false);
+    EXPECT_EQ(movies.size(), 1) << "opened before the changes settled";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movies.size() > 1; }, 3000));
+    EXPECT_EQ(movies.last(), movie(QSize(640, 400), 60, 1, 0.05, true));
+    QTest::qWait(1000);
+    EXPECT_EQ(movies.size(), 2) << movies.join('\n').toStdString();
+
+    // A GIF's own frame rate, without sound.
+    preferences.setGifFPS(20);
+    session->model().setFormat(Recording::Format::gif);
+    session->start();
+    ASSERT_EQ(movies.size(), 3) << "the countdown did not open the movie of the last change";
+    EXPECT_EQ(movies.last(), movie(QSize(640, 400), 20, 1, 0.05, false));
+    waitForRecorder(*session, 4000);
+    preferences.setRecordingFPS(30);
+    session->model().setFormat(Recording::Format::video);
+    QTest::qWait(600);
+    EXPECT_EQ(movies.size(), 3) << "opened again while recording";
+    session->discard();
+    EXPECT_EQ(movies.last(), "let go");
+
+    // Escape with a change settling: nothing opens afterwards.
+    movies.clear();
+    auto escaped = make();
+    preferences.setRecordingFPS(60);
+    escape.press();
+    ASSERT_TRUE(escaped->hasEnded());
+    QTest::qWait(600);
+    // The microphone chosen above is the setting now.
+    EXPECT_EQ(movies, (QStringList{movie(QSize(640, 400), 30, 1, 0.05, true), "let go"}));
+}
+
+TEST_F(RecordingSessionTest, AFollowedWindowThatMovesOpensTheMovieAgainForItsNewSize) {
+    auto session = make(std::uint32_t(5), QRect(0, 0, 400, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !movies.isEmpty(); }, 1000));
+    const QString first = movies.first();
+    // Dragged: one movie, of where it ends.
+    session->layoutForRegion(QRectF(100, 100, 500, 300));
+    session->layoutForRegion(QRectF(120, 100, 520, 320));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movies.size() > 1; }, 3000));
+    QTest::qWait(600);
+    EXPECT_EQ(movies, (QStringList{first, movie(QSize(520, 320), 30)}));
+    session->discard();
 }
 
 TEST_F(RecordingSessionTest, TheScreenOpensAheadOnceWhileTheRecordingIsSetUp) {

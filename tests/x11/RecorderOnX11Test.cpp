@@ -727,6 +727,65 @@ TEST_F(RecorderOnX11, ThePicturesOfTheFirstSecondAreThereBesideBusyLoops) {
     EXPECT_TRUE(pulsed) << "the window shown at the start is not in the first second";
 }
 
+// A movie opened while the recording is set up is kept for a later ask only
+// when it is what that ask would open: the same size, frame rate, quality,
+// folder and sound devices; a moved area of the same size keeps it.
+TEST_F(RecorderOnX11, AMovieOpenedAheadIsKeptOnlyForWhatItWasOpenedFor) {
+    RecordingOptions options;
+    options.fps = 30;
+    options.systemAudio = true;
+    const SinkFactory factory = sinks.factory();
+    const std::shared_ptr<ScreenRecorder::PreparedSound> sound =
+        ScreenRecorder::prepareSound(true, false);
+    const std::shared_ptr<ScreenRecorder::PreparedMovie> movie =
+        ScreenRecorder::prepareMovie(kRegion, options, factory, folder.path(), sound);
+    QTemporaryDir otherFolder;
+    struct Ask {
+        QRectF region = kRegion;
+        RecordingOptions options;
+        QString folder;
+        std::shared_ptr<ScreenRecorder::PreparedSound> sound;
+    };
+    const Ask same{kRegion, options, folder.path(), sound};
+    const struct {
+        const char* what;
+        std::function<void(Ask&)> change;
+        bool kept;
+    } cases[] = {
+        {"the same", [](Ask&) {}, true},
+        {"moved", [](Ask& a) { a.region.translate(40, 30); }, true},
+        {"another size", [](Ask& a) { a.region.setWidth(a.region.width() + 2); }, false},
+        {"another scale", [](Ask& a) { a.options.scale = 2; }, false},
+        {"another frame rate", [](Ask& a) { a.options.fps = 60; }, false},
+        {"another quality", [](Ask& a) { a.options.bitsPerPixel = 0.05; }, false},
+        {"another folder", [&](Ask& a) { a.folder = otherFolder.path(); }, false},
+        {"the microphone too", [](Ask& a) { a.options.microphone = true; }, false},
+        {"the sound opened anew",
+         [](Ask& a) { a.sound = ScreenRecorder::prepareSound(true, false); }, false},
+        {"no sound opened", [](Ask& a) { a.sound = nullptr; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ask ask = same;
+        c.change(ask);
+        EXPECT_EQ(
+            ScreenRecorder::serves(*movie, ask.region, ask.options, factory, ask.folder, ask.sound),
+            c.kept);
+    }
+
+    // One that could not be opened is never kept, once that is known.
+    SinkFactory failing = factory;
+    failing.make = [](const QString&, QSize, int, double, const std::vector<AudioTrack>&)
+        -> std::variant<std::unique_ptr<RecordingSink>, WriterError> {
+        return WriterError::failed(QStringLiteral("No room."));
+    };
+    const std::shared_ptr<ScreenRecorder::PreparedMovie> failed =
+        ScreenRecorder::prepareMovie(kRegion, options, failing, folder.path(), sound);
+    EXPECT_TRUE(waitFor(30000, [&] {
+        return !ScreenRecorder::serves(*failed, kRegion, options, failing, folder.path(), sound);
+    }));
+}
+
 TEST_F(RecorderOnX11, MakeRefusesAndCleansUp) {
     RecordingOptions options;
     // No such display, no such window: nothing is made.

@@ -1155,6 +1155,10 @@ escape)
     session_says() { [ -n "$(held_in_setup)" ]; }
     wait_for 20 session_says || fail "the session does not hold Escape"
     [ "$(held_in_setup | tail -n 1)" = "held=true" ] || fail "Escape could not be held in setup"
+    # The movie opens with the bar, for Record to find it ready without a
+    # countdown; Escape must take it away.
+    opened_ahead() { [ -n "$(find "$recordings" -maxdepth 1 -name '.*.mp4.part')" ]; }
+    wait_for 100 opened_ahead || fail "no movie is opened in setup: $(ls -A "$recordings" 2>/dev/null)"
     status=0
     "$probe" none Escape >/dev/null || status=$?
     [ "$status" = 3 ] || fail "Escape is not held in setup"
@@ -1172,7 +1176,9 @@ escape)
     "$probe" none Escape >/dev/null || fail "Escape is still held after the session"
     # The session has ended: nothing can come later.
     [ -z "$(files)" ] || fail "Escape wrote a file: $(files)"
-    [ -z "$(ls -A "$recordings" 2>/dev/null)" ] || fail "Escape left a working file: $(ls -A "$recordings")"
+    # The movie opened ahead is removed away from the main thread.
+    emptied() { [ -z "$(ls -A "$recordings" 2>/dev/null)" ]; }
+    wait_for 100 emptied || fail "Escape left a working file: $(ls -A "$recordings")"
     no_failure_traced
     ;;
 unwritable)
@@ -1350,7 +1356,9 @@ window_closed_countdown)
     ! traced "recording phase=countdown(2)" || fail "the countdown went on after the end"
     ! traced "recording phase=recording" || fail "a recording started after the end"
     [ -z "$(files)" ] || fail "something was delivered: $(files)"
-    [ -z "$(working)" ] || fail "a working movie was left: $(working)"
+    # The movie opened ahead is removed away from the main thread.
+    none_working() { [ -z "$(working)" ]; }
+    wait_for 100 none_working || fail "a working movie was left: $(working)"
     no_failure_traced
     ;;
 window_closed_recording)
