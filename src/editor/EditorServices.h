@@ -43,8 +43,10 @@ struct EditorServices {
 
     // The system beep, for a file that cannot be opened.
     std::function<void()> beep;
-    // Opens a file with the desktop's default program; false when none did.
-    std::function<bool(const QString& path)> openWithDefaultApp;
+    // Opens a file with the desktop's default program without waiting;
+    // `done` runs later on the main thread, with false when none did.
+    std::function<void(const QString& path, std::function<void(bool opened)> done)>
+        openWithDefaultApp;
     // Opens a video of the recent strip in the video editor, at the scale of
     // the editor window it was chosen in. Empty: videos cannot be opened
     // here yet, and choosing one beeps.

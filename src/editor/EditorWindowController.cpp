@@ -425,13 +425,23 @@ void EditorWindowController::openRecent(const app::RecentFile& file) {
             beep();
         }
         return;
-    case app::RecentFile::Kind::gif:
-        if (!services().openWithDefaultApp || !services().openWithDefaultApp(file.path)) {
-            // Where no program shows GIFs the user learns why nothing opened.
-            app::FilePanels::current().showError(window_,
-                                                 app::FileError::cannotOpenFile(file.path));
+    case app::RecentFile::Kind::gif: {
+        // Where no program shows GIFs the user learns why nothing opened.
+        const QPointer<EditorWindowController> self(this);
+        const QString path = file.path;
+        const auto opened = [self, path](bool done) {
+            if (!done && self) {
+                app::FilePanels::current().showError(self->window_,
+                                                     app::FileError::cannotOpenFile(path));
+            }
+        };
+        if (services().openWithDefaultApp) {
+            services().openWithDefaultApp(path, opened);
+        } else {
+            opened(false);
         }
         return;
+    }
     }
 }
 

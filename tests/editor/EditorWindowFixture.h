@@ -124,9 +124,9 @@ protected:
             done(calls.newest);
         };
         services.beep = [this] { ++calls.beeps; };
-        services.openWithDefaultApp = [this](const QString& path) {
+        services.openWithDefaultApp = [this](const QString& path, std::function<void(bool)> done) {
             calls.openedWithDefaultApp << path;
-            return !calls.noDefaultApp;
+            done(!calls.noDefaultApp);
         };
         services.openVideo = [this](const app::RecentFile& video, double scale) {
             calls.openedVideos.emplace_back(video.path, scale);
