@@ -82,9 +82,33 @@ void terminateApplication() {
 
 namespace {
 
+// The modal panel that blocks WINDOW, if one is up.
+QWidget* panelBlocking(const QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == window || !modal->isVisible()) {
+        return nullptr;
+    }
+    if (modal->windowModality() == Qt::ApplicationModal) {
+        return modal;
+    }
+    const QWidget* owner = modal->parentWidget();
+    return modal->windowModality() == Qt::WindowModal && owner != nullptr &&
+                   owner->window() == window
+               ? modal
+               : nullptr;
+}
+
 void makeKeyAndOrderFront(QWidget* window) {
     window->show();
     window->raise();
+    // A window that opens while a modal panel blocks it (a hot key's capture
+    // while the open panel is up) would cover the panel and take keys it
+    // cannot answer: the panel stays above it and keeps the keyboard.
+    if (QWidget* panel = panelBlocking(window)) {
+        panel->raise();
+        panel->activateWindow();
+        return;
+    }
     window->activateWindow();
 }
 

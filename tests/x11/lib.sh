@@ -92,6 +92,17 @@ our_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
 our_windows_named() { xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null || true; }
 no_window_shown() { [ -z "$(our_windows)" ]; }
 
+# A window's place in the window manager's stacking, counted from the bottom.
+stacked_at() {
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
+        grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
+}
+stacked_above() { # upper lower
+    local upper lower
+    upper=$(stacked_at "$1") lower=$(stacked_at "$2")
+    [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
+}
+
 # Waits until the selection overlay is up (one override-redirect window per
 # display) and has the keyboard: the window with the input focus is ours and
 # covers a whole display. A key pressed before that goes to another window.

@@ -18,7 +18,8 @@
 #   folder_path  a folder's path typed into the open panel and Return: once
 #            the panel shows that folder, no window of the program holds the
 #            keyboard (another client can grab it), the hot key is answered
-#            while the panel is up, and Escape closes the panel.
+#            while the panel is up, its editor opens under the panel, which
+#            keeps the keyboard, and Escape closes the panel.
 #   quit_loading  Quit from the tray while that picture loads from a slow
 #            disk, at MOMENT (chosen, reading, read), the exit slowed: the
 #            program ends with status 0 and leaves no thread running into
@@ -298,7 +299,14 @@ folder_path)
     capture_screen
     wait_for 100 captures_reach "$capture_number" ||
         fail "the hot key was not answered while the open panel showed the folder"
-    activate "$dialog" "the open panel"
+    wait_for 100 editors_reach 2 || fail "the hot key's capture opened no editor"
+    # The capture's editor, blocked by the panel, opens under it: over it,
+    # it would hide the panel and take keys it cannot answer.
+    capture_editor=$(editors | grep -vx "$first_editor" | head -n 1)
+    panel_on_top() { stacked_above "$dialog" "$capture_editor" && is_active "$dialog"; }
+    wait_for 50 panel_on_top ||
+        fail "the capture's editor covers the open panel or holds the keyboard:" \
+            "active $(xdotool getactivewindow), $(xprop -root _NET_CLIENT_LIST_STACKING)"
     xdotool key Escape
     wait_for 50 dialog_gone || fail "Escape left the open panel up"
     ;;

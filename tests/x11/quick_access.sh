@@ -146,17 +146,6 @@ pin_from_card() {
     wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
 }
 
-# A window's place in the window manager's stacking, counted from the bottom.
-stacked_at() {
-    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr -d ' ' | tr ',' '\n' |
-        grep -nx "$(printf '0x%x' "$1")" | cut -d: -f1
-}
-stacked_above() { # upper lower
-    local upper lower
-    upper=$(stacked_at "$1") lower=$(stacked_at "$2")
-    [ -n "$upper" ] && [ -n "$lower" ] && [ "$upper" -gt "$lower" ]
-}
-
 # A compositing manager of the test's own.
 composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
 start_compositor() {
