@@ -1,10 +1,12 @@
 #include "desktop/WheelScrollsPast.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QList>
 #include <QObject>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace desktop {
@@ -30,8 +32,11 @@ protected:
 };
 
 bool takesWheel(const QWidget* widget) {
+    // A scroll bar is a slider too, but the wheel is what moves it.
     return qobject_cast<const QComboBox*>(widget) != nullptr ||
-           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           (qobject_cast<const QAbstractSlider*>(widget) != nullptr &&
+            qobject_cast<const QScrollBar*>(widget) == nullptr);
 }
 
 void pass(QWidget* control) {

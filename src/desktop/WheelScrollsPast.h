@@ -4,7 +4,7 @@ class QWidget;
 
 namespace desktop {
 
-// Makes the pickers (combo boxes) and steppers (spin boxes) in `root`, and
+// Makes the pickers (combo boxes), steppers (spin boxes) and sliders in `root`, and
 // `root` itself when it is one, leave the wheel to what holds them unless
 // they have the keyboard focus: the wheel then scrolls the pane around them.
 // A turn of the wheel meant for a scrolling pane must not change a setting

@@ -3,6 +3,7 @@
 #include "editor/views/BackgroundPanel.h"
 #include "editor/views/Controls.h"
 #include "editor/views/ViewKit.h"
+#include "support/WheelTurn.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -145,6 +146,40 @@ TEST_F(Background, AKeyedValueIsAStepOfItsOwn) {
     QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(doc->state().background.cornerRadius, 12);
     EXPECT_EQ(doc->undoStack().size(), steps + 2);
+}
+
+// In a window too low for the panel, the wheel over a slider scrolls the
+// panel; it changes the slider only once the slider has the keyboard.
+TEST_F(Background, TheWheelOverASliderScrollsThePanelUnlessTheSliderHasTheKeyboard) {
+    doc->setBackgroundEnabled(true);
+    panel.resize(BackgroundPanel::panelWidth, 160);
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    QScrollBar* bar = panel.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel does not scroll";
+    for (const Slider which : {Slider::padding, Slider::cornerRadius}) {
+        QSlider* slider = panel.slider(which);
+        SCOPED_TRACE(slider->accessibleName().toStdString());
+        panel.ensureWidgetVisible(slider);
+        if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        const BackgroundSettings before = doc->state().background;
+        const int at = bar->value();
+        const int notches = at < bar->maximum() ? -1 : 1;
+        testsupport::turnWheel(slider, notches);
+        EXPECT_EQ(doc->state().background.padding, before.padding);
+        EXPECT_EQ(doc->state().background.cornerRadius, before.cornerRadius);
+        EXPECT_NE(bar->value(), at) << "the panel did not scroll";
+        EXPECT_FALSE(slider->hasFocus()) << "the wheel gave it the focus";
+
+        panel.ensureWidgetVisible(slider);
+        slider->setFocus();
+        ASSERT_TRUE(slider->hasFocus());
+        const int value = slider->value();
+        testsupport::turnWheel(slider, 1);
+        EXPECT_NE(slider->value(), value) << "a slider with the keyboard ignored the wheel";
+    }
 }
 
 TEST_F(Background, FillSwatchesSelectExactlyTheFill) {

@@ -8,6 +8,7 @@
 #include "SettingsFixture.h"
 #include "app/SaveLocation.h"
 #include "support/TempDir.h"
+#include "support/WheelTurn.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -16,8 +17,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QWheelEvent>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <functional>
 #include <memory>
@@ -29,22 +28,7 @@ namespace {
 using settingstest::CountingPanels;
 using settingstest::FakeProbe;
 using settingstest::WatchedStore;
-
-// Turns the wheel by `notches` (up when positive) over the middle of
-// `control`, as the window system does: the event goes to the widget under
-// the pointer as a spontaneous one, so Qt gives the wheel focus and hands an
-// event left unaccepted on to the parents.
-void turnWheel(QWidget* control, int notches) {
-    QWidget* window = control->window();
-    const QPoint inWindow = control->mapTo(window, control->rect().center());
-    QWidget* under = window->childAt(inWindow);
-    ASSERT_NE(under, nullptr);
-    const QPoint local = under->mapFrom(window, inWindow);
-    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(under, &wheel);
-}
+using testsupport::turnWheel;
 
 // A control that the wheel could work: a picker, a stepper, or one segment
 // of a segmented picker; with the row label that names it.

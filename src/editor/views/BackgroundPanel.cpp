@@ -2,6 +2,7 @@
 
 #include "annotation/EditorDocument.h"
 #include "desktop/DigitFont.h"
+#include "desktop/WheelScrollsPast.h"
 #include "editor/views/Controls.h"
 #include "editor/views/ViewKit.h"
 #include "platform/MainThread.h"
@@ -254,6 +255,9 @@ BackgroundPanel::BackgroundPanel(EditorDocument& document, QWidget* parent)
 
     stack->addStretch(1);
     setWidget(content_);
+    // The panel scrolls when the window is low: a turn of the wheel over a
+    // slider moves the panel, not the background's padding or corners.
+    desktop::letWheelScrollPast(content_);
 
     connect(&document_, &EditorDocument::stateChanged, this, &BackgroundPanel::refresh);
     refresh();
