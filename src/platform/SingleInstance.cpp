@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -84,18 +85,18 @@ SingleInstance::Role SingleInstance::claim() {
         // there could be replaced by theirs.
         return Role::Primary;
     }
-    if (tryLock() == Lock::taken) {
-        listen();
-        return Role::Primary;
-    }
     // Held by another, or not to be had at all: in both cases a program may
-    // run, and only its socket can tell.
-    const Role role = handOver();
+    // run, and only its socket can tell. Taken too: the running program's
+    // lock file may have been removed (the kernel's lock went with it, not
+    // the program), and a program that still listens keeps its socket.
+    const Lock lock = tryLock();
+    const Role role = handOver(lock == Lock::taken);
     if (role == Role::Primary) {
         listen();
     } else if (lockFd_ >= 0) {
         ::close(lockFd_);
         lockFd_ = -1;
+        locked_ = false;
     }
     return role;
 }
@@ -175,7 +176,7 @@ bool peerIsUs(const QLocalSocket& socket) {
 
 } // namespace
 
-SingleInstance::Role SingleInstance::handOver() {
+SingleInstance::Role SingleInstance::handOver(bool lockTaken) {
     // A live program holds the lock, or may hold one whose file was replaced
     // since. It may not listen yet (it started a moment ago) or may not
     // answer for a while (stopped, busy, a loaded machine): its socket is
@@ -184,12 +185,16 @@ SingleInstance::Role SingleInstance::handOver() {
     // then this start takes its place.
     using Clock = std::chrono::steady_clock;
     constexpr int stepMs = 100;
-    const Clock::time_point deadline = Clock::now() + patience_;
+    // With the lock taken, what listens is a program whose lock file was
+    // removed only if it answers: one that stays silent holds no lock and is
+    // none of ours, and is not waited for as long as a program that does.
+    const Clock::time_point deadline =
+        Clock::now() + (lockTaken ? std::min(patience_, lockTakenPatience) : patience_);
     QLocalSocket socket;
     bool asked = false;
     for (;;) {
-        const Lock lock = tryLock();
-        if (lock == Lock::taken) {
+        const Lock lock = lockTaken ? Lock::taken : tryLock();
+        if (lock == Lock::taken && !lockTaken) {
             return Role::Primary;
         }
         // Whether nothing of ours listens at the socket now: no socket file
@@ -225,6 +230,8 @@ SingleInstance::Role SingleInstance::handOver() {
             if (socket.canReadLine()) {
                 return socket.readLine() == kAcknowledged ? Role::Secondary : Role::Unanswered;
             }
+        } else if (lockTaken && nobodyListens) {
+            return Role::Primary;
         } else if (lock == Lock::unavailable && nobodyListens) {
             // No lock tells whether a program runs, and none answers: this
             // start can neither hand its request over nor know that it is
@@ -234,6 +241,9 @@ SingleInstance::Role SingleInstance::handOver() {
             QThread::msleep(stepMs);
         }
         if (Clock::now() >= deadline) {
+            if (lockTaken) {
+                return Role::Primary;
+            }
             return lock == Lock::unavailable && !asked ? Role::LockUnusable : Role::Unanswered;
         }
     }

@@ -18,7 +18,9 @@ namespace platform {
 // lock listens, removing a socket file a dead program left first. A start
 // that can neither take nor make the lock (a folder or a link stands at its
 // name) cannot tell whether a program runs: it asks at the socket all the
-// same, and ends when nobody of ours answers there.
+// same, and ends when nobody of ours answers there. Even a start that takes
+// the lock asks at the socket first: the lock file may have been removed
+// while a program ran, taking nothing from that program but its lock.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +44,9 @@ public:
     // loaded machine or a long piece of work, short enough that a program
     // stopped for good does not leave the start hanging.
     static constexpr std::chrono::milliseconds defaultPatience{30000};
+    // How long a start that took the lock waits for what listens at the
+    // socket to answer before it takes the socket.
+    static constexpr std::chrono::milliseconds lockTakenPatience{2000};
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr,
                             std::chrono::milliseconds patience = defaultPatience);
@@ -90,7 +95,10 @@ Q_SIGNALS:
 private:
     enum class Lock { taken, heldByAnother, unavailable };
     Lock tryLock();
-    Role handOver();
+    // Asks the program that listens at the socket to reopen. With the lock
+    // taken, the first finding that nobody listens makes this start the
+    // running program; without it, only taking the lock does.
+    Role handOver(bool lockTaken);
     void listen();
     void acceptConnections();
 

@@ -370,6 +370,40 @@ TEST(SingleInstance, ALockThatIsNoFileNeverMakesASecondProgram) {
     }
 }
 
+// The lock file removed while a program runs, and perhaps made again as a
+// plain file: the program holds its lock on a file that is gone, so the next
+// start takes the new one, and finds the program at its socket all the same.
+TEST(SingleInstance, ALockFileRemovedWhileAProgramRunsNeverMakesASecondProgram) {
+    for (const bool madeAgain : {false, true}) {
+        SCOPED_TRACE(madeAgain ? "made again" : "removed");
+        testsupport::TempDir dir;
+        const QString socket = dir.file(QStringLiteral("app.socket"));
+        const QString lock = platform::SingleInstance::lockPathFor(socket);
+        {
+            RunningProgram first(socket);
+            ASSERT_EQ(first.role(), Role::Primary);
+            const ino_t listening = inodeOf(socket);
+            ASSERT_TRUE(QFile::remove(lock));
+            if (madeAgain) {
+                testsupport::writeAll(lock, "");
+            }
+            for (int start = 1; start <= 2; ++start) {
+                platform::SingleInstance second(socket);
+                EXPECT_EQ(second.claim(), Role::Secondary);
+                EXPECT_FALSE(second.isListening());
+                EXPECT_FALSE(second.holdsLock());
+                EXPECT_EQ(inodeOf(socket), listening);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == start; }, 5000));
+            }
+        }
+        // With that program gone, the next start runs.
+        platform::SingleInstance next(socket);
+        EXPECT_EQ(next.claim(), Role::Primary);
+        EXPECT_TRUE(next.isListening());
+        EXPECT_TRUE(next.holdsLock());
+    }
+}
+
 TEST(SingleInstance, IdleConnectionsAreCappedAndDropped) {
     testsupport::TempDir dir;
     const QString socket = dir.file(QStringLiteral("app.socket"));

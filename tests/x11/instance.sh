@@ -7,7 +7,8 @@
 # or a dangling link put where the running program's lock file was
 # (lock_folder, lock_link) makes no second program: a start reaches the
 # running one through its socket, and once none runs a start ends with one
-# line on standard error.
+# line on standard error; nor does the lock file removed (lock_removed), after
+# which a start reaches the running program and, once none runs, runs.
 #
 #   instance.sh CASE
 set -euo pipefail
@@ -141,6 +142,27 @@ lock_folder | lock_link)
     else
         [ -L "$lock" ] && [ ! -e "$lock" ] || fail "the link at the lock's name was touched"
     fi
+    ;;
+lock_removed)
+    # The lock file removed while the program runs: the next start makes a
+    # new one and takes its lock, and still finds the program at its socket.
+    start_app
+    lock="$XDG_RUNTIME_DIR/vexlin-capture.lock"
+    [ -f "$lock" ] || fail "no lock file at $lock"
+    rm "$lock"
+    status=0
+    timeout 60 "$app" >"$scratch/second.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "the start after the lock file was removed exited with $status:" \
+        "$(cat "$scratch/second.log")"
+    [ ! -s "$scratch/second.log" ] || fail "the second start printed: $(cat "$scratch/second.log")"
+    first_settings() { settings_of "$pid"; }
+    wait_for 50 first_settings || fail "the running program did not open its settings"
+    kill -0 "$pid" || fail "the running program ended"
+    # Once it has ended, a start runs.
+    first=$pid
+    stop_app
+    start_app
+    [ "$pid" != "$first" ] || fail "no new program"
     ;;
 *)
     echo "unknown case $case_name"
