@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,20 @@ protected:
         }
         QCoreApplication::processEvents();
     }
+    // Done's picture comes from the capture's thread, through the event loop.
+    void awaitCompletion() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return completions > 0; }, 10000));
+    }
+    // Holds the capture's thread until `release` is set (a stitch that takes
+    // its time), at most 3 s.
+    void holdCaptureThread(const std::shared_ptr<std::atomic<bool>>& release) {
+        ASSERT_NE(log.receiver, nullptr);
+        log.receiver->queue().async([release] {
+            for (int i = 0; i < 300 && !*release; ++i) {
+                QThread::msleep(10);
+            }
+        });
+    }
 
     testsupport::ManualScheduler scheduler;
     testsupport::FakeEscapeKey escape;
@@ -241,6 +257,7 @@ TEST_F(ScrollingCaptureSessionTest, FramesGrowTheStatusAndDoneDeliversTheStitche
     session->hud()->doneButton()->click();
     EXPECT_EQ(completions, 0) << "ends from the event loop";
     scheduler.advance(ms(0));
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     ASSERT_TRUE(delivered);
     EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, 240)));
@@ -271,6 +288,7 @@ TEST_F(ScrollingCaptureSessionTest, ItsDisplayGoingAwayDeliversTheStitchedPictur
     Q_EMIT qGuiApp->screenRemoved(display.screen);
     EXPECT_EQ(completions, 0) << "ends from the event loop";
     scheduler.advance(ms(0));
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     ASSERT_TRUE(delivered);
     EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, 190)));
@@ -309,9 +327,50 @@ TEST_F(ScrollingCaptureSessionTest, EveryWayToEndTwiceCompletesOnce) {
         end(*session);
         scheduler.advance(ms(0));
         scheduler.advance(ms(0));
+        awaitCompletion();
         EXPECT_EQ(completions, 1) << name;
         EXPECT_TRUE(session->hasEnded()) << name;
         EXPECT_FALSE(escape.isHeld()) << name;
+        session.reset();
+    }
+}
+
+// Done while the capture's thread is still busy (a tall page's stitch): the
+// panels go and the main thread goes on at once; the picture follows once
+// the thread is done. Dropped before then, the session is told nothing.
+TEST_F(ScrollingCaptureSessionTest, DoneLeavesTheMainThreadFreeWhileThePictureIsPutTogether) {
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped meanwhile" : "kept");
+        completions = 0;
+        delivered.reset();
+        log = {};
+        open();
+        streamStarts();
+        frame(0);
+        frame(40);
+        const auto release = std::make_shared<std::atomic<bool>>(false);
+        holdCaptureThread(release);
+        session->hud()->doneButton()->click();
+        scheduler.advance(ms(0));
+        EXPECT_EQ(completions, 0) << "the main thread waited for the capture's thread";
+        EXPECT_EQ(session->hud(), nullptr);
+        EXPECT_EQ(session->frameWindow(), nullptr);
+        EXPECT_FALSE(escape.isHeld());
+        if (dropped) {
+            session.reset();
+        }
+        *release = true;
+        if (dropped) {
+            EXPECT_EQ(captureThreads(), 0);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(completions, 0);
+            continue;
+        }
+        awaitCompletion();
+        ASSERT_EQ(completions, 1);
+        ASSERT_TRUE(delivered);
+        EXPECT_TRUE(stitchtest::samePixels(delivered->image, stitchtest::rows(page, 0, 190)));
+        EXPECT_EQ(captureThreads(), 0);
         session.reset();
     }
 }
@@ -332,6 +391,7 @@ TEST_F(ScrollingCaptureSessionTest, DoneBeforeAnyFrameClosesThePanelsWithNothing
     open();
     session->endOnce(ScrollingCaptureSession::End::finish);
     scheduler.advance(ms(0));
+    awaitCompletion();
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(delivered);
     EXPECT_EQ(session->hud(), nullptr);
@@ -431,6 +491,7 @@ TEST_F(ScrollingCaptureSessionTest, CaptureScaleIsAtLeastOne) {
     receiver->queue().async([receiver, image] { receiver->handle(image); });
     settle();
     session->finish();
+    awaitCompletion();
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->scale, 1.0);
 }
@@ -459,7 +520,7 @@ protected:
             offset =
                 std::clamp(offset + rowsPerClick * scroller->wheels[i], 0, page.height() - 150);
         }
-        if (completions == 0) {
+        if (!session->hasEnded()) {
             frame(offset);
         }
     }
@@ -467,9 +528,9 @@ protected:
     // stitched height last grew.
     ms tickUntilEnded(ms lastAppend) {
         int height = session->status().pixelSize().height();
-        for (int i = 0; i < 750 && completions == 0; ++i) {
+        for (int i = 0; i < 750 && !session->hasEnded(); ++i) {
             tick();
-            if (completions == 0 && session->status().pixelSize().height() != height) {
+            if (!session->hasEnded() && session->status().pixelSize().height() != height) {
                 height = session->status().pixelSize().height();
                 lastAppend = scheduler.now();
             }
@@ -534,11 +595,12 @@ TEST_F(AutoScrollSessionTest, ContentThatStopsEndsTheCaptureWithThePicture) {
     page = stitchtest::rows(page, 0, 550);
     for (int i = 0; i < 40; ++i) {
         scheduler.advance(ms(80));
-        if (completions > 0) {
+        if (session->hasEnded()) {
             break;
         }
         frame(400);
     }
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     EXPECT_GT(scheduler.now() - lastMove, ms(1600));
     EXPECT_LT(scheduler.now() - lastMove, ms(1600 + 3 * 80));
@@ -575,6 +637,7 @@ TEST_F(AutoScrollSessionTest, EndsWhenOneClickIsMoreThanCanBeFollowed) {
     run();
     const ms started = scheduler.now();
     tickUntilEnded(started);
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     EXPECT_GT(scheduler.now() - started, ms(1600));
     EXPECT_LE(scheduler.now() - started, ms(1600 + 3 * 80));
@@ -599,6 +662,7 @@ TEST_F(AutoScrollSessionTest, EndsWithWhatItHadWhenTrackIsLostForGood) {
     const QImage before = page;
     page = stitchtest::noise(200, 3000, 6);
     lastAppend = tickUntilEnded(lastAppend);
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     EXPECT_GT(scheduler.now() - lastAppend, ms(1600));
     EXPECT_LE(scheduler.now() - lastAppend, ms(1600 + 3 * 80));
@@ -616,13 +680,13 @@ TEST_F(AutoScrollSessionTest, ReadsSlowerThanTheTicksStillTakeTheWholePage) {
     capture::SettledFrames settled;
     size_t turned = 0;
     bool lost = false;
-    for (int step = 0; step < 20 * 600 && completions == 0; ++step) {
+    for (int step = 0; step < 20 * 600 && !session->hasEnded(); ++step) {
         scheduler.advance(ms(20));
         for (; turned < scroller->wheels.size(); ++turned) {
             offset = std::clamp(offset + rowsPerClick * scroller->wheels[turned], 0,
                                 page.height() - 150);
         }
-        if (completions == 0 && step % 5 == 4) { // a read every 100 ms
+        if (!session->hasEnded() && step % 5 == 4) { // a read every 100 ms
             const QImage read = stitchtest::rows(page, offset, 150);
             if (const QImage frame = settled.next(read); !frame.isNull()) {
                 ScrollingFrameReceiver* receiver = log.receiver;
@@ -632,6 +696,7 @@ TEST_F(AutoScrollSessionTest, ReadsSlowerThanTheTicksStillTakeTheWholePage) {
             }
         }
     }
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     EXPECT_FALSE(lost) << "the page was turned past what the frames could follow";
     ASSERT_TRUE(delivered);
@@ -648,10 +713,11 @@ TEST_F(AutoScrollSessionTest, FramesThatStopComingEndTheCaptureWithWhatItHad) {
     const size_t wheels = scroller->wheels.size();
     const int stitched = session->status().pixelSize().height();
     const ms lastFrame = scheduler.now();
-    while (completions == 0 && scheduler.now() - lastFrame < ms(10000)) {
+    while (!session->hasEnded() && scheduler.now() - lastFrame < ms(10000)) {
         scheduler.advance(ms(80));
     }
     EXPECT_EQ(scroller->wheels.size(), wheels + 1) << "one turn, then a wait for its frame";
+    awaitCompletion();
     ASSERT_EQ(completions, 1);
     EXPECT_GT(scheduler.now() - lastFrame, ms(4000));
     ASSERT_TRUE(delivered);

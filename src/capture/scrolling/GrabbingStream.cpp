@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
+
 namespace capture {
 
 struct GrabbingStream::Worker {
@@ -16,7 +18,8 @@ struct GrabbingStream::Worker {
     SettledFrames settled;
     QTimer* timer = nullptr;
     int failures = 0;
-    bool stopped = false;
+    // Set on the main thread by a stop, read on the queue.
+    std::atomic<bool> stopped = false;
 
     void end() {
         delete timer;
@@ -75,6 +78,9 @@ void GrabbingStream::startCapture(Started started) {
                                  return;
                              }
                              const QImage frame = w->grabber->grab(pixels);
+                             if (w->stopped) {
+                                 return;
+                             }
                              if (!frame.isNull() && frame.size() == pixels.size()) {
                                  w->failures = 0;
                                  const QImage settled = w->settled.next(frame);
@@ -99,7 +105,10 @@ void GrabbingStream::stopCapture() {
         return;
     }
     stopped_ = true;
-    receiver_.queue().sync([worker = worker_] { worker->end(); });
+    // The frame being read is dropped; the timer and the connection go on
+    // the queue, before whatever is given to it next (the composition).
+    worker_->stopped = true;
+    receiver_.queue().async([worker = worker_] { worker->end(); });
 }
 
 } // namespace capture

@@ -34,7 +34,7 @@ private:
 
     ScrollingFrameReceiver& receiver_;
     QRect pixels_;
-    // Touched only on the receiver's queue.
+    // Touched only on the receiver's queue, but for its stop flag.
     std::shared_ptr<Worker> worker_;
     bool stopped_ = false;
 };

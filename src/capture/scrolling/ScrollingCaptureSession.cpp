@@ -9,11 +9,13 @@
 #include "desktop/RegionFrameWindow.h"
 #include "desktop/ScreenGeometry.h"
 
+#include "platform/WorkerPools.h"
 #include "platform/X11Server.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <cmath>
@@ -24,6 +26,25 @@ using namespace std::chrono_literals;
 using Kind = ScrollingMessage::Kind;
 
 namespace {
+
+// Ends a receiver's capture thread on a worker: the thread may still be
+// stitching a frame, and the main thread does not wait for it. The quit
+// waits for the worker.
+void letGoOf(std::unique_ptr<ScrollingFrameReceiver> receiver) {
+    if (!receiver || platform::WorkerPools::isStopping()) {
+        // While the program quits it ends here, as this call returns: the
+        // workers are no longer waited for.
+        return;
+    }
+    static QThreadPool& ending =
+        platform::WorkerPools::make(QStringLiteral("Vexlin.scroll-end"), 1);
+    ending.start([held = std::shared_ptr<ScrollingFrameReceiver>(std::move(receiver))]() mutable {
+        // What was given to the queue runs first (the stream's end, whose
+        // timer must go on the queue's own thread); then the thread ends.
+        held->queue().sync([] {});
+        held.reset();
+    });
+}
 
 constexpr auto kAutoScrollDelay = 400ms;
 
@@ -86,6 +107,8 @@ ScrollingCaptureSession::~ScrollingCaptureSession() {
         completion_ = nullptr;
         teardown();
     }
+    // Dropped while the picture was being put together: it is never told.
+    letGoOf(std::move(composing_));
 }
 
 QString ScrollingCaptureSession::unavailableNote() {
@@ -250,11 +273,28 @@ void ScrollingCaptureSession::finish() {
     if (stream_) {
         stream_->stopCapture();
     }
-    QImage image;
-    if (receiver_) {
-        image = receiver_->compose();
+    if (!receiver_) {
+        teardown();
+        complete(std::nullopt);
+        return;
     }
+    // The panels go at once; the picture follows from the capture's thread,
+    // once it has stitched the frames in hand (a tall page takes a while),
+    // without the main thread waiting for it.
+    std::unique_ptr<ScrollingFrameReceiver> receiver = std::move(receiver_);
     teardown();
+    ScrollingFrameReceiver* composing = receiver.get();
+    composing_ = std::move(receiver);
+    const QPointer<ScrollingCaptureSession> weak(this);
+    composing->composeThen([weak](const QImage& image) {
+        if (weak) {
+            weak->composed(image);
+        }
+    });
+}
+
+void ScrollingCaptureSession::composed(QImage image) {
+    letGoOf(std::move(composing_));
     if (image.isNull()) {
         complete(std::nullopt);
         return;
@@ -303,8 +343,7 @@ void ScrollingCaptureSession::teardown() {
         stream_->stopCapture();
     }
     stream_.reset();
-    // Ends the capture thread.
-    receiver_.reset();
+    letGoOf(std::move(receiver_));
     if (frameWindow_) {
         frameWindow_->hide();
         delete frameWindow_.data();

@@ -122,6 +122,7 @@ private:
     void finishLater();
     void postScroll(double points);
     void teardown();
+    void composed(QImage image);
     void complete(const std::optional<app::Capture>& capture);
     QRect rootPixels() const;
 
@@ -133,6 +134,8 @@ private:
     // Declared before the stream: the stream stops before its receiver goes.
     std::unique_ptr<ScrollingFrameReceiver> receiver_;
     std::unique_ptr<ScrollingStream> stream_;
+    // The receiver, after Done, while it puts the picture together.
+    std::unique_ptr<ScrollingFrameReceiver> composing_;
     QPointer<desktop::RegionFrameWindow> frameWindow_;
     QPointer<ScrollingHudPanel> hud_;
     std::optional<int> escape_;

@@ -1,5 +1,7 @@
 #include "capture/scrolling/ScrollingFrameReceiver.h"
 
+#include <QCoreApplication>
+
 namespace capture {
 
 ScrollingFrameReceiver::ScrollingFrameReceiver(OnUpdate onUpdate,
@@ -26,10 +28,14 @@ void ScrollingFrameReceiver::streamStopped(const QString& error) {
     }
 }
 
-QImage ScrollingFrameReceiver::compose() {
-    QImage image;
-    queue_->sync([this, &image] { image = handler_.compose(); });
-    return image;
+void ScrollingFrameReceiver::composeThen(std::function<void(QImage)> done) {
+    queue_->async([this, done = std::move(done)]() mutable {
+        QImage image = handler_.compose();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done), image = std::move(image)] { done(image); },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace capture

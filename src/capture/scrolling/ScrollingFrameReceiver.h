@@ -33,9 +33,10 @@ public:
     // On the queue: the stream can deliver no more.
     void streamStopped(const QString& error);
 
-    // From another thread: the stitched image at full size, once the frame
-    // in hand (if any) is stitched; null before the first frame.
-    QImage compose();
+    // From another thread: the stitched image at full size, once the frames
+    // given before (if any) are stitched, handed to `done` on the main thread
+    // later, when the receiver may be gone; null before the first frame.
+    void composeThen(std::function<void(QImage)> done);
 
 private:
     ScrollingFrameHandler handler_;
@@ -53,8 +54,9 @@ public:
 
     virtual ~ScrollingStream() = default;
     virtual void startCapture(Started started) = 0;
-    // Stops the frames: once it returns, no frame reaches the receiver any
-    // more and nothing the stream made on the queue is left. Main thread.
+    // Stops the frames without waiting for the queue: no frame read after it
+    // reaches the receiver, and what the stream made on the queue goes
+    // before any task given to the queue later. Main thread.
     virtual void stopCapture() = 0;
 };
 
