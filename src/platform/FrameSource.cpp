@@ -96,8 +96,11 @@ private:
             QImage image = picture();
             counts_.picture.add(hostTimeNow() - began);
             if (!image.isNull()) {
-                ++counts_.delivered;
-                deliver_(VideoFrame{std::move(image), grid_.timeOf(tick)});
+                if (deliver_(VideoFrame{std::move(image), grid_.timeOf(tick)})) {
+                    ++counts_.delivered;
+                } else {
+                    ++counts_.thinned;
+                }
             } else {
                 ++counts_.failed;
             }

@@ -39,8 +39,10 @@ public:
         // show only some.
         std::variant<WindowsLeftOut, WindowsShown> windows;
     };
-    // On the source's thread.
-    using Deliver = std::function<void(const VideoFrame& frame)>;
+    // On the source's thread: whether the picture adds one to what the
+    // frames go to; one that does not (it took the place of another) counts
+    // as a tick left out.
+    using Deliver = std::function<bool(const VideoFrame& frame)>;
     // On the source's thread, once, when the X connection is lost; no frame
     // follows.
     using Failure = std::function<void(const QString& message)>;

@@ -547,7 +547,8 @@ std::variant<std::unique_ptr<ScreenRecorder>, RecorderError> ScreenRecorder::mak
     const std::shared_ptr<Route> route = r.route_;
     const std::optional<QString> error = r.frames_->begin(
         origin, settings,
-        [route](const platform::VideoFrame& frame) { route->gate.appendVideo(frame); }, failure,
+        [route](const platform::VideoFrame& frame) { return route->gate.appendVideo(frame); },
+        failure,
         // The encoder falling behind, or the movie still opening, thins the
         // ticks evenly; the frames keep the instants of their ticks, so the
         // movie lasts the time recorded.

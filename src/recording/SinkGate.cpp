@@ -64,26 +64,27 @@ void SinkGate::post(const platform::VideoFrame& frame) {
     });
 }
 
-void SinkGate::appendVideo(const platform::VideoFrame& frame) {
+bool SinkGate::appendVideo(const platform::VideoFrame& frame) {
     std::lock_guard lock(mutex_);
     switch (state_) {
     case State::open:
         post(frame);
-        break;
+        return true;
     case State::holding:
-        // The ticks are thinned by fullness() before this is reached; should
-        // one come all the same, it takes the place of the newest: the first
-        // stays, as the movie starts with it.
+        // The ticks are thinned by fullness() before this is reached, down to
+        // one in eight; one that comes all the same takes the place of the
+        // newest: the first stays, as the movie starts with it.
         if (int(frames_.size()) >= heldFrames_ && frames_.size() > 1) {
             frames_.back() = frame;
-        } else {
-            frames_.push_back(frame);
+            return false;
         }
-        break;
+        frames_.push_back(frame);
+        return true;
     case State::dropping:
     case State::closed:
         break;
     }
+    return false;
 }
 
 void SinkGate::appendAudio(const platform::AudioChunk& chunk, AudioTrack track) {

@@ -32,8 +32,11 @@ public:
     // Lets go of what was held; nothing goes through from now on.
     void close();
 
-    // From the pictures' thread: into the sink's queue, or held.
-    void appendVideo(const platform::VideoFrame& frame);
+    // From the pictures' thread: into the sink's queue, or held. False when
+    // the picture costs the movie one: let go of (before the hold, after the
+    // close), or held in the place of the newest held one while the movie
+    // still opens and the pictures held are all it may hold.
+    bool appendVideo(const platform::VideoFrame& frame);
     // From the sound server's threads.
     void appendAudio(const platform::AudioChunk& chunk, AudioTrack track);
     // How full what the pictures go to is, from 0 to 1: the held pictures
