@@ -45,10 +45,11 @@ int countCaptureThreads() {
     return count;
 }
 
-// The count once it is `expected`, or after a second: a thread gets its name
-// just after it starts and leaves the task list a moment after it ended.
+// The count once it is `expected`, or after ten seconds: a thread gets its
+// name just after it starts, and an ended session's thread ends on a worker,
+// leaving the task list a moment later (on a busy machine, a while later).
 int captureThreads(int expected = 0) {
-    for (int i = 0; i < 100 && countCaptureThreads() != expected; ++i) {
+    for (int i = 0; i < 1000 && countCaptureThreads() != expected; ++i) {
         QThread::msleep(10);
     }
     return countCaptureThreads();
