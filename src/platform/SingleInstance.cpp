@@ -228,7 +228,11 @@ SingleInstance::Role SingleInstance::handOver(bool lockTaken) {
             // The answer tells that the running program read the request.
             socket.waitForReadyRead(stepMs);
             if (socket.canReadLine()) {
-                return socket.readLine() == kAcknowledged ? Role::Secondary : Role::Unanswered;
+                if (socket.readLine() == kAcknowledged) {
+                    return Role::Secondary;
+                }
+                // Not our program's answer: with the lock, this start runs.
+                return lockTaken ? Role::Primary : Role::Unanswered;
             }
         } else if (lockTaken && nobodyListens) {
             return Role::Primary;

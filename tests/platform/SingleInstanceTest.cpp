@@ -478,26 +478,43 @@ TEST(SingleInstance, SocketLeftByAnEndedProgramIsTakenOver) {
     EXPECT_TRUE(instance.isListening());
 }
 
+// What listens at the socket while nobody holds the lock, and does not answer
+// as our program does (silent, or with something else), is none of ours.
 TEST(SingleInstance, ServerThatNeverAnswersDoesNotCountAsARunningProgram) {
-    testsupport::TempDir dir;
-    const QString socket = dir.file(QStringLiteral("app.socket"));
-    QThread thread;
-    thread.start();
-    auto* mute = new QLocalServer;
-    mute->moveToThread(&thread);
-    bool listening = false;
-    QMetaObject::invokeMethod(
-        mute, [&] { listening = mute->listen(socket); }, Qt::BlockingQueuedConnection);
-    ASSERT_TRUE(listening);
+    for (const bool answers : {false, true}) {
+        SCOPED_TRACE(answers ? "answers something else" : "silent");
+        testsupport::TempDir dir;
+        const QString socket = dir.file(QStringLiteral("app.socket"));
+        QThread thread;
+        thread.start();
+        auto* other = new QLocalServer;
+        other->moveToThread(&thread);
+        bool listening = false;
+        QMetaObject::invokeMethod(
+            other,
+            [&] {
+                listening = other->listen(socket);
+                if (answers) {
+                    QObject::connect(other, &QLocalServer::newConnection, other, [other] {
+                        while (QLocalSocket* client = other->nextPendingConnection()) {
+                            client->write("what?\n");
+                            client->flush();
+                        }
+                    });
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        ASSERT_TRUE(listening);
 
-    platform::SingleInstance instance(socket);
-    EXPECT_EQ(instance.claim(), Role::Primary);
-    EXPECT_TRUE(instance.isListening());
+        platform::SingleInstance instance(socket);
+        EXPECT_EQ(instance.claim(), Role::Primary);
+        EXPECT_TRUE(instance.isListening());
 
-    QMetaObject::invokeMethod(
-        mute, [mute] { delete mute; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+        QMetaObject::invokeMethod(
+            other, [other] { delete other; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
 }
 
 // A server that answers every request as the running program would, and
