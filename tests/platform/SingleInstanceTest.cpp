@@ -81,6 +81,18 @@ private:
     Role role_ = Role::Secondary;
 };
 
+// A start beside `first` hands it its request and ends, leaving the socket
+// `first` listens at in place; `first` has then had `reopens` requests.
+void expectHandedOver(const QString& socket, const RunningProgram& first, ino_t listening,
+                      int reopens) {
+    platform::SingleInstance second(socket);
+    EXPECT_EQ(second.claim(), Role::Secondary);
+    EXPECT_FALSE(second.isListening());
+    EXPECT_FALSE(second.holdsLock());
+    EXPECT_EQ(inodeOf(socket), listening);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == reopens; }, 5000));
+}
+
 TEST(SingleInstance, SecondStartAsksTheRunningProgramToReopen) {
     testsupport::TempDir dir;
     const QString socket = dir.file(QStringLiteral("app.socket"));
@@ -339,12 +351,7 @@ TEST(SingleInstance, ALockThatIsNoFileNeverMakesASecondProgram) {
             ASSERT_TRUE(QFile::remove(lock));
             ASSERT_TRUE(c.put(lock, dir.path()));
 
-            platform::SingleInstance second(socket);
-            EXPECT_EQ(second.claim(), Role::Secondary);
-            EXPECT_FALSE(second.isListening());
-            EXPECT_FALSE(second.holdsLock());
-            EXPECT_EQ(inodeOf(socket), listening);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == 1; }, 5000));
+            expectHandedOver(socket, first, listening, 1);
         }
 
         // Nobody runs: no socket file at all, then one left behind that
@@ -388,12 +395,7 @@ TEST(SingleInstance, ALockFileRemovedWhileAProgramRunsNeverMakesASecondProgram) 
                 testsupport::writeAll(lock, "");
             }
             for (int start = 1; start <= 2; ++start) {
-                platform::SingleInstance second(socket);
-                EXPECT_EQ(second.claim(), Role::Secondary);
-                EXPECT_FALSE(second.isListening());
-                EXPECT_FALSE(second.holdsLock());
-                EXPECT_EQ(inodeOf(socket), listening);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return first.reopens() == start; }, 5000));
+                expectHandedOver(socket, first, listening, start);
             }
         }
         // With that program gone, the next start runs.
