@@ -13,10 +13,15 @@ namespace platform {
 // libraries they call (OpenSSL, FFmpeg, Tesseract, the image plugins): a
 // thread still in one of them then crashes the program.
 //
-// Every pool of worker threads the program makes comes from here, and the
-// global pool (QThreadPool::globalInstance()) is drained as well. Long work
-// checks stopping() between its steps and gives up once it is set; work that
-// starts after that returns at once.
+// Every pool of worker threads the program keeps for its whole run comes
+// from here, and the global pool (QThreadPool::globalInstance()) is drained
+// as well. Long work checks stopping() between its steps and gives up once it
+// is set; work that starts after that returns at once. A pool that belongs to
+// one object or one call is joined by its owner instead, before main()
+// returns: the recent captures' listings and pictures (RecentCaptures, by
+// stopWork() as the program quits), a video editor's strip pictures
+// (StripFrameLoader, with the editor's window) and a GIF's colour reduction
+// (exportGif(), before it returns; it runs on a pool waited for here).
 namespace WorkerPools {
 
 // A new pool of at most `maxThreads` threads for one kind of work, named for

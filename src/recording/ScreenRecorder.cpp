@@ -8,6 +8,7 @@
 #include "platform/AudioSource.h"
 #include "platform/ClientWindows.h"
 #include "platform/FrameSource.h"
+#include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,23 +131,33 @@ openAudio(platform::AudioSource::Device device, AudioTrack track,
 
 // The threads a recording is got ready on: opening sound devices and a
 // movie's encoder can take seconds on a busy machine, and the main thread
-// never waits for them. Ends with the application, after its tasks.
+// never waits for them. When the program quits, what they open for a
+// recording that will not come gives up and is waited for
+// (platform::WorkerPools).
 QThreadPool& preparationThreads() {
-    static QThreadPool* threads = [] {
-        auto* pool = new QThreadPool(QCoreApplication::instance());
-        // A movie being opened waits for its sound devices on one of them.
-        pool->setMaxThreadCount(16);
-        return pool;
-    }();
-    return *threads;
+    // A movie being opened waits for its sound devices on one of them.
+    static QThreadPool& threads =
+        platform::WorkerPools::make(QStringLiteral("Vexlin.recording-preparation"), 16);
+    return threads;
+}
+
+// Closes what a recording got ready and no recording takes, on a preparation
+// thread. Once the program quits, on the caller's: the pools are no longer
+// waited for then, and a movie's writer still closing would run on into the
+// libraries' clean-up.
+void letGo(std::function<void()> closing) {
+    if (platform::WorkerPools::isStopping()) {
+        closing();
+        return;
+    }
+    preparationThreads().start(std::move(closing));
 }
 
 // Cancels a movie that no recording takes, away from the main thread: its
 // writer waits for its encoder to stop.
 void discard(std::unique_ptr<RecordingSink> sink) {
     if (sink) {
-        preparationThreads().start(
-            [sink = std::shared_ptr<RecordingSink>(std::move(sink))] { sink->cancel(); });
+        letGo([sink = std::shared_ptr<RecordingSink>(std::move(sink))] { sink->cancel(); });
     }
 }
 
@@ -289,7 +300,9 @@ std::shared_ptr<ScreenRecorder::PreparedSound> ScreenRecorder::prepareSound(bool
     preparationThreads().start([sound, opening] {
         const std::weak_ptr<Route> weak = sound->route;
         auto failure = [weak](const QString& message) { Route::reportSoundLost(weak, message); };
-        if (sound->systemAsked) {
+        // Once the program quits, no device is opened for a recording that
+        // will not come.
+        if (sound->systemAsked && !platform::WorkerPools::isStopping()) {
             auto opened = openAudio(platform::AudioSource::Device::systemOutput, AudioTrack::system,
                                     sound->route, failure);
             if (auto* message = std::get_if<QString>(&opened)) {
@@ -298,7 +311,7 @@ std::shared_ptr<ScreenRecorder::PreparedSound> ScreenRecorder::prepareSound(bool
                 sound->system = std::move(std::get<0>(opened));
             }
         }
-        if (sound->microphoneAsked) {
+        if (sound->microphoneAsked && !platform::WorkerPools::isStopping()) {
             auto opened = openAudio(platform::AudioSource::Device::microphone,
                                     AudioTrack::microphone, sound->route, failure);
             if (auto* message = std::get_if<QString>(&opened)) {
@@ -396,12 +409,11 @@ public:
         }
         // Closing the source waits for its opening, and the thread for its
         // tasks: away from the main thread, which never waits.
-        preparationThreads().start(
-            [frames = std::shared_ptr<platform::FrameSource>(std::move(frames)),
-             queue = std::shared_ptr<desktop::SerialQueue>(std::move(queue))]() mutable {
-                frames.reset();
-                queue.reset();
-            });
+        letGo([frames = std::shared_ptr<platform::FrameSource>(std::move(frames)),
+               queue = std::shared_ptr<desktop::SerialQueue>(std::move(queue))]() mutable {
+            frames.reset();
+            queue.reset();
+        });
     }
 
     std::uint32_t displayID = 0;
@@ -460,14 +472,22 @@ ScreenRecorder::prepareMovie(const QRectF& region, const RecordingOptions& optio
         if (serving) {
             serving->opened.wait();
         }
-        movie->tracks = movieTracks(serving ? serving->systemOpen : options.systemAudio,
-                                    serving ? serving->microphoneOpen : options.microphone);
-        movie->path = moviePath(movie->directory);
-        auto made =
-            sinks.make(movie->path, movie->size, movie->fps, movie->bitsPerPixel, movie->tracks);
-        if (auto* sink = std::get_if<std::unique_ptr<RecordingSink>>(&made)) {
-            movie->sink = std::move(*sink);
-            movie->sink->warmUp();
+        // Once the program quits, no movie is opened: it would be a file
+        // left behind. One that opened meanwhile goes at once.
+        if (!platform::WorkerPools::isStopping()) {
+            movie->tracks = movieTracks(serving ? serving->systemOpen : options.systemAudio,
+                                        serving ? serving->microphoneOpen : options.microphone);
+            movie->path = moviePath(movie->directory);
+            auto made = sinks.make(movie->path, movie->size, movie->fps, movie->bitsPerPixel,
+                                   movie->tracks);
+            if (auto* sink = std::get_if<std::unique_ptr<RecordingSink>>(&made)) {
+                if (platform::WorkerPools::isStopping()) {
+                    discard(std::move(*sink));
+                } else {
+                    movie->sink = std::move(*sink);
+                    movie->sink->warmUp();
+                }
+            }
         }
         opening->set_value();
     });
@@ -564,6 +584,11 @@ std::variant<std::unique_ptr<ScreenRecorder>, RecorderError> ScreenRecorder::mak
     preparationThreads().start([route, sound, movie, sinks, size = r.size_, options = r.options_,
                                 directory = movieDirectory(folder)] {
         sound->opened.wait();
+        // Once the program quits, the recording is not started: what was
+        // opened for it goes with its last holder.
+        if (platform::WorkerPools::isStopping()) {
+            return;
+        }
         auto started = std::make_shared<Started>();
         started->system = std::move(sound->system);
         started->microphone = std::move(sound->microphone);
@@ -589,6 +614,10 @@ std::variant<std::unique_ptr<ScreenRecorder>, RecorderError> ScreenRecorder::mak
             } else {
                 sink = std::move(std::get<0>(made));
             }
+        }
+        if (platform::WorkerPools::isStopping()) {
+            discard(std::move(sink));
+            return;
         }
         if (sink) {
             const std::weak_ptr<Route> weakRoute = route;

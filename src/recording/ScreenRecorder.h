@@ -33,7 +33,8 @@ namespace recording {
 // operation is called there and none waits for a sound device or an encoder
 // to open: those are opened on threads of their own, ahead of the recording
 // where they can be, while the screen is read from the recording's first
-// moment on.
+// moment on. Once the program quits (platform::WorkerPools) nothing more is
+// opened, and what is let go of then is closed before the letting go returns.
 class ScreenRecorder {
 public:
     // Sound devices opened ahead of a recording.
