@@ -79,7 +79,7 @@ namespace app {
     X(ScreenCorner, quickAccessCorner, QuickAccessCorner, ScreenCorner::bottomLeft, registered,    \
       keep)                                                                                        \
     X(bool, quickAccessAutoClose, QuickAccessAutoClose, false, registered, keep)                   \
-    X(qint64, quickAccessCloseAfter, QuickAccessCloseAfter, 10, registered, within(3, 60))         \
+    X(qint64, quickAccessCloseAfter, QuickAccessCloseAfter, 10, registered, within(3, 3600))       \
     X(bool, closeEditorAfterExport, CloseEditorAfterExport, false, registered, keep)               \
     X(bool, keepAnnotationsEditable, KeepAnnotationsEditable, true, registered, keep)              \
     X(bool, editorShowsRecent, EditorShowsRecent, true, registered, keep)                          \

@@ -1,5 +1,6 @@
 #include "settings/FormKit.h"
 #include "settings/HiddenAppsSource.h"
+#include "settings/RangeStepper.h"
 #include "settings/SettingsPanes.h"
 #include "settings/SettingsPermissions.h"
 #include "settings/SettingsSymbol.h"
@@ -27,7 +28,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
 
 // The context of this file's texts, declared where lupdate finds it.
 struct SettingsPanesText {
@@ -46,19 +46,14 @@ template <typename E> QList<std::pair<E, QString>> casesWithTitles() {
     return items;
 }
 
-// The load rule of an integer setting.
-app::IntegerRule integerRule(const char* key) {
+// The values a setting's load rule accepts, in declaration order.
+QList<qint64> allowedValues(const char* key) {
     for (const app::SettingDescriptor& descriptor : app::Preferences::declarations()) {
         if (descriptor.key == QLatin1String(key)) {
-            return descriptor.rule;
+            return descriptor.rule.allowed;
         }
     }
     return {};
-}
-
-// The values a setting's load rule accepts, in declaration order.
-QList<qint64> allowedValues(const char* key) {
-    return integerRule(key).allowed;
 }
 
 QPushButton* restartButton() {
@@ -299,22 +294,18 @@ QWidget* makeQuickAccessPane(app::Preferences& preferences, QWidget* parent) {
     // only place the number shows.
     //: Settings › Quick Access: the words before the stepper of "After [30] seconds"
     auto* after = new QLabel(SettingsPanesText::tr("After"));
-    auto* seconds = new QSpinBox;
+    // The stepper offers 3 seconds to a minute. The store keeps a longer
+    // time (up to an hour), and the cards wait that long, so the stepper
+    // shows it as it is until a step or a typed number changes it.
+    auto* seconds = new RangeStepper(3, 60);
     seconds->setObjectName(QStringLiteral("closeAfter"));
-    const app::IntegerRule range = integerRule("quickAccessCloseAfter");
-    seconds->setRange(static_cast<int>(range.minimum.value_or(0)),
-                      static_cast<int>(range.maximum.value_or(std::numeric_limits<int>::max())));
     after->setBuddy(seconds);
     //: Settings › Quick Access: the words after the stepper of "After [30] seconds"
     auto* unit = new QLabel(SettingsPanesText::tr("seconds"));
     auto* row = hbox({after, seconds, unit});
     section->addWidget(row);
-    // The store loads the number within the stepper's range, so the stepper
-    // and the cards' timer read the same.
-    follow<qint64>(preferences, setting::quickAccessCloseAfter, seconds, [seconds](qint64 n) {
-        const QSignalBlocker blocker(seconds);
-        seconds->setValue(static_cast<int>(n));
-    });
+    follow<qint64>(preferences, setting::quickAccessCloseAfter, seconds,
+                   [seconds](qint64 n) { seconds->showNumber(n); });
     QObject::connect(seconds, &QSpinBox::valueChanged, seconds,
                      [&preferences](int n) { preferences.setQuickAccessCloseAfter(n); });
     follow<bool>(preferences, setting::quickAccessAutoClose, row,

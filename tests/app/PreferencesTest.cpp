@@ -300,7 +300,7 @@ TEST_F(PreferencesTest, LoadRepairsValuesOutOfRangeOrOfTheWrongType) {
         {"quickAccessCloseAfter=1", "quickAccessCloseAfter", qint64(3)},
         {"quickAccessCloseAfter=-5", "quickAccessCloseAfter", qint64(3)},
         {"quickAccessCloseAfter=60", "quickAccessCloseAfter", qint64(60)},
-        {"quickAccessCloseAfter=120", "quickAccessCloseAfter", qint64(60)},
+        {"quickAccessCloseAfter=120", "quickAccessCloseAfter", qint64(120)},
         {"quickAccessCloseAfter=true", "quickAccessCloseAfter", qint64(10)},
         {"imageFormat=JPEG", "imageFormat", QVariant::fromValue(ImageFormat::png)},
         {"imageFormat=jpeg", "imageFormat", QVariant::fromValue(ImageFormat::jpeg)},

@@ -4,6 +4,7 @@
 #include "QuickAccessFixture.h"
 
 #include "app/ImageEncoding.h"
+#include "app/SettingsFile.h"
 #include "app/Workspace.h"
 #include "delivery/QuickAccessCardView.h"
 #include "delivery/QuickAccessCardWindow.h"
@@ -47,6 +48,23 @@ TEST_F(CardTimer, UntouchedCardGoesAfterTheSetTime) {
     EXPECT_TRUE(stacked(card));
     at(3);
     EXPECT_FALSE(stacked(card));
+}
+
+TEST_F(CardTimer, ALongerTimeInTheSettingsFileIsWaitedForInFull) {
+    // Two minutes written into the file by hand, read at the next start.
+    ASSERT_FALSE(app::settingsFile::writeValue(preferences.filePath(),
+                                               QStringLiteral("quickAccessCloseAfter"), 120));
+    app::Preferences restarted(preferences.filePath());
+    ASSERT_EQ(restarted.quickAccessCloseAfter(), 120);
+    delivery::QuickAccessManager::Services reading = services();
+    reading.preferences = &restarted;
+    delivery::QuickAccessManager cards(reading);
+    cards.show(capture());
+    QPointer<QuickAccessCard> card = cards.cards().front();
+    at(119.999);
+    EXPECT_TRUE(card && cards.cards().contains(card.data()));
+    at(120);
+    EXPECT_FALSE(card && cards.cards().contains(card.data()));
 }
 
 TEST_F(CardTimer, WithAutoCloseOffTheCardStaysWhateverThePointerDoes) {

@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 
@@ -67,67 +68,106 @@ TEST_F(QuickAccessPaneTest, TheStepperMovesOneSecondAtATimeBetweenThreeAndSixty)
 
 TEST_F(QuickAccessPaneTest, TheNumberShowsOnceInTheStepperBetweenAfterAndSeconds) {
     store_.preferences.setQuickAccessAutoClose(true);
-    store_.preferences.setQuickAccessCloseAfter(30);
-    pane_->resize(560, 400);
-    pane_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane_.get()));
-    ASSERT_EQ(stepper()->value(), 30);
+    // Also a stored time longer than the stepper's range, whole.
+    for (const qint64 number : {30, 3600}) {
+        SCOPED_TRACE(number);
+        store_.preferences.setQuickAccessCloseAfter(number);
+        const std::unique_ptr<QWidget> pane(settings::makeQuickAccessPane(store_.preferences));
+        pane->resize(560, 400);
+        pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+        auto* shown = pane->findChild<QSpinBox*>(QStringLiteral("closeAfter"));
+        ASSERT_NE(shown, nullptr);
+        const QString text = QString::number(number);
+        ASSERT_EQ(shown->text(), text);
 
-    // "After [30] seconds", left to right on one row.
-    QWidget* row = stepper()->parentWidget();
-    QList<QWidget*> parts{stepper()};
-    for (QLabel* label : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        parts << label;
-    }
-    std::sort(parts.begin(), parts.end(),
-              [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
-    ASSERT_EQ(parts.size(), 3);
-    EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->text(), QStringLiteral("After"));
-    EXPECT_EQ(parts[1], stepper());
-    EXPECT_EQ(qobject_cast<QLabel*>(parts[2])->text(), QStringLiteral("seconds"));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_LT(parts[i]->geometry().right(), parts[i + 1]->x()) << "overlapping parts";
-    }
-    for (const QWidget* part : parts) {
-        EXPECT_TRUE(part->isVisibleTo(pane_.get()));
-        EXPECT_NEAR(part->geometry().center().y(), stepper()->geometry().center().y(), 1)
-            << "not on the stepper's line";
-        EXPECT_GE(part->width(), part->sizeHint().width()) << "cut";
-    }
-    // The words stand for the stepper, and no text of the pane repeats it.
-    EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->buddy(), stepper());
-    for (const QLabel* label : pane_->findChildren<QLabel*>()) {
-        EXPECT_FALSE(label->text().contains(QStringLiteral("30"))) << label->text().toStdString();
+        // "After [30] seconds", left to right on one row.
+        QWidget* row = shown->parentWidget();
+        QList<QWidget*> parts{shown};
+        for (QLabel* label : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            parts << label;
+        }
+        std::sort(parts.begin(), parts.end(),
+                  [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->text(), QStringLiteral("After"));
+        EXPECT_EQ(parts[1], shown);
+        EXPECT_EQ(qobject_cast<QLabel*>(parts[2])->text(), QStringLiteral("seconds"));
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_LT(parts[i]->geometry().right(), parts[i + 1]->x()) << "overlapping parts";
+        }
+        for (const QWidget* part : parts) {
+            EXPECT_TRUE(part->isVisibleTo(pane.get()));
+            EXPECT_NEAR(part->geometry().center().y(), shown->geometry().center().y(), 1)
+                << "not on the stepper's line";
+            EXPECT_GE(part->width(), part->sizeHint().width()) << "cut";
+        }
+        // The words stand for the stepper, and no text of the pane repeats it.
+        EXPECT_EQ(qobject_cast<QLabel*>(parts[0])->buddy(), shown);
+        for (const QLabel* label : pane->findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains(text)) << label->text().toStdString();
+        }
     }
 }
 
-TEST_F(QuickAccessPaneTest, AStoredTimeOutsideThreeToSixtyReadsAsTheNearerEnd) {
-    // The store's reading clamps it, so the stepper, the store and with it
-    // the cards' timer all read the same number.
+TEST_F(QuickAccessPaneTest, ALongerStoredTimeShowsAsItIsUntilAStepBringsItWithinTheMinute) {
+    // The cards wait as long as the file says, so the stepper says it too;
+    // its own steps still stay within 3 to 60.
     struct Case {
         const char* stored;
-        qint64 read;
+        Qt::Key key;
+        qint64 after; // the time stored after the press
     };
-    const Case cases[] = {{"120", 60}, {"3600", 60}, {"61", 60}, {"60", 60},
-                          {"30", 30},  {"3", 3},     {"2", 3},   {"-5", 3}};
-    store_.preferences.setQuickAccessAutoClose(true);
+    const Case cases[] = {
+        {"120", Qt::Key_Up, 120},   {"120", Qt::Key_Down, 60}, {"120", Qt::Key_PageDown, 60},
+        {"3600", Qt::Key_Down, 60}, {"61", Qt::Key_Up, 61},    {"61", Qt::Key_Down, 60},
+        {"7200", Qt::Key_Up, 3600},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        store_.change(QStringLiteral("quickAccessCloseAfter"), QString::fromLatin1(c.stored));
-        EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), c.read);
-        EXPECT_EQ(stepper()->value(), c.read);
-
-        // A pane opened on the file shows it so from the start, and the
-        // opening writes nothing.
-        store_.forget();
-        testsupport::writeAll(store_.file(),
-                              QByteArray("[General]\nquickAccessCloseAfter=") + c.stored + '\n');
+        SCOPED_TRACE(testing::Message()
+                     << c.stored << (c.key == Qt::Key_Up ? " up" : " down or page down"));
+        testsupport::writeAll(store_.file(), QByteArray("[General]\nquickAccessAutoClose=true\n"
+                                                        "quickAccessCloseAfter=") +
+                                                 c.stored + '\n');
         app::Preferences reread(store_.file());
-        EXPECT_EQ(reread.quickAccessCloseAfter(), c.read);
         const std::unique_ptr<QWidget> opened(settings::makeQuickAccessPane(reread));
-        EXPECT_EQ(opened->findChild<QSpinBox*>(QStringLiteral("closeAfter"))->value(), c.read);
-        EXPECT_EQ(store_.written(), std::string("quickAccessCloseAfter=") + c.stored);
+        auto* shown = opened->findChild<QSpinBox*>(QStringLiteral("closeAfter"));
+        ASSERT_NE(shown, nullptr);
+        const QString loaded = QString::number(reread.quickAccessCloseAfter());
+        EXPECT_EQ(shown->text(), loaded);
+        EXPECT_EQ(store_.written(),
+                  std::string("quickAccessAutoClose=true, quickAccessCloseAfter=") + c.stored)
+            << "the opening wrote";
+
+        store_.forget();
+        QTest::keyClick(shown, c.key);
+        const QString after = QString::number(c.after);
+        EXPECT_EQ(reread.quickAccessCloseAfter(), c.after);
+        EXPECT_EQ(shown->text(), after);
+        EXPECT_EQ(store_.written(),
+                  after == loaded ? "" : "quickAccessCloseAfter=" + after.toStdString());
+        // Back within the range, it stays there.
+        QTest::keyClick(shown, Qt::Key_Up);
+        EXPECT_LE(reread.quickAccessCloseAfter(), std::max<qint64>(c.after, 60));
     }
+}
+
+TEST_F(QuickAccessPaneTest, ATypedTimeStaysWithinTheMinuteWhileALongerOneIsShown) {
+    store_.preferences.setQuickAccessAutoClose(true);
+    store_.preferences.setQuickAccessCloseAfter(120);
+    auto* field = stepper()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    // Pasted whole: a number past the minute is refused, the shown one stays.
+    field->selectAll();
+    field->insert(QStringLiteral("90"));
+    EXPECT_EQ(stepper()->text(), QStringLiteral("120"));
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 120);
+    field->selectAll();
+    field->insert(QStringLiteral("45"));
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 45);
+    field->selectAll();
+    field->insert(QStringLiteral("120"));
+    EXPECT_EQ(store_.preferences.quickAccessCloseAfter(), 45);
 }
 
 TEST_F(QuickAccessPaneTest, TheStepperWorksOnlyWhileClosingAutomaticallyAndKeepsItsNumber) {
@@ -150,6 +190,12 @@ TEST_F(QuickAccessPaneTest, TheStepperWorksOnlyWhileClosingAutomaticallyAndKeeps
     // Switched elsewhere, the stepper follows too.
     store_.change(QStringLiteral("quickAccessAutoClose"), QStringLiteral("true"));
     EXPECT_TRUE(stepper()->isEnabled());
+
+    // Greyed, it still shows a longer stored time.
+    store_.change(QStringLiteral("quickAccessAutoClose"), QStringLiteral("false"));
+    store_.change(QStringLiteral("quickAccessCloseAfter"), QStringLiteral("120"));
+    EXPECT_FALSE(stepper()->isEnabled());
+    EXPECT_EQ(stepper()->text(), QStringLiteral("120"));
 }
 
 } // namespace
