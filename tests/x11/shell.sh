@@ -4,8 +4,8 @@
 # settings of the first and leaves (with our icon in a tray too), or brings
 # back a window hidden with Ctrl+H, its hot keys hold against another client
 # and the other way round, and the self-timer's panel comes and goes with the
-# area hot key and Escape, and a socket another user put at the old fixed name
-# is ignored.
+# area hot key and Escape, a socket another user put at the old fixed name is
+# ignored, and the tray menu of a click the program reads late takes Quit.
 #
 #   shell.sh CASE HOTKEY_PROBE [TRAY_CONTRAST NOTIFICATIONS ANSWERING_SOCKET]
 set -euo pipefail
@@ -21,8 +21,12 @@ answering=${5:-}
 tray_colors=${6:-}
 
 shared=""
+helper=""
 cleanup() {
+    # A program held with SIGSTOP would never read the TERM that ends it.
+    [ -z "$pid" ] || kill -CONT "$pid" 2>/dev/null || true
     stop_app
+    [ -z "$helper" ] || kill "$helper" 2>/dev/null || true
     [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
     stop_tray
     stop_fake_file_manager
@@ -280,6 +284,28 @@ menu_hot_key)
     done
     [ "$(grep -c 'coordinator: fullscreen fromMenu=true start' "$log")" = 2 ] ||
         fail "not two full-screen captures from the menu: $(grep 'coordinator: fullscreen' "$log")"
+    ;;
+late_menu)
+    # The tray helper's click opens the menu however late the program reads
+    # it: the program is held (SIGSTOP) from before the click until well
+    # after a helper that clicks again without a menu would have done so.
+    # Let go, it opens the menu of that one click at the pointer, and Quit
+    # from it ends the program; a second click would have landed on that
+    # menu and picked its first item instead.
+    start_tray
+    start_app
+    wait_for_icon
+    icon_viewable() { xwininfo -id "$icon" | grep -q IsViewable; }
+    wait_for 50 icon_viewable || fail "the icon was not shown in the tray"
+    kill -STOP "$pid"
+    from_tray_menu Up &
+    helper=$!
+    helper_done() { ! kill -0 "$helper" 2>/dev/null; }
+    wait_for 30 helper_done || true
+    kill -CONT "$pid"
+    wait "$helper" || fail "the tray helper failed"
+    helper=""
+    expect_clean_end Quit
     ;;
 holds_hot_keys)
     start_app

@@ -36,20 +36,20 @@ icon_middle() {
     cy=$((y + h / 2))
 }
 
-# Clicks the icon until its menu is up (a click that comes while the icon is
-# still settling in the tray may go unanswered), then presses the keys given,
-# counted from the bottom of the menu with Up, and Return.
+# Clicks the icon once its middle is where a click reaches it (an icon that
+# still settles in the tray, unmapped or not yet in its place, would leave the
+# click to the tray), waits for its menu, then presses the keys given, counted
+# from the bottom of the menu with Up, and Return. The click is made once:
+# one that reached the icon opens the menu however late the program reads it
+# (held to a busy core, it may take many seconds), at the pointer, which stays
+# on the icon; a second click would land on that menu and pick its item.
+tray_click=${VEXLIN_TRAY_CLICK:?}
 from_tray_menu() { # keys…
-    local w h x y before
-    read -r w h x y <<<"$(window_geometry "$icon" | tr 'x+' '  ')"
+    local before
     before=$(our_windows | wc -l)
+    icon_clicked() { "$tray_click" "$icon"; }
+    wait_for 50 icon_clicked || fail "the icon never stood where a click reaches it"
     menu_up() { [ "$(our_windows | wc -l)" -gt "$before" ]; }
-    for _ in 1 2 3; do
-        xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-        if wait_for 20 menu_up; then
-            xdotool key "$@" Return
-            return 0
-        fi
-    done
-    fail "clicks on the icon opened no menu"
+    wait_for 100 menu_up || fail "a click on the icon opened no menu"
+    xdotool key "$@" Return
 }
