@@ -29,7 +29,8 @@ namespace app {
 // (booleans, integers and choices only), else `unregistered`. The load rule
 // repairs a stored integer: `oneOf(values…)` (any other value loads as the
 // default) or `within(minimum, maximum)` (a value outside loads as the nearer
-// end); every other setting takes `keep`. From this
+// end); every other setting takes `keep`. A time with no top of its own
+// (quickAccessCloseAfter) stops at the longest a timer can wait, 2^31 ms. From this
 // list follow the property, its accessors, signal and field, the registered
 // defaults, the load with its repairs, the write-through on set and
 // Preferences::declarations(). The default, registration and rule are read
@@ -79,7 +80,7 @@ namespace app {
     X(ScreenCorner, quickAccessCorner, QuickAccessCorner, ScreenCorner::bottomLeft, registered,    \
       keep)                                                                                        \
     X(bool, quickAccessAutoClose, QuickAccessAutoClose, false, registered, keep)                   \
-    X(qint64, quickAccessCloseAfter, QuickAccessCloseAfter, 10, registered, within(3, 3600))       \
+    X(qint64, quickAccessCloseAfter, QuickAccessCloseAfter, 10, registered, within(3, 2147483))    \
     X(bool, closeEditorAfterExport, CloseEditorAfterExport, false, registered, keep)               \
     X(bool, keepAnnotationsEditable, KeepAnnotationsEditable, true, registered, keep)              \
     X(bool, editorShowsRecent, EditorShowsRecent, true, registered, keep)                          \

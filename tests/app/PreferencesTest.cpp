@@ -301,6 +301,8 @@ TEST_F(PreferencesTest, LoadRepairsValuesOutOfRangeOrOfTheWrongType) {
         {"quickAccessCloseAfter=-5", "quickAccessCloseAfter", qint64(3)},
         {"quickAccessCloseAfter=60", "quickAccessCloseAfter", qint64(60)},
         {"quickAccessCloseAfter=120", "quickAccessCloseAfter", qint64(120)},
+        {"quickAccessCloseAfter=7200", "quickAccessCloseAfter", qint64(7200)},
+        {"quickAccessCloseAfter=9999999999", "quickAccessCloseAfter", qint64(2147483)},
         {"quickAccessCloseAfter=true", "quickAccessCloseAfter", qint64(10)},
         {"imageFormat=JPEG", "imageFormat", QVariant::fromValue(ImageFormat::png)},
         {"imageFormat=jpeg", "imageFormat", QVariant::fromValue(ImageFormat::jpeg)},

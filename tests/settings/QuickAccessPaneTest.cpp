@@ -121,7 +121,7 @@ TEST_F(QuickAccessPaneTest, ALongerStoredTimeShowsAsItIsUntilAStepBringsItWithin
     const Case cases[] = {
         {"120", Qt::Key_Up, 120},   {"120", Qt::Key_Down, 60}, {"120", Qt::Key_PageDown, 60},
         {"3600", Qt::Key_Down, 60}, {"61", Qt::Key_Up, 61},    {"61", Qt::Key_Down, 60},
-        {"7200", Qt::Key_Up, 3600},
+        {"7200", Qt::Key_Up, 7200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
