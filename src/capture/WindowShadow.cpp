@@ -1,11 +1,12 @@
 #include "capture/WindowShadow.h"
 
+#include "desktop/CoverageBlur.h"
+
 #include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
 
 namespace capture::WindowShadow {
 
@@ -30,81 +31,6 @@ constexpr double kEdgeFade = 10.0;
 
 int roundHalfAway(double value) {
     return static_cast<int>(std::lround(value));
-}
-
-// Widths of three box filters whose repeated use approximates a Gaussian of
-// standard deviation sigma.
-std::array<int, 3> boxWidths(double sigma) {
-    constexpr int n = 3;
-    const double ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) {
-        --lower;
-    }
-    const int upper = lower + 2;
-    const double mIdeal = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) /
-                          (-4.0 * lower - 4.0);
-    const int m = static_cast<int>(std::lround(mIdeal));
-    std::array<int, 3> widths{};
-    for (int i = 0; i < n; ++i) {
-        widths[static_cast<std::size_t>(i)] = i < m ? lower : upper;
-    }
-    return widths;
-}
-
-// Mean over 2r+1 neighbours along each row, zero outside.
-void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, qsizetype stride,
-             int r) {
-    const int span = 2 * r + 1;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = in + stride * y;
-        std::uint8_t* dst = out + stride * y;
-        int sum = 0;
-        for (int x = 0; x <= r && x < width; ++x) {
-            sum += row[x];
-        }
-        for (int x = 0; x < width; ++x) {
-            dst[x] = static_cast<std::uint8_t>((sum + span / 2) / span);
-            if (x + r + 1 < width) {
-                sum += row[x + r + 1];
-            }
-            if (x - r >= 0) {
-                sum -= row[x - r];
-            }
-        }
-    }
-}
-
-// The same down each column, walking rows so that memory is read in order.
-void boxColumns(const std::uint8_t* in, std::uint8_t* out, int width, int height, qsizetype stride,
-                int r) {
-    const int span = 2 * r + 1;
-    std::vector<int> sums(static_cast<std::size_t>(width), 0);
-    for (int y = 0; y <= r && y < height; ++y) {
-        const std::uint8_t* row = in + stride * y;
-        for (int x = 0; x < width; ++x) {
-            sums[static_cast<std::size_t>(x)] += row[x];
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* dst = out + stride * y;
-        for (int x = 0; x < width; ++x) {
-            dst[x] =
-                static_cast<std::uint8_t>((sums[static_cast<std::size_t>(x)] + span / 2) / span);
-        }
-        if (y + r + 1 < height) {
-            const std::uint8_t* add = in + stride * (y + r + 1);
-            for (int x = 0; x < width; ++x) {
-                sums[static_cast<std::size_t>(x)] += add[x];
-            }
-        }
-        if (y - r >= 0) {
-            const std::uint8_t* sub = in + stride * (y - r);
-            for (int x = 0; x < width; ++x) {
-                sums[static_cast<std::size_t>(x)] -= sub[x];
-            }
-        }
-    }
 }
 
 // The window's coverage, moved by `offset`, on a mask of the canvas's size.
@@ -146,19 +72,6 @@ void fadeEdges(QImage& mask, double width) {
     }
 }
 
-QImage shade(const QImage& mask, double alpha) {
-    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < mask.height(); ++y) {
-        const std::uint8_t* in = mask.constScanLine(y);
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < mask.width(); ++x) {
-            const int a = static_cast<int>(std::lround(in[x] * alpha));
-            dst[x] = qRgba(0, 0, 0, a);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 QMarginsF margins(double scale) {
@@ -169,24 +82,6 @@ QSize canvasSize(const QSize& size, double scale) {
     const QMarginsF m = margins(scale);
     return QSize(roundHalfAway(size.width() + m.left() + m.right()),
                  roundHalfAway(size.height() + m.top() + m.bottom()));
-}
-
-void blurAlpha(QImage& mask, double sigma) {
-    if (mask.isNull() || mask.format() != QImage::Format_Alpha8 || sigma < 0.3) {
-        return;
-    }
-    QImage scratch(mask.size(), QImage::Format_Alpha8);
-    const int w = mask.width();
-    const int h = mask.height();
-    const qsizetype stride = mask.bytesPerLine();
-    for (int width : boxWidths(sigma)) {
-        const int r = (width - 1) / 2;
-        if (r <= 0) {
-            continue;
-        }
-        boxRows(mask.constBits(), scratch.bits(), w, h, stride, r);
-        boxColumns(scratch.constBits(), mask.bits(), w, h, stride, r);
-    }
 }
 
 QImage addWindowShadow(const QImage& window, double scale) {
@@ -210,9 +105,9 @@ QImage addWindowShadow(const QImage& window, double scale) {
     for (const Pass& pass : kPasses) {
         QImage mask = coverage(source, size, at + QPoint(0, roundHalfAway(pass.drop * scale)));
         // A shadow's blur radius spans about two standard deviations.
-        blurAlpha(mask, pass.blur * scale / 2.0);
+        desktop::blurCoverage(mask, pass.blur * scale / 2.0);
         fadeEdges(mask, kEdgeFade * scale);
-        painter.drawImage(QPoint(0, 0), shade(mask, pass.alpha));
+        painter.drawImage(QPoint(0, 0), desktop::shadeOf(mask, pass.alpha));
         painter.drawImage(at, source);
     }
     painter.end();

@@ -22,10 +22,6 @@ QSize canvasSize(const QSize& size, double scale);
 // null or the canvas cannot be made.
 QImage addWindowShadow(const QImage& window, double scale);
 
-// Blurs an 8-bit coverage mask in place, an approximate Gaussian of standard
-// deviation `sigma` pixels (three box passes each way).
-void blurAlpha(QImage& mask, double sigma);
-
 } // namespace WindowShadow
 
 } // namespace capture

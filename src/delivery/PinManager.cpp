@@ -67,7 +67,7 @@ void PinManager::bringBackStranded() {
         return;
     }
     for (PinWindow* pin : pins_) {
-        if (QGuiApplication::screenAt(pin->geometry().center()) == nullptr) {
+        if (QGuiApplication::screenAt(pin->pictureGeometry().center()) == nullptr) {
             pin->keepInside(screen->availableGeometry());
         }
     }

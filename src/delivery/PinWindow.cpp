@@ -8,17 +8,20 @@
 #include "app/SaveLocation.h"
 #include "delivery/PinGeometry.h"
 #include "delivery/PinManager.h"
+#include "delivery/PinShadow.h"
 #include "delivery/PinView.h"
 #include "desktop/PanelSurface.h"
 #include "platform/MainThread.h"
 #include "platform/WindowManagerHints.h"
+#include "platform/WindowShape.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QVBoxLayout>
+#include <QPainter>
+#include <QWindow>
 
 #include <cmath>
 
@@ -50,27 +53,27 @@ PinWindow::PinWindow(const app::Capture& capture, PinManager* manager, const QRe
     , surface_(new desktop::PanelSurface(
           this, [this] { return outline(); }, desktop::PanelSurface::Kind::translucent)) {
     surface_->setCutShape([this](qreal ratio) { return cutShape(ratio); });
-    connect(surface_, &desktop::PanelSurface::cutChanged, view_, &PinView::followCut);
+    connect(surface_, &desktop::PanelSurface::cutChanged, this, &PinWindow::followCut);
+    margins_ = marginsNow();
     setAttribute(Qt::WA_ShowWithoutActivating);
     // A pin shows without becoming active, and Qt shows tooltips in the
     // active window only: its close mark would never say what it does.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     //: Window title of a pinned screenshot (window lists and task switchers show it)
     setWindowTitle(tr("Pinned Screenshot"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
     setFrame(frame);
 }
 
 QPainterPath PinWindow::outline() const {
-    return view_->outline();
+    return PinView::outlineOf(QSizeF(size().shrunkBy(margins_)))
+        .translated(margins_.left(), margins_.top());
 }
 
 QRegion PinWindow::cutShape(qreal ratio) const {
-    // The view fills the window and stretches the image over its pixels.
+    // A cut pin has no margin: the view fills the window and stretches the
+    // image over its pixels.
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    const QPainterPath rounded = view_->outlineOf(QSizeF(size()));
+    const QPainterPath rounded = PinView::outlineOf(QSizeF(size()));
     const QRegion outline = desktop::outlineRegion(rounded, ratio);
     if (solid_.isWhole()) {
         return outline;
@@ -83,12 +86,89 @@ bool PinWindow::isCut() const {
 }
 
 QRectF PinWindow::shownBox() const {
-    const QRectF whole(QPointF(0, 0), QSizeF(size()));
+    const QRectF whole(QPointF(0, 0), QSizeF(size().shrunkBy(margins_)));
     return isCut() ? solid_.boundsIn(whole.size()) : whole;
 }
 
 void PinWindow::followBlending(bool blend) {
     surface_->followBlending(blend);
+}
+
+QMargins PinWindow::marginsNow() const {
+    return isCut() || hasOwnEdge() ? QMargins() : pinShadow::margins();
+}
+
+void PinWindow::followCut() {
+    const QMargins margins = marginsNow();
+    if (margins != margins_) {
+        const QRect picture = pictureGeometry();
+        margins_ = margins;
+        setGeometry(picture.marginsAdded(margins_));
+        if (isVisible()) {
+            sendResizeHints();
+        }
+    }
+    view_->followCut();
+    update();
+}
+
+void PinWindow::shapeInput() {
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QRectF picture(QPointF(margins_.left(), margins_.top()),
+                         QSizeF(size().shrunkBy(margins_)));
+    platform::setWindowInputShape(winId(), QRegion(QRect((picture.topLeft() * ratio).toPoint(),
+                                                         (picture.size() * ratio).toSize())));
+}
+
+bool PinWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Resize:
+        view_->setGeometry(rect().marginsRemoved(margins_));
+        shapeInput();
+        break;
+    // Show comes before the window is mapped: its margin never takes a click.
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+    case QEvent::WinIdChange:
+        shapeInput();
+        if (QWindow* window = windowHandle()) {
+            window->installEventFilter(this);
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool PinWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A window manager that frames the pin reads its input shape only as the
+    // shape changes, not when it takes the window in: told again once the
+    // window shows, it leaves the margin to the windows below its frame too.
+    if (event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        shapeInput();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PinWindow::paintEvent(QPaintEvent*) {
+    if (margins_.isNull()) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize picture = size().shrunkBy(margins_);
+    if (picture != shadowSize_ || ratio != shadowRatio_) {
+        shadow_ = pinShadow::cast(PinView::outlineOf(QSizeF(picture)), ratio);
+        shadowSize_ = picture;
+        shadowRatio_ = ratio;
+    }
+    QPainter painter(this);
+    desktop::drawShadow(painter, shadow_,
+                        QPointF(margins_.left(), margins_.top() + pinShadow::drop), ratio);
 }
 
 void PinWindow::present() {
@@ -101,7 +181,7 @@ void PinWindow::present() {
 
 void PinWindow::setFrame(const QRectF& frame) {
     askedFrame_ = frame;
-    setGeometry(wholePoints(frame));
+    setGeometry(wholePoints(frame).marginsAdded(margins_));
     if (isVisible()) {
         sendResizeHints();
     }
@@ -117,16 +197,19 @@ void PinWindow::keepInside(const QRectF& area) {
 }
 
 QRectF PinWindow::zoomBasis() const {
-    if (askedFrame_ && wholePoints(*askedFrame_) == geometry()) {
+    if (askedFrame_ && wholePoints(*askedFrame_) == pictureGeometry()) {
         return *askedFrame_;
     }
-    return QRectF(geometry());
+    return QRectF(pictureGeometry());
 }
 
 void PinWindow::sendResizeHints() {
     const QSize pixels = capture_.image.size();
-    const int minimum = static_cast<int>(std::ceil(pinGeometry::minimumEdge * devicePixelRatioF()));
-    platform::setResizeHints(winId(), pixels, QSize(minimum, minimum));
+    const qreal ratio = devicePixelRatioF();
+    const int minimum = static_cast<int>(std::ceil(pinGeometry::minimumEdge * ratio));
+    const QSize room(static_cast<int>(std::lround((margins_.left() + margins_.right()) * ratio)),
+                     static_cast<int>(std::lround((margins_.top() + margins_.bottom()) * ratio)));
+    platform::setResizeHints(winId(), pixels, QSize(minimum, minimum), room);
 }
 
 QMenu* PinWindow::makeContextMenu() {

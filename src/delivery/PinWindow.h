@@ -2,7 +2,9 @@
 
 #include "app/Capture.h"
 #include "delivery/SolidPixels.h"
+#include "desktop/DropShadow.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -27,10 +29,16 @@ class PinView;
 // by its edges, keeping the image's proportions. Made only by PinManager.
 //
 // Where windows blend (a compositing manager runs) the pin is translucent:
-// the transparent margin of a window captured with its shadow shows that
-// shadow, and the menu's Opacity works. Where they do not, the pin is cut to
-// the image's solid pixels, the window alone, and Opacity is offered
-// disabled; it changes form as the compositing manager comes and goes.
+// it draws a soft shadow below its picture in a margin of its window that
+// takes no clicks (a picture with a transparent margin of its own, a window
+// captured with its shadow, shows that shadow instead), and the menu's
+// Opacity works. Where they do not, the window is the picture, cut to the
+// image's solid pixels (the window alone), and Opacity is offered disabled;
+// it changes form as the compositing manager comes and goes, the picture
+// staying where it is.
+//
+// The pin's size and place are its picture's: zooms, the position rules and
+// the window manager's resizing hold for the picture, the margin around it.
 class PinWindow : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +49,12 @@ public:
     void present();
 
     const app::Capture& capture() const { return capture_; }
+    // The picture's frame in global points: the window less its shadow's
+    // margin.
+    QRect pictureGeometry() const { return geometry().marginsRemoved(margins_); }
+    // The room around the picture for its shadow, in points: none while the
+    // pin is cut or shows a shadow of its picture's own.
+    QMargins shadowMargins() const { return margins_; }
     // The image's width over its height, in points; every zoom keeps it.
     double aspect() const { return aspect_; }
     // The opacity last chosen (1 at first). It stays chosen while no
@@ -50,8 +64,8 @@ public:
     // Whether the window is cut to the image's solid pixels, as windows do
     // not blend with what lies below them now.
     bool isCut() const;
-    // The part of the window that shows, in its own points: all of it, or
-    // the box around the solid pixels while cut.
+    // The part of the picture that shows, in the view's points: all of it,
+    // or the box around the solid pixels while cut.
     QRectF shownBox() const;
     // Whether the picture has a transparent margin of its own, as a window
     // captured with its drawn shadow does: its edge is then its own (the
@@ -81,10 +95,21 @@ public:
     void zoomBy(double factor);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The margin the pin needs now.
+    QMargins marginsNow() const;
+    // Cut or made whole: the margin comes or goes around the picture, which
+    // stays where it is.
+    void followCut();
+    // Only the picture takes the pointer: clicks on the shadow reach the
+    // window below.
+    void shapeInput();
     void setFrame(const QRectF& frame);
     // The frame a zoom starts from: the last one asked for, unrounded, while
     // the window still stands there, so that many small zooms keep the
@@ -103,6 +128,11 @@ private:
     std::optional<QRectF> askedFrame_;
     PinView* view_;
     desktop::PanelSurface* surface_;
+    QMargins margins_;
+    // Made once per picture size and device pixel ratio, never per paint.
+    desktop::DropShadow shadow_;
+    QSize shadowSize_;
+    qreal shadowRatio_ = 0;
 };
 
 } // namespace delivery

@@ -75,45 +75,6 @@ QColor withAlpha(QColor color, qreal alpha) {
     return color;
 }
 
-// Separable box blur, three passes, over the alpha of a premultiplied image:
-// close to a Gaussian of the given standard deviation.
-void blurAlpha(QImage& image, qreal sigma) {
-    const int radius = std::max(1, static_cast<int>(std::round(sigma * 0.95)));
-    const int w = image.width();
-    const int h = image.height();
-    std::vector<int> line(static_cast<size_t>(std::max(w, h)));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w;
-        const int length = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> QRgb& {
-                const int x = horizontal ? i : o;
-                const int y = horizontal ? o : i;
-                return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
-            };
-            for (int i = 0; i < length; ++i) {
-                line[static_cast<size_t>(i)] = qAlpha(at(i));
-            }
-            int sum = 0;
-            for (int i = -radius; i <= radius; ++i) {
-                sum += (i >= 0 && i < length) ? line[static_cast<size_t>(i)] : 0;
-            }
-            for (int i = 0; i < length; ++i) {
-                const int alpha = sum / (2 * radius + 1);
-                at(i) = qRgba(0, 0, 0, alpha);
-                const int leaving = i - radius;
-                const int entering = i + radius + 1;
-                sum -= (leaving >= 0) ? line[static_cast<size_t>(leaving)] : 0;
-                sum += (entering < length) ? line[static_cast<size_t>(entering)] : 0;
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-}
-
 } // namespace
 
 QuickAccessCardView::QuickAccessCardView(const QImage& image, QSize tileSize,
@@ -415,22 +376,14 @@ void QuickAccessCardView::prepareThumbnail(qreal ratio) {
 }
 
 void QuickAccessCardView::prepareShadow(qreal ratio) {
-    if (!shadow_.isNull() && shadow_.devicePixelRatio() == ratio) {
+    if (shadowRatio_ == ratio) {
         return;
     }
     // Black at 35 %, blurred by 10, 4 points down.
-    shadow_ = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    shadow_.fill(Qt::transparent);
-    {
-        QPainter painter(&shadow_);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(ratio, ratio);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(tileRect()).translated(0, 4), cornerRadius, cornerRadius);
-        painter.fillPath(tile, QColor(0, 0, 0, 89));
-    }
-    blurAlpha(shadow_, 5 * ratio);
-    shadow_.setDevicePixelRatio(ratio);
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(tileRect()).translated(0, 4), cornerRadius, cornerRadius);
+    shadow_ = desktop::shapeShadow(tile, ratio, 5, 0.35);
+    shadowRatio_ = ratio;
 }
 
 void QuickAccessCardView::paintEvent(QPaintEvent*) {
@@ -440,7 +393,7 @@ void QuickAccessCardView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (translucent_) {
         prepareShadow(ratio);
-        painter.drawImage(QPointF(0, 0), shadow_);
+        desktop::drawShadow(painter, shadow_, QPointF(0, 0), ratio);
     } else {
         // The window is cut to the tile: every pixel left is painted opaque.
         painter.fillRect(rect(), backdrop);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "delivery/QuickAccessActions.h"
+#include "desktop/DropShadow.h"
 
 #include <QImage>
 #include <QList>
@@ -116,7 +117,8 @@ private:
     // Made once per device pixel ratio, never per paint.
     QImage thumbnail_;
     QPointF thumbnailOrigin_; // in the tile's points
-    QImage shadow_;
+    desktop::DropShadow shadow_;
+    qreal shadowRatio_ = 0;
 };
 
 } // namespace delivery

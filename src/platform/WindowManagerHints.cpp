@@ -25,6 +25,8 @@ constexpr std::uint32_t kAspectFlag = 1u << 7;
 constexpr std::size_t kMinSize = 5;
 constexpr std::size_t kMinAspect = 11;
 constexpr std::size_t kMaxAspect = 13;
+constexpr std::uint32_t kBaseSizeFlag = 1u << 8;
+constexpr std::size_t kBaseSize = 15;
 
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFFu;
 constexpr std::uint32_t kStateAdd = 1;
@@ -66,7 +68,7 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
 
 } // namespace
 
-bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum) {
+bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum, QSize base) {
     xcb_connection_t* c = qtConnection();
     if (c == nullptr || window == 0 || ratio.width() <= 0 || ratio.height() <= 0) {
         return false;
@@ -86,9 +88,18 @@ bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum) {
     const int divisor = std::gcd(ratio.width(), ratio.height());
     const auto numerator = static_cast<std::uint32_t>(ratio.width() / divisor);
     const auto denominator = static_cast<std::uint32_t>(ratio.height() / divisor);
+    const QSize room = base.isEmpty() ? QSize(0, 0) : base;
     hints[0] |= kAspectFlag | kMinSizeFlag;
-    hints[kMinSize] = static_cast<std::uint32_t>(std::max(minimum.width(), 1));
-    hints[kMinSize + 1] = static_cast<std::uint32_t>(std::max(minimum.height(), 1));
+    hints[kMinSize] = static_cast<std::uint32_t>(std::max(minimum.width(), 1) + room.width());
+    hints[kMinSize + 1] = static_cast<std::uint32_t>(std::max(minimum.height(), 1) + room.height());
+    if (room.isEmpty()) {
+        hints[0] &= ~kBaseSizeFlag;
+    } else {
+        // Window managers take the base off before they hold the ratio.
+        hints[0] |= kBaseSizeFlag;
+        hints[kBaseSize] = static_cast<std::uint32_t>(room.width());
+        hints[kBaseSize + 1] = static_cast<std::uint32_t>(room.height());
+    }
     hints[kMinAspect] = hints[kMaxAspect] = numerator;
     hints[kMinAspect + 1] = hints[kMaxAspect + 1] = denominator;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,

@@ -15,8 +15,10 @@ namespace platform {
 // `minimum` device pixels. Qt writes the whole property again whenever it
 // moves or resizes the window itself, dropping both, so callers set them
 // again after each such change. The minimum binds the user's resizing only:
-// the program may still make the window smaller.
-bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum);
+// the program may still make the window smaller. A window with room around
+// what it shows (a margin for a shadow) gives that room as `base`: the ratio
+// and the minimum then hold for the window less the base.
+bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum, QSize base = {});
 
 // Puts a mapped window on every virtual desktop: _NET_WM_DESKTOP 0xFFFFFFFF
 // and the sticky state, asked of the window manager the way EWMH says.

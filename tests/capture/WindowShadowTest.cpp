@@ -102,35 +102,6 @@ TEST(WindowShadowTest, TransparentCornersCastNoShade) {
     EXPECT_TRUE(addWindowShadow(QImage(), 2.0).isNull());
 }
 
-TEST(WindowShadowTest, TheBlurKeepsTheAmountAndSpreadsIt) {
-    QImage mask(101, 101, QImage::Format_Alpha8);
-    mask.fill(0);
-    for (int y = 40; y <= 60; ++y) {
-        for (int x = 40; x <= 60; ++x) {
-            mask.scanLine(y)[x] = 255;
-        }
-    }
-    const auto total = [](const QImage& m) {
-        long sum = 0;
-        for (int y = 0; y < m.height(); ++y) {
-            for (int x = 0; x < m.width(); ++x) {
-                sum += m.constScanLine(y)[x];
-            }
-        }
-        return sum;
-    };
-    const long before = total(mask);
-    blurAlpha(mask, 4.0);
-    EXPECT_NEAR(static_cast<double>(total(mask)), static_cast<double>(before), before * 0.02);
-    EXPECT_EQ(mask.constScanLine(50)[50], 255);
-    EXPECT_GT(mask.constScanLine(50)[36], 0);
-    EXPECT_LT(mask.constScanLine(50)[40], 200);
-    EXPECT_EQ(mask.constScanLine(50)[10], 0);
-    // Symmetric both ways.
-    EXPECT_EQ(mask.constScanLine(50)[35], mask.constScanLine(35)[50]);
-    EXPECT_EQ(mask.constScanLine(50)[35], mask.constScanLine(50)[65]);
-}
-
 TEST(CaptureErrorTest, EachErrorHasItsSentence) {
     EXPECT_EQ(desktop::errorDescription(desktop::CaptureError::noDisplays),
               QStringLiteral("No display could be captured."));

@@ -143,7 +143,7 @@ TEST_F(PinTest, PinsOpenCentredAndCascadeAsFloatingWindows) {
         pin(solidImage(200, 100));
     }
     ASSERT_EQ(8u, manager.pins().size());
-    const QRect first = manager.pins()[0]->geometry();
+    const QRect first = manager.pins()[0]->pictureGeometry();
     EXPECT_EQ(QSize(200, 100), first.size());
     EXPECT_LE((first.center() - centre).manhattanLength(), 2);
     // 24 points right and down per pin open; six open start over.
@@ -152,7 +152,8 @@ TEST_F(PinTest, PinsOpenCentredAndCascadeAsFloatingWindows) {
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         PinWindow* window = manager.pins()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(first.topLeft() + QPoint(offsets[i], offsets[i]), window->pos());
+        EXPECT_EQ(first.topLeft() + QPoint(offsets[i], offsets[i]),
+                  window->pictureGeometry().topLeft());
         EXPECT_TRUE(window->isVisible());
         const Qt::WindowFlags flags = window->windowFlags();
         EXPECT_EQ(Qt::Tool, flags & Qt::WindowType_Mask);
@@ -174,14 +175,14 @@ TEST_F(PinTest, ExtremeCapturesStillMakePins) {
     // A 12000 × 300 strip is held to 60 % of the width; a single pixel shows
     // at its own size.
     PinWindow& strip = pin(solidImage(12000, 300, Qt::red));
-    EXPECT_EQ(qRound(available().width() * 0.6), strip.width());
-    EXPECT_NEAR(strip.width() / 40.0, strip.height(), 1.0);
+    EXPECT_EQ(qRound(available().width() * 0.6), strip.pictureGeometry().width());
+    EXPECT_NEAR(strip.pictureGeometry().width() / 40.0, strip.pictureGeometry().height(), 1.0);
     PinWindow& dot = pin(solidImage(1, 1, Qt::blue));
-    EXPECT_EQ(QSize(1, 1), dot.size());
+    EXPECT_EQ(QSize(1, 1), dot.pictureGeometry().size());
     EXPECT_TRUE(dot.isVisible());
     EXPECT_FALSE(dot.view()->outline().isEmpty());
     dot.zoomBy(0.5);
-    EXPECT_EQ(QSize(60, 60), dot.size());
+    EXPECT_EQ(QSize(60, 60), dot.pictureGeometry().size());
     QTest::qWait(20); // painted once, at either size
     const std::size_t before = manager.pins().size();
     app::Capture empty = captureOf(QImage());
@@ -218,29 +219,29 @@ TEST_F(PinTest, MenuEntriesAndOpacityCheckMark) {
 // from where it was zoomed.
 TEST_F(PinTest, ManyZoomsKeepTheCentre) {
     PinWindow& window = pin(solidImage(601, 401));
-    const QPointF centre = QRectF(window.geometry()).center();
+    const QPointF centre = QRectF(window.pictureGeometry()).center();
     const double out = delivery::pinGeometry::wheelFactor({}, QPoint(0, -120));
     for (int notch = 0; notch < 80; ++notch) {
         window.zoomBy(out);
     }
-    EXPECT_EQ(window.width(), 60);
-    EXPECT_LE((QRectF(window.geometry()).center() - centre).manhattanLength(), 1.0);
+    EXPECT_EQ(window.pictureGeometry().width(), 60);
+    EXPECT_LE((QRectF(window.pictureGeometry()).center() - centre).manhattanLength(), 1.0);
     const double in = delivery::pinGeometry::wheelFactor({}, QPoint(0, 120));
     for (int notch = 0; notch < 40; ++notch) {
         window.zoomBy(in);
     }
-    EXPECT_LE((QRectF(window.geometry()).center() - centre).manhattanLength(), 1.0);
+    EXPECT_LE((QRectF(window.pictureGeometry()).center() - centre).manhattanLength(), 1.0);
 }
 
 TEST_F(PinTest, MenuActualSizeAfterZoomAndClose) {
     PinWindow& window = pin(solidImage(400, 200), 2); // 200 × 100 points
-    const QPoint centre = window.geometry().center();
+    const QPoint centre = window.pictureGeometry().center();
     window.zoomBy(2.0);
-    EXPECT_EQ(QSize(400, 200), window.size());
+    EXPECT_EQ(QSize(400, 200), window.pictureGeometry().size());
     std::unique_ptr<QMenu> menu(window.makeContextMenu());
     entry(*menu, "Actual Size")->trigger();
-    EXPECT_EQ(QSize(200, 100), window.size());
-    EXPECT_LE((window.geometry().center() - centre).manhattanLength(), 1);
+    EXPECT_EQ(QSize(200, 100), window.pictureGeometry().size());
+    EXPECT_LE((window.pictureGeometry().center() - centre).manhattanLength(), 1);
 
     entry(*menu, "Close")->trigger();
     EXPECT_TRUE(gone(&window));
@@ -254,12 +255,12 @@ TEST_F(PinTest, WheelAndPinchZoomAboutTheCentre) {
     QWheelEvent wheel(inside, window.mapToGlobal(inside), QPoint(), QPoint(0, 30 * 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window.view(), &wheel);
-    EXPECT_EQ(QSize(400, 200), window.size());
+    EXPECT_EQ(QSize(400, 200), window.pictureGeometry().size());
 
     QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
                               inside, inside, window.mapToGlobal(inside), 0.1, {}, 0);
     QApplication::sendEvent(window.view(), &pinch);
-    EXPECT_EQ(QSize(440, 220), window.size());
+    EXPECT_EQ(QSize(440, 220), window.pictureGeometry().size());
 }
 
 TEST_F(PinTest, DoubleClickAnnotatesOnce) {
@@ -453,6 +454,70 @@ TEST_F(PinTest, AWindowsPinEndsWhereItsShadowFadesOut) {
         manager.close(&window);
     }
     testsupport::pump(20);
+}
+
+// What the pin's whole window shows while windows blend, its shadow's margin
+// included, on a transparent ground.
+QImage shownWhole(PinWindow& window) {
+    testsupport::pump(20);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Where windows blend, a picture that fills its pin casts a soft shadow,
+// drawn by the pin in a margin of its window: below the picture, faded to
+// nothing well inside the window's edge, at any zoom. The margin is no part
+// of the pin's size or place: zooms and the position rules hold for the
+// picture. Cut (windows stop blending) the margin goes and the picture stays
+// where it was; it comes back with the blending.
+TEST_F(PinTest, APictureThatFillsItsPinCastsItsShadowInsideTheWindow) {
+    PinWindow& window = pin(solidImage(200, 100, QColor(200, 200, 200)));
+    const QMargins margins = window.shadowMargins();
+    ASSERT_GT(margins.bottom(), 0);
+    EXPECT_EQ(window.pictureGeometry().marginsAdded(margins), window.geometry());
+    for (const double zoom : {1.0, 0.5, 3.0}) {
+        SCOPED_TRACE(zoom);
+        window.zoomBy(zoom);
+        const QImage image = shownWhole(window);
+        const QRect picture = window.view()->geometry();
+        ASSERT_EQ(QRect(QPoint(margins.left(), margins.top()), window.pictureGeometry().size()),
+                  picture);
+        EXPECT_EQ(qRgb(200, 200, 200), image.pixel(picture.center()));
+        EXPECT_GT(qAlpha(image.pixel(picture.center().x(), picture.bottom() + 6)), 40)
+            << "a shadow below the picture";
+        EXPECT_GT(qAlpha(image.pixel(picture.right() + 4, picture.center().y())), 10)
+            << "and beside it";
+        EXPECT_EQ(0, visibleAtEdges(image, 6)) << "the shadow reaches the window's edge";
+    }
+
+    const QRect before = window.pictureGeometry();
+    window.followBlending(false);
+    EXPECT_TRUE(window.shadowMargins().isNull());
+    EXPECT_EQ(before, window.geometry());
+    EXPECT_EQ(window.rect(), window.view()->geometry());
+    window.followBlending(true);
+    EXPECT_EQ(margins, window.shadowMargins());
+    EXPECT_EQ(before, window.pictureGeometry());
+    EXPECT_EQ(before.marginsAdded(margins), window.geometry());
+
+    // Kept inside an area, the picture is; its shadow's margin may stand out.
+    const QRectF area(before.topLeft() + QPointF(40, 20), QSizeF(300, 300));
+    window.keepInside(area);
+    EXPECT_EQ(area.topLeft().toPoint(), window.pictureGeometry().topLeft());
+    EXPECT_EQ(before.size(), window.pictureGeometry().size());
+}
+
+// A picture with a transparent margin of its own (a window captured with its
+// shadow) shows that shadow alone: the pin adds no second one.
+TEST_F(PinTest, APictureWithItsOwnShadowGetsNoSecond) {
+    PinWindow& window = pin(shadowedWindow());
+    EXPECT_TRUE(window.shadowMargins().isNull());
+    EXPECT_EQ(window.pictureGeometry(), window.geometry());
+    const QImage image = shownWhole(window);
+    const QImage view = shown(window);
+    EXPECT_EQ(view, image) << "the window shows nothing but the picture";
 }
 
 // A screenshot that fills its pin keeps its rounded corners and its faint

@@ -42,6 +42,22 @@
 #                                starts again: the shadow and the 50 % are
 #                                back.
 #
+# A pin of a 1000×600 area capture, from its Quick Access card, made under a
+# compositing manager:
+#   area_pin_composited          on the desktop of four quarters: the pin's
+#                                window holds the picture, pixel for pixel,
+#                                in a margin where it draws a soft shadow
+#                                below and beside it that fades out inside the
+#                                window's edge; the margin takes no pointer,
+#                                the picture does; a notch of the wheel zooms
+#                                the picture about its centre, its corner
+#                                resizes it keeping its proportions, the
+#                                margin staying round it; the compositing
+#                                manager quits: the window is the picture
+#                                alone where it stood, and nothing of the
+#                                margin shows.
+#   area_pin_composited_busy     the same on a busy desktop.
+#
 #   pins.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [CAPTURE_TARGET SCALE]
 #
 # SCALE (QT_SCALE_FACTOR, 1 by default) multiplies every size and place in
@@ -189,8 +205,26 @@ pin_a_window() { # [composited | odd]
     wait_for 30 one_file || fail "the window capture saved no single file: $(files)"
     capture=$(files)
     IFS=x read -r picture_w picture_h <<<"$(size_of "$capture")"
-    # The card's "Pin to Screen", 20 points in from the bottom-left corner of
-    # its tile, which stands 18 points inside the card, 6 from the screen's.
+    pin_from_card
+    # At its own size: one pixel of the screen for each of the picture (a
+    # window has whole points, so one of an odd number of pixels at two
+    # pixels a point has one more or one less).
+    at_picture_size() {
+        local w h
+        IFS='x+' read -r w h _ <<<"$(window_geometry "$pin")"
+        [ $((w > picture_w ? w - picture_w : picture_w - w)) -lt "$s" ] &&
+            [ $((h > picture_h ? h - picture_h : picture_h - h)) -lt "$s" ]
+    }
+    wait_for 30 at_picture_size ||
+        fail "the pin is at $(window_geometry "$pin"), the picture ${picture_w}x${picture_h}"
+    read_pin_frame
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+}
+
+# The capture's card's "Pin to Screen", 20 points in from the bottom-left
+# corner of its tile, which stands 18 points inside the card, 6 from the
+# screen's: $pin.
+pin_from_card() {
     local card
     # In its place, its slide over: 6 points in from the corner.
     card_in_place() {
@@ -212,19 +246,92 @@ pin_a_window() { # [composited | odd]
     xdotool mousemove --sync $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 20) * s))
     xdotool click 1
     wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
-    # At its own size: one pixel of the screen for each of the picture (a
-    # window has whole points, so one of an odd number of pixels at two
-    # pixels a point has one more or one less).
-    at_picture_size() {
-        local w h
-        IFS='x+' read -r w h _ <<<"$(window_geometry "$pin")"
-        [ $((w > picture_w ? w - picture_w : picture_w - w)) -lt "$s" ] &&
-            [ $((h > picture_h ? h - picture_h : picture_h - h)) -lt "$s" ]
+}
+
+# --- A pin of an area capture under a compositing manager ---
+
+# The pin's window (pw, ph, px, py) and its picture inside the shadow's
+# margin (ww, wh, wx, wy), in pixels: 32 points each side.
+read_area_pin_frame() {
+    local m=$((32 * s))
+    IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
+    wx=$((px + m)) wy=$((py + m)) ww=$((pw - 2 * m)) wh=$((ph - 2 * m))
+}
+# An area of 1000 × 600 pixels of the desktop, captured with the area hot key
+# and pinned from its card: $capture, $pin and the frames.
+pin_an_area() {
+    setting saveToDisk true
+    setting showQuickAccess true
+    setting quickAccessCorner bottomLeft
+    setting quickAccessAutoClose false
+    setting openEditor false
+    start_app
+    xdotool key shift+alt+super+4
+    wait_for_overlay
+    drag $((200 * s)) $((150 * s)) $((200 * s + 1000)) $((150 * s + 600))
+    wait_for 30 one_file || fail "the area capture saved no single file: $(files)"
+    capture=$(files)
+    [ "$(size_of "$capture")" = 1000x600 ] || fail "the capture is $(size_of "$capture")"
+    pin_from_card
+    # The picture at its own size, one pixel of the screen for each of the
+    # capture's, and the margin all round it.
+    area_pin_placed() {
+        read_area_pin_frame
+        [ "${ww}x$wh" = 1000x600 ]
     }
-    wait_for 30 at_picture_size ||
-        fail "the pin is at $(window_geometry "$pin"), the picture ${picture_w}x${picture_h}"
-    read_pin_frame
+    wait_for 30 area_pin_placed || fail "the pin's window is $(window_geometry "$pin")"
     xdotool mousemove $((10 * s)) $((screen_height / 2))
+}
+# Pixels of the picture, but for its rounded corners and light border, that
+# differ from the capture.
+area_differs() {
+    local in=$((8 * s))
+    local size="$((ww - 2 * in))x$((wh - 2 * in))"
+    import -window root "$work/now.png"
+    convert "$work/now.png" -crop "$size+$((wx + in))+$((wy + in))" +repage "$work/area-now.png"
+    convert "$capture" -crop "$size+$in+$in" +repage "$work/area-then.png"
+    differing "$work/area-now.png" "$work/area-then.png"
+}
+area_shows_capture() { [ "$(area_differs)" = 0 ]; }
+# Luma at X, Y of the screen now ($work/now.png) and of BEFORE.
+luma_of() { convert "$1" -colorspace Gray -format "%[fx:int(255*p{$2,$3})]" info:; }
+# The picture's shadow darkens the screen below it and beside it, against
+# what the screen showed there before the pin.
+area_shadow_cast() {
+    import -window root "$work/now.png"
+    local below=$((wy + wh + 6 * s)) right=$((wx + ww + 3 * s))
+    [ "$(luma_of "$work/now.png" $((wx + ww / 2)) "$below")" -lt \
+        "$(luma_of "$work/composited.png" $((wx + ww / 2)) "$below")" ] &&
+        [ "$(luma_of "$work/now.png" "$right" $((wy + wh / 2)))" -lt \
+            "$(luma_of "$work/composited.png" "$right" $((wy + wh / 2)))" ]
+}
+# The innermost window that takes the pointer at X, Y (pixels), as the server
+# finds it from the windows' input shapes: the one a click there reaches.
+under() {
+    xdotool mousemove --sync "$1" "$2"
+    python3 -c '
+import ctypes
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+w = ctypes.c_ulong
+i = ctypes.c_int
+x.XQueryPointer.argtypes = [ctypes.c_void_p, w] + [ctypes.POINTER(w)] * 2 + \
+    [ctypes.POINTER(i)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
+display = x.XOpenDisplay(None)
+window = x.XDefaultRootWindow(display)
+while True:
+    root, child = w(), w()
+    a, b, c, d = i(), i(), i(), i()
+    mask = ctypes.c_uint()
+    x.XQueryPointer(display, window, root, child, a, b, c, d, mask)
+    if not child.value:
+        break
+    window = child.value
+print(window)
+'
 }
 
 # Pixels of the pin's frame around the window, but for SLACK pixels along the
@@ -360,6 +467,98 @@ window_pin_edge_composited)
     xdotool mousemove $((10 * s)) $((screen_height / 2))
     wait_for 30 pin_edge_shows_desktop ||
         fail "zoomed, $(pin_edge_differs) pixels at the edge of the pin's frame are not the screen's behind it"
+    no_failure_traced
+    ;;
+area_pin_composited | area_pin_composited_busy)
+    import -window root "$work/desktop.png"
+    if [ "$case_name" = area_pin_composited_busy ]; then
+        # Photos, fine detail and text all over, painted by the compositing
+        # manager as it is: the screen under it is the desktop.
+        read -r width height < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+        convert -size "${width}x$height" plasma:fractal -blur 0x1 \
+            \( -size "${width}x$height" xc:none -fill white -stroke black -pointsize $((20 * s)) \
+            -annotate +$((30 * s))+$((300 * s)) "$(printf 'Vexlin pins float over busy desktops %.0s' {1..12})" \
+            -annotate +$((30 * s))+$((420 * s)) "$(printf 'The quick brown fox jumps %.0s' {1..14})" \) \
+            -composite "$work/busy.png"
+        "$pattern" wallpaper "$work/busy.png" || fail "could not put the busy wallpaper up"
+        import -window root "$work/desktop.png"
+        start_compositor
+        cp "$work/desktop.png" "$work/composited.png"
+    else
+        start_compositor
+        wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+            fail "the compositing manager does not paint the screen"
+    fi
+    pin_an_area
+    wait_for 30 area_shows_capture || fail "$(area_differs) pixels of the pin differ from the capture"
+    wait_for 30 area_shadow_cast || fail "no shadow below and beside the pinned area"
+    picture "pin-${case_name#area_pin_}"
+    wait_for 30 pin_edge_shows_desktop ||
+        fail "$(pin_edge_differs) pixels at the edge of the pin's window are not the screen's behind it"
+
+    # The margin takes no clicks, the picture does: only the desktop lies
+    # behind the pin.
+    root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
+    edge=$((4 * s))
+    for point in "$((px + edge)) $((py + edge))" "$((px + pw - edge)) $((py + ph - edge))" \
+        "$((px + pw / 2)) $((py + ph - edge))" "$((px + edge)) $((py + ph / 2))" \
+        "$((wx + ww / 2)) $((wy + wh + 6 * s))"; do
+        read -r x y <<<"$point"
+        [ "$(under "$x" "$y")" = "$root" ] || fail "the pin's shadow at $x,$y takes the pointer"
+    done
+    for point in "$((wx + 2 * s)) $((wy + wh / 2))" "$((wx + ww / 2)) $((wy + wh - 2 * s))"; do
+        read -r x y <<<"$point"
+        [ "$(under "$x" "$y")" = "$pin" ] || fail "the pin's picture at $x,$y does not take the pointer"
+    done
+
+    # A notch of the wheel over the picture zooms it about its centre; the
+    # margin stays round it.
+    centre_x=$((wx + ww / 2)) centre_y=$((wy + wh / 2))
+    xdotool mousemove --sync "$centre_x" "$centre_y"
+    xdotool click 4
+    zoomed_in() { read_area_pin_frame; [ "$ww" -gt 1000 ]; }
+    wait_for 30 zoomed_in || fail "a notch of the wheel left the pin at $(window_geometry "$pin")"
+    [ $((wh * 1000 / ww)) -ge 598 ] && [ $((wh * 1000 / ww)) -le 601 ] ||
+        fail "zoomed, the picture is ${ww}x$wh"
+    [ $(((wx + ww / 2 - centre_x) ** 2 + (wy + wh / 2 - centre_y) ** 2)) -le $((2 * s * s)) ] ||
+        fail "zoomed, the picture's centre moved from $centre_x,$centre_y to $((wx + ww / 2)),$((wy + wh / 2))"
+
+    # Its corner resizes it with its proportions kept: the window manager
+    # holds them for the window less the margin.
+    before=$ww
+    xdotool mousemove --sync $((wx + ww - 2)) $((wy + wh - 2))
+    xdotool mousedown 1
+    nudge=0
+    grown_by() { read_area_pin_frame; [ "$ww" -gt $((before + $1 * s)) ]; }
+    first_stretch() {
+        nudge=$((1 - nudge))
+        xdotool mousemove --sync $((wx + ww + 30 * s + nudge)) $((wy + wh + 30 * s))
+        grown_by 15
+    }
+    wait_for 30 first_stretch || fail "the picture's corner did not resize the pin: $(window_geometry "$pin")"
+    xdotool mousemove --sync $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
+    wait_for 30 grown_by 45 || fail "the second stretch did not resize the pin: $(window_geometry "$pin")"
+    xdotool mouseup 1
+    read_area_pin_frame
+    [ $((wh * 1000 / ww)) -ge 597 ] && [ $((wh * 1000 / ww)) -le 602 ] ||
+        fail "resized, the picture is ${ww}x$wh, not of the capture's proportions"
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+    wait_for 30 pin_edge_shows_desktop ||
+        fail "resized, $(pin_edge_differs) pixels at the edge of the pin's window are not the screen's behind it"
+    picture "pin-${case_name#area_pin_}-resized"
+
+    # The compositing manager quits: the window is the picture alone, where
+    # it was, and nothing of the margin is left on the screen.
+    read_area_pin_frame
+    picture_at="${ww}x$wh+$wx+$wy"
+    stop_compositor
+    cut_to_picture() { [ "$(window_geometry "$pin")" = "$picture_at" ]; }
+    wait_for 30 cut_to_picture ||
+        fail "without the compositing manager the pin is at $(window_geometry "$pin"), not $picture_at"
+    margin_gone() {
+        [ "$(edge_differs "$work/desktop.png" "$((ww + 64 * s))x$((wh + 64 * s))+$((wx - 32 * s))+$((wy - 32 * s))" $((32 * s)))" = 0 ]
+    }
+    wait_for 30 margin_gone || fail "without the compositing manager the shadow's margin still shows"
     no_failure_traced
     ;;
 window_pin_odd_pixels)

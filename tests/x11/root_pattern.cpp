@@ -6,6 +6,11 @@
 //                                      left, top right, bottom left, bottom
 //                                      right), for a picture whose place and
 //                                      orientation are to be seen when shrunk
+//   x11_root_pattern wallpaper FILE    the picture in FILE (as large as the
+//                                      root) as the desktop's wallpaper, which
+//                                      a compositing manager paints too: it is
+//                                      kept after we leave and named in
+//                                      _XROOTPMAP_ID, as desktops set theirs
 // The pattern is faint noise over a colour that changes with the seed, in
 // bands of 64 rows as wide as the root: slower to encode than a busy screen,
 // and a picture of an earlier seed differs from it almost everywhere. The server
@@ -16,6 +21,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +130,57 @@ int quadrants() {
     return error == 0 ? 0 : 1;
 }
 
+int wallpaper(const char* file) {
+    const QImage picture =
+        QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (picture.isNull() || xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no picture in %s or no X server\n", file);
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const std::uint16_t width = screen->width_in_pixels;
+    const std::uint16_t height = screen->height_in_pixels;
+    if (screen->root_depth != 24 || picture.width() < width || picture.height() < height) {
+        std::fprintf(stderr, "the picture does not cover the %d-bit root\n", screen->root_depth);
+        return 1;
+    }
+    const xcb_pixmap_t background = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, background, screen->root, width, height);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, background, 0, nullptr);
+    for (int top = 0; top < height; top += 4) {
+        const int rows = std::min(4, height - top);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * rows);
+        for (int row = 0; row < rows; ++row) {
+            const auto* line =
+                reinterpret_cast<const std::uint32_t*>(picture.constScanLine(top + row));
+            std::copy(line, line + width,
+                      pixels.begin() + static_cast<std::ptrdiff_t>(row) * width);
+        }
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, background, gc, width, rows, 0,
+                      static_cast<std::int16_t>(top), 0, screen->root_depth,
+                      static_cast<std::uint32_t>(pixels.size() * 4),
+                      reinterpret_cast<const std::uint8_t*>(pixels.data()));
+    }
+    xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &background);
+    xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+    const char name[] = "_XROOTPMAP_ID";
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
+    if (reply != nullptr) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, reply->atom, XCB_ATOM_PIXMAP,
+                            32, 1, &background);
+        std::free(reply);
+    }
+    xcb_free_gc(c, gc);
+    // The pixmap outlives the connection, as a wallpaper setter's does.
+    xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    const int error = xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return error == 0 ? 0 : 1;
+}
+
 // Pixels of `image` that differ from seed's pattern, and the first of them.
 struct Difference {
     long count = 0;
@@ -199,6 +256,10 @@ int main(int argc, char** argv) {
     if (command == "quadrants" && argc == 2) {
         return quadrants();
     }
-    std::fprintf(stderr, "usage: %s paint SEED | check SEED FILE | quadrants\n", argv[0]);
+    if (command == "wallpaper" && argc == 3) {
+        return wallpaper(argv[2]);
+    }
+    std::fprintf(stderr, "usage: %s paint SEED | check SEED FILE | quadrants | wallpaper FILE\n",
+                 argv[0]);
     return 2;
 }

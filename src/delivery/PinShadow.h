@@ -1,0 +1,33 @@
+#pragma once
+
+#include "desktop/DropShadow.h"
+
+#include <QMargins>
+#include <QPainterPath>
+
+namespace delivery::pinShadow {
+
+// The soft shadow a pin draws below its picture where windows blend. Window
+// managers give a frameless translucent window none of their own, so the pin
+// draws it in a margin of its window around the picture.
+
+// How soft, how far down and how dark, in points.
+inline constexpr double blur = 8;
+inline constexpr double drop = 5;
+inline constexpr double darkness = 0.55;
+// The room around the picture, each side, in points. The shadow has faded to
+// nothing well inside it: the window's edge shows just what lies behind it.
+inline constexpr int room = 32;
+
+inline QMargins margins() {
+    return {room, room, room, room};
+}
+
+// The shadow of `outline` (a picture's outline, in points from its top-left
+// corner) at `scale` device pixels a point, to be drawn with
+// desktop::drawShadow at the picture's top-left corner moved `drop` down.
+inline desktop::DropShadow cast(const QPainterPath& outline, qreal scale) {
+    return desktop::shapeShadow(outline, scale, blur, darkness);
+}
+
+} // namespace delivery::pinShadow
