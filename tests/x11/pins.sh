@@ -472,14 +472,14 @@ window_pin_edge_composited)
 area_pin_composited | area_pin_composited_busy)
     import -window root "$work/desktop.png"
     if [ "$case_name" = area_pin_composited_busy ]; then
-        # Photos, fine detail and text all over, painted by the compositing
+        # Coloured clouds and lines of text all over, painted by the compositing
         # manager as it is: the screen under it is the desktop.
         read -r width height < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
-        convert -size "${width}x$height" plasma:fractal -blur 0x1 \
-            \( -size "${width}x$height" xc:none -fill white -stroke black -pointsize $((20 * s)) \
+        convert -size "$((width / 4))x$((height / 4))" -seed 7 plasma:fractal \
+            -resize "${width}x$height!" \( -size "${width}x$height" xc:none -fill white -stroke black -pointsize $((20 * s)) \
             -annotate +$((30 * s))+$((300 * s)) "$(printf 'Vexlin pins float over busy desktops %.0s' {1..12})" \
             -annotate +$((30 * s))+$((420 * s)) "$(printf 'The quick brown fox jumps %.0s' {1..14})" \) \
-            -composite "$work/busy.png"
+            -composite -depth 8 "$work/busy.png"
         "$pattern" wallpaper "$work/busy.png" || fail "could not put the busy wallpaper up"
         import -window root "$work/desktop.png"
         start_compositor
