@@ -1,5 +1,6 @@
 #include "annotation/ImageFilters.h"
 
+#include "platform/GaussianBoxes.h"
 #include "platform/ParallelFor.h"
 
 #include <QColorSpace>
@@ -18,26 +19,6 @@
 namespace annotation::imageFilters {
 
 namespace {
-
-// Box radii of three successive box blurs whose result approximates a
-// Gaussian of the given sigma.
-std::array<int, 3> boxRadii(double sigma) {
-    constexpr int n = 3;
-    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) {
-        --lower;
-    }
-    const int upper = lower + 2;
-    const double mIdeal =
-        (12 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) / (-4.0 * lower - 4);
-    const int m = static_cast<int>(std::lround(mIdeal));
-    std::array<int, 3> radii{};
-    for (int i = 0; i < n; ++i) {
-        radii[static_cast<std::size_t>(i)] = ((i < m ? lower : upper) - 1) / 2;
-    }
-    return radii;
-}
 
 // Blocks of 16 pixels side by side: 64 byte lanes per step along the blur.
 constexpr int kBlockPixels = 16;
@@ -126,7 +107,7 @@ void blurBlock(std::vector<std::uint8_t>& a, std::vector<std::uint8_t>& b, int l
 // Sums of 16 bits hold boxes of up to 257 pixels: a sigma of 100 pixels (far
 // beyond the 9 points at scale 8 that a document asks for).
 std::array<int, 3> blurRadii(double sigma) {
-    return boxRadii(std::min(sigma, 100.0));
+    return platform::gaussianBoxRadii(std::min(sigma, 100.0));
 }
 
 // Where a cell's colour is taken from: x counts from the left edge, y from

@@ -1,5 +1,7 @@
 #include "desktop/CoverageBlur.h"
 
+#include "platform/GaussianBoxes.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,27 +11,6 @@
 namespace desktop {
 
 namespace {
-
-// Widths of three box filters whose repeated use approximates a Gaussian of
-// standard deviation sigma.
-std::array<int, 3> boxWidths(double sigma) {
-    constexpr int n = 3;
-    const double ideal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) {
-        --lower;
-    }
-    lower = std::max(lower, 1);
-    const int upper = lower + 2;
-    const double mIdeal = (12.0 * sigma * sigma - n * lower * lower - 4.0 * n * lower - 3.0 * n) /
-                          (-4.0 * lower - 4.0);
-    const int m = static_cast<int>(std::lround(mIdeal));
-    std::array<int, 3> widths{};
-    for (int i = 0; i < n; ++i) {
-        widths[static_cast<std::size_t>(i)] = i < m ? lower : upper;
-    }
-    return widths;
-}
 
 // Mean over 2r+1 neighbours along each row, zero outside.
 void boxRows(const std::uint8_t* in, std::uint8_t* out, int width, int height, qsizetype stride,
@@ -99,8 +80,7 @@ void blurCoverage(QImage& mask, double sigma) {
     const int w = mask.width();
     const int h = mask.height();
     const qsizetype stride = mask.bytesPerLine();
-    for (const int width : boxWidths(sigma)) {
-        const int r = (width - 1) / 2;
+    for (const int r : platform::gaussianBoxRadii(sigma)) {
         if (r <= 0) {
             continue;
         }

@@ -286,15 +286,9 @@ pin_an_area() {
 # differ from the capture.
 area_differs() {
     local in=$((8 * s))
-    local size="$((ww - 2 * in))x$((wh - 2 * in))"
-    import -window root "$work/now.png"
-    convert "$work/now.png" -crop "$size+$((wx + in))+$((wy + in))" +repage "$work/area-now.png"
-    convert "$capture" -crop "$size+$in+$in" +repage "$work/area-then.png"
-    differing "$work/area-now.png" "$work/area-then.png"
+    capture_differs $((wx + in)) $((wy + in)) "$((ww - 2 * in))x$((wh - 2 * in))" "$in" "$in"
 }
 area_shows_capture() { [ "$(area_differs)" = 0 ]; }
-# Luma at X, Y of the screen now ($work/now.png) and of BEFORE.
-luma_of() { convert "$1" -colorspace Gray -format "%[fx:int(255*p{$2,$3})]" info:; }
 # The picture's shadow darkens the screen below it and beside it, against
 # what the screen showed there before the pin.
 area_shadow_cast() {
@@ -350,20 +344,25 @@ margin_shows_desktop() { [ "$(margin_differs "$work/desktop.png" "${1:-0}")" = 0
 # Pixels of the window, 3 in from its edges, that differ from the capture's
 # window.
 window_differs() {
-    local size="$((ww - 6))x$((wh - 6))"
+    capture_differs $((wx + 3)) $((wy + 3)) "$((ww - 6))x$((wh - 6))" $((40 * s + 3)) $((26 * s + 3))
+}
+# Pixels of the screen's WxH at X, Y that differ from the capture's at CX, CY.
+capture_differs() { # x y WxH cx cy
     import -window root "$work/now.png"
-    convert "$work/now.png" -crop "$size+$((wx + 3))+$((wy + 3))" +repage "$work/window-now.png"
-    convert "$capture" -crop "$size+$((40 * s + 3))+$((26 * s + 3))" +repage "$work/window-then.png"
-    differing "$work/window-now.png" "$work/window-then.png"
+    convert "$work/now.png" -crop "$3+$1+$2" +repage "$work/shown-now.png"
+    convert "$capture" -crop "$3+$4+$5" +repage "$work/shown-then.png"
+    differing "$work/shown-now.png" "$work/shown-then.png"
 }
 window_shows_capture() { [ "$(window_differs)" = 0 ]; }
 
-luma() { convert "$work/now.png" -colorspace Gray -format "%[fx:int(255*p{$1,$2})]" info:; }
+# Luma at X, Y of PICTURE.
+luma_of() { convert "$1" -colorspace Gray -format "%[fx:int(255*p{$2,$3})]" info:; }
 # The shadow darkens the backdrop below the window, against the backdrop
 # just below the pin.
 shadow_cast() {
     import -window root "$work/now.png"
-    [ "$(luma $((wx + ww / 2)) $((wy + wh + 8 * s)))" -lt "$(luma $((wx + ww / 2)) $((py + ph + 4 * s)))" ]
+    [ "$(luma_of "$work/now.png" $((wx + ww / 2)) $((wy + wh + 8 * s)))" -lt \
+        "$(luma_of "$work/now.png" $((wx + ww / 2)) $((py + ph + 4 * s)))" ]
 }
 
 # The pin's context menu, then its Opacity submenu: $menu and $submenu, the
