@@ -49,7 +49,10 @@ from_tray_menu() { # keys…
     before=$(our_windows | wc -l)
     icon_clicked() { "$tray_click" "$icon"; }
     wait_for 50 icon_clicked || fail "the icon never stood where a click reaches it"
-    menu_up() { [ "$(our_windows | wc -l)" -gt "$before" ]; }
+    # A window of ours more than before, and the keyboard held, as an open
+    # menu holds it: the keys go to the menu. A window that shows meanwhile
+    # (a toast, a card) holds no keyboard.
+    menu_up() { [ "$(our_windows | wc -l)" -gt "$before" ] && keyboard_grabbed; }
     wait_for 100 menu_up || fail "a click on the icon opened no menu"
     xdotool key "$@" Return
 }
