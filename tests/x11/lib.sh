@@ -201,13 +201,16 @@ same_inside() { # picture x y picture x y WxH what
 edge_differs() { # picture geometry band
     local w h x y b=$3
     IFS='x+' read -r w h x y <<<"$2"
-    import -window root "$work/edge-now.png"
+    # Only the part looked at is written: a whole 4K screen takes seconds to
+    # encode on a busy machine.
+    import -window root -crop "${w}x${h}+$x+$y" +repage "$work/edge-now.png"
+    convert "$1" -crop "${w}x${h}+$x+$y" +repage "$work/edge-then.png"
     local picture
-    for picture in "$1" "$work/edge-now.png"; do
-        convert "$picture" -crop "${w}x${h}+$x+$y" +repage -fill black \
-            -draw "rectangle $b,$b $((w - 1 - b)),$((h - 1 - b))" "$picture.band.png"
+    for picture in "$work/edge-then.png" "$work/edge-now.png"; do
+        convert "$picture" -fill black -draw "rectangle $b,$b $((w - 1 - b)),$((h - 1 - b))" \
+            "$picture.band.png"
     done
-    differing "$1.band.png" "$work/edge-now.png.band.png"
+    differing "$work/edge-then.png.band.png" "$work/edge-now.png.band.png"
 }
 # The root as a compositing manager that has just started shows it, into
 # FILE: it paints its own backdrop, not the root window's.

@@ -292,11 +292,11 @@ area_shows_capture() { [ "$(area_differs)" = 0 ]; }
 # The picture's shadow darkens the screen below it and beside it, against
 # what the screen showed there before the pin.
 area_shadow_cast() {
-    import -window root "$work/now.png"
+    import -window root -crop "${pw}x${ph}+$px+$py" +repage "$work/pin-now.png"
     local below=$((wy + wh + 6 * s)) right=$((wx + ww + 3 * s))
-    [ "$(luma_of "$work/now.png" $((wx + ww / 2)) "$below")" -lt \
+    [ "$(luma_of "$work/pin-now.png" $((wx + ww / 2 - px)) $((below - py)))" -lt \
         "$(luma_of "$work/composited.png" $((wx + ww / 2)) "$below")" ] &&
-        [ "$(luma_of "$work/now.png" "$right" $((wy + wh / 2)))" -lt \
+        [ "$(luma_of "$work/pin-now.png" $((right - px)) $((wy + wh / 2 - py)))" -lt \
             "$(luma_of "$work/composited.png" "$right" $((wy + wh / 2)))" ]
 }
 # The innermost window that takes the pointer at X, Y (pixels), as the server
@@ -348,8 +348,7 @@ window_differs() {
 }
 # Pixels of the screen's WxH at X, Y that differ from the capture's at CX, CY.
 capture_differs() { # x y WxH cx cy
-    import -window root "$work/now.png"
-    convert "$work/now.png" -crop "$3+$1+$2" +repage "$work/shown-now.png"
+    import -window root -crop "$3+$1+$2" +repage "$work/shown-now.png"
     convert "$capture" -crop "$3+$4+$5" +repage "$work/shown-then.png"
     differing "$work/shown-now.png" "$work/shown-then.png"
 }
