@@ -295,7 +295,7 @@ QWidget* makeQuickAccessPane(app::Preferences& preferences, QWidget* parent) {
     //: Settings › Quick Access: the words before the stepper of "After [30] seconds"
     auto* after = new QLabel(SettingsPanesText::tr("After"));
     // The stepper offers 3 seconds to a minute. The store keeps a longer
-    // time (up to an hour), and the cards wait that long, so the stepper
+    // time written in the file, and the cards wait that long, so the stepper
     // shows it as it is until a step or a typed number changes it.
     auto* seconds = new RangeStepper(3, 60);
     seconds->setObjectName(QStringLiteral("closeAfter"));
