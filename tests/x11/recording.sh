@@ -583,12 +583,22 @@ hidden_apps_whole_screen)
     bar_button 1 150
     click_at "$bx" "$by"
     list=""
+    geometry=""
+    # A new window of ours that stays: one that comes and goes meanwhile (the
+    # button's tooltip) is not the list.
     list_shown() {
-        list=$(comm -13 <(echo "$before") <(our_windows | sort) | head -n 1)
-        [ -n "$list" ]
+        local w
+        for w in $(comm -13 <(echo "$before") <(our_windows | sort)); do
+            xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && continue
+            geometry=$(window_geometry "$w" 2>/dev/null) || continue
+            [[ "$geometry" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || continue
+            list=$w
+            return 0
+        done
+        return 1
     }
     wait_for 30 list_shown || fail "the eye button opened no list"
-    read -r w h x y <<<"$(window_geometry "$list" | tr 'x+' '  ')"
+    read -r w h x y <<<"$(tr 'x+' '  ' <<<"$geometry")"
     [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$screen_w" ] && [ $((y + h)) -le "$screen_h" ] ||
         fail "the list runs off the ${screen_w}x${screen_h} screen: ${w}x${h}+${x}+${y}"
     [ $((y + h)) -le "$by" ] || fail "the list (${w}x${h}+${x}+${y}) is not above the eye button at $by"
