@@ -770,10 +770,13 @@ sound_tone)
     # a second or two late (a null sink that played with a long latency); the
     # recording opened it while it was set up, so the track is whole from its
     # start, but for the encoder's first frame of sound (21 ms) and one piece
-    # of the server's (20 ms).
+    # of the server's (20 ms). The encoder fills its last frame of sound with
+    # silence past the track's end, up to 21 ms that a decoder hands out
+    # too: only the track's own length is listened to.
     heard=$(ffmpeg -v error -i "$saved" -map 0:a:0 -ac 1 -f f32le - | python3 -c '
 import sys, array
 samples = array.array("f", sys.stdin.buffer.read())
+del samples[round(float(sys.argv[1]) * 48000):]
 start = next((i for i, v in enumerate(samples) if abs(v) >= 0.02), len(samples))
 quiet, gaps = 0, []
 for i in range(start, len(samples)):
@@ -785,7 +788,7 @@ for i in range(start, len(samples)):
     quiet = 0
 if quiet > 960:
     gaps.append("%.3f s for %d ms at the end" % ((len(samples) - quiet) / 48000, quiet * 1000 // 48000))
-print("%.3f|%s" % (start / 48000, "; ".join(gaps)))')
+print("%.3f|%s" % (start / 48000, "; ".join(gaps)))' "$sound")
     echo "the sound starts at ${heard%%|*} s"
     awk -v s="${heard%%|*}" 'BEGIN { exit !(s <= 0.05) }' || fail "the sound starts only at ${heard%%|*} s"
     [ -z "${heard#*|}" ] || fail "silent gaps in the sound: ${heard#*|}"
