@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include "platform/WorkerPools.h"
+
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -71,6 +73,9 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Vexlin"));
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // As the program does at quit: a background task still in FFmpeg or
+    // Tesseract as the process exits would crash it.
+    platform::WorkerPools::stopAll();
     for (const QString& folder : ownFolders) {
         removeIfHoldsNoFile(folder);
     }
