@@ -147,6 +147,28 @@ find_pin() {
     [ -n "$pin" ]
 }
 
+# Drags the bottom-right corner of the pin's picture (the frame $wx, $wy,
+# $ww, $wh) out by 30 points, then by 60, and lets go once the pin has grown
+# with each stretch. The press hands the resize to the window manager, which
+# follows the pointer's moves from when it takes it: the first stretch is
+# moved a pixel to and fro until the pin follows.
+stretch_by_corner() {
+    local x=$((wx + ww)) y=$((wy + wh)) nudge=0 before
+    before=$(window_geometry "$pin" | cut -dx -f1)
+    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt $((before + $1 * s)) ]; }
+    first_stretch() {
+        nudge=$((1 - nudge))
+        xdotool mousemove --sync $((x + 30 * s + nudge)) $((y + 30 * s))
+        grown 15
+    }
+    xdotool mousemove --sync $((x - 2)) $((y - 2))
+    xdotool mousedown 1
+    wait_for 30 first_stretch || fail "the corner did not resize the pin: $(window_geometry "$pin")"
+    xdotool mousemove --sync $((x + 60 * s)) $((y + 60 * s))
+    wait_for 30 grown 45 || fail "the second stretch did not resize the pin: $(window_geometry "$pin")"
+    xdotool mouseup 1
+}
+
 # The pin's frame (pw, ph, px, py) and the window inside it (ww, wh, wx, wy),
 # in pixels: 40 points of the shadow's margin left and right, 26 above and 54
 # below, stretched with the pin.
@@ -523,20 +545,7 @@ area_pin_composited | area_pin_composited_busy)
 
     # Its corner resizes it with its proportions kept: the window manager
     # holds them for the window less the margin.
-    before=$ww
-    xdotool mousemove --sync $((wx + ww - 2)) $((wy + wh - 2))
-    xdotool mousedown 1
-    nudge=0
-    grown_by() { read_area_pin_frame; [ "$ww" -gt $((before + $1 * s)) ]; }
-    first_stretch() {
-        nudge=$((1 - nudge))
-        xdotool mousemove --sync $((wx + ww + 30 * s + nudge)) $((wy + wh + 30 * s))
-        grown_by 15
-    }
-    wait_for 30 first_stretch || fail "the picture's corner did not resize the pin: $(window_geometry "$pin")"
-    xdotool mousemove --sync $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
-    wait_for 30 grown_by 45 || fail "the second stretch did not resize the pin: $(window_geometry "$pin")"
-    xdotool mouseup 1
+    stretch_by_corner
     read_area_pin_frame
     [ $((wh * 1000 / ww)) -ge 597 ] && [ $((wh * 1000 / ww)) -le 602 ] ||
         fail "resized, the picture is ${ww}x$wh, not of the capture's proportions"
@@ -718,24 +727,7 @@ window_pin_without_compositor)
         fail "zoomed, $(margin_differs "$work/desktop.png" 2) pixels around the pinned window are not the desktop's"
 
     # Resized by the window's bottom-right corner.
-    before=$pw
-    xdotool mousemove --sync $((wx + ww - 2)) $((wy + wh - 2))
-    xdotool mousedown 1
-    grown() { [ "$(window_geometry "$pin" | cut -dx -f1)" -gt $((before + $1 * s)) ]; }
-    # The press hands the resize to the window manager, which follows the
-    # pointer's moves from when it takes it: the first stretch is moved a
-    # pixel to and fro until the pin follows.
-    nudge=0
-    first_stretch() {
-        nudge=$((1 - nudge))
-        xdotool mousemove --sync $((wx + ww + 30 * s + nudge)) $((wy + wh + 30 * s))
-        grown 15
-    }
-    wait_for 30 first_stretch || fail "the window's corner did not resize the pin: $(window_geometry "$pin")"
-    xdotool mousemove --sync $((wx + ww + 60 * s)) $((wy + wh + 60 * s))
-    # Grown by the second stretch of the drag, its last.
-    wait_for 30 grown 45 || fail "the second stretch did not resize the pin: $(window_geometry "$pin")"
-    xdotool mouseup 1
+    stretch_by_corner
     read_pin_frame
     wait_for 30 margin_shows_desktop 2 ||
         fail "resized, $(margin_differs "$work/desktop.png" 2) pixels around the pinned window are not the desktop's"
