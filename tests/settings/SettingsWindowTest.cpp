@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using settings::SettingsSection;
@@ -269,6 +271,24 @@ TEST(SettingsWindowOnX11, TheWheelOverTheSelfTimerScrollsThePaneAndLeavesTheTime
     window->close();
 }
 
+// The window as it shows once its pane is laid out and its size painted: a
+// window the server has not yet resized, or one still to be shown, grabs
+// black where it is not painted.
+QPixmap wholePicture(QWidget* window) {
+    QCoreApplication::sendPostedEvents();
+    QPixmap picture;
+    waitFor(5000, [&] {
+        picture = QGuiApplication::primaryScreen()->grabWindow(window->winId());
+        const QImage image = picture.toImage();
+        const int right = image.width() - 2;
+        const int bottom = image.height() - 2;
+        const auto painted = [&](int x, int y) { return (image.pixel(x, y) & 0xffffffu) != 0; };
+        return picture.size() == window->size() * picture.devicePixelRatio() && painted(1, 1) &&
+               painted(right, 1) && painted(1, bottom) && painted(right, bottom);
+    });
+    return picture;
+}
+
 // Pictures of every pane for a person to look at; runs only when asked.
 TEST(SettingsPictures, EveryPane) {
     const QString folder = qEnvironmentVariable("VEXLIN_SETTINGS_PICTURES");
@@ -281,9 +301,13 @@ TEST(SettingsPictures, EveryPane) {
     for (int i = 0; i < 8; ++i) {
         SettingsWindowController::show(static_cast<SettingsSection>(i));
         QWidget* window = SettingsWindowController::window();
-        window->resize(window->width(), 1000 / scale);
-        pump(400);
-        const QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(window->winId());
+        // As tall as the screen lets it be, all of it on the screen: what lies
+        // beyond the screen's edge grabs black.
+        const QRect screen = window->screen()->availableGeometry();
+        const int frame = window->frameGeometry().height() - window->height();
+        window->move(window->x(), screen.top());
+        window->resize(window->width(), std::min(1000 / scale, screen.height() - frame));
+        const QPixmap picture = wholePicture(window);
         picture.save(QStringLiteral("%1/settings-%2@%3x.png")
                          .arg(folder, QLatin1String(names[i]))
                          .arg(scale));
@@ -293,11 +317,10 @@ TEST(SettingsPictures, EveryPane) {
             for (int turn = 0; turn < 2; ++turn) {
                 // Once more after the first scroll has been laid out.
                 pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
-                pump(300);
+                QCoreApplication::sendPostedEvents();
             }
-            QGuiApplication::primaryScreen()
-                ->grabWindow(window->winId())
-                .save(QStringLiteral("%1/settings-general-end@%2x.png").arg(folder).arg(scale));
+            wholePicture(window).save(
+                QStringLiteral("%1/settings-general-end@%2x.png").arg(folder).arg(scale));
         }
     }
 }
