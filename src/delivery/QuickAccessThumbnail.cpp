@@ -81,8 +81,16 @@ QSize thumbnailPixels(QSize pixels, QSize tile, qreal ratio) {
     const QSizeF device = QSizeF(tile) * ratio;
     const qreal scale =
         std::min(device.width() / pixels.width(), device.height() / pixels.height());
-    return QSize(std::max(1, static_cast<int>(std::round(pixels.width() * scale))),
-                 std::max(1, static_cast<int>(std::round(pixels.height() * scale))));
+    // The tile is whole points, so a picture of its shape may fall short of it
+    // by a fraction of a point along one side; that side fills the tile
+    // instead of leaving a sliver of the tile's backdrop beside the picture.
+    const auto fill = [ratio](qreal length, qreal room) {
+        const int whole = static_cast<int>(std::round(room));
+        const int own = std::max(1, static_cast<int>(std::round(length)));
+        return room - own < ratio ? whole : own;
+    };
+    return QSize(fill(pixels.width() * scale, device.width()),
+                 fill(pixels.height() * scale, device.height()));
 }
 
 } // namespace delivery

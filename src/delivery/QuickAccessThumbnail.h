@@ -25,7 +25,8 @@ QSize thumbnailSize(const QSizeF& points);
 
 // The device pixels of an image of `pixels` size shown in a tile of `tile`
 // points at `ratio` device pixels per point: fitted in keeping its shape,
-// at least one pixel each way.
+// at least one pixel each way; a side less than a point short of the tile
+// fills it.
 QSize thumbnailPixels(QSize pixels, QSize tile, qreal ratio);
 
 } // namespace delivery

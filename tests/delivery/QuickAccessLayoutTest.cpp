@@ -131,6 +131,40 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{{200, 120}, {200, 120}}, SizeCase{{1, 1}, {184, 108}},
                     SizeCase{{12000, 300}, {220, 108}}));
 
+// --- thumbnail pixels ---
+
+struct PixelsCase {
+    const char* name;
+    QSize pixels;
+    qreal ratio;
+    QSize thumbnail;
+};
+
+class ThumbnailPixels : public testing::TestWithParam<PixelsCase> {};
+
+TEST_P(ThumbnailPixels, FitTheTileWithoutASliverOfItsBackdrop) {
+    const PixelsCase& c = GetParam();
+    const QSize tile = delivery::thumbnailSize(QSizeF(c.pixels) / c.ratio);
+    EXPECT_EQ(c.thumbnail, delivery::thumbnailPixels(c.pixels, tile, c.ratio))
+        << c.name << ": tile " << tile.width() << "×" << tile.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThumbnailPixels,
+    testing::Values(
+        // The tile's own shape, pixel for pixel.
+        PixelsCase{"exact", {1000, 600}, 2, {440, 264}},
+        // 250.5 × 150.5 points: a tile of 220 × 132, and the picture would be
+        // 439.4 pixels wide in its 440.
+        PixelsCase{"a fraction short", {501, 301}, 2, {440, 264}},
+        // 466.67 × 268.67 points: a tile of 220 × 127, 190.5 pixels high, and
+        // the picture would be 190.
+        PixelsCase{"a fraction short at 1.5", {700, 403}, 1.5, {330, 191}},
+        // Far from the tile's shape (held at its least height): the bands stay.
+        PixelsCase{"wide", {2200, 1000}, 1, {220, 100}},
+        PixelsCase{"wide at 2", {4400, 2000}, 2, {440, 200}},
+        PixelsCase{"tall", {600, 1800}, 1, {50, 150}}));
+
 // --- crop rectangles ---
 
 // w × h, transparent with an opaque inside `margin` in from every edge;
