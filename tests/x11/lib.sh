@@ -31,6 +31,12 @@ trap 'vexlin_failed=$?; [[ $- != *e* ]] ||
 
 setting() { echo "$1=$2" >>"$conf"; }
 
+# Runs a Python snippet that may import this folder's xlib.py.
+x11_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+xlib() { # snippet arguments…
+    PYTHONPATH="$x11_tests${PYTHONPATH:+:$PYTHONPATH}" python3 -c "$@"
+}
+
 # The program saves to $shots; $work holds the test's own files.
 save_to_shots() {
     mkdir -p "$shots" "$work"
@@ -227,20 +233,14 @@ is_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 # server refuses as AlreadyGrabbed (1) while another client holds the
 # keyboard and as not viewable (3) otherwise, never taking it.
 keyboard_grabbed() {
-    python3 -c '
+    xlib '
 import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XCreateSimpleWindow.restype = ctypes.c_ulong
-x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+from xlib import Window, open_display, x
+x.XCreateSimpleWindow.restype = Window
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, Window] + [ctypes.c_int] * 2 + \
     [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 3 + [ctypes.c_ulong]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit(2)
+x.XGrabKeyboard.argtypes = [ctypes.c_void_p, Window] + [ctypes.c_int] * 3 + [ctypes.c_ulong]
+display = open_display()
 unmapped = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
 sys.exit(0 if x.XGrabKeyboard(display, unmapped, 0, 1, 1, 0) == 1 else 1)
 '
@@ -250,13 +250,9 @@ sys.exit(0 if x.XGrabKeyboard(display, unmapped, 0, 1, 1, 0) == 1 else 1)
 # ping a window manager sends (_NET_WM_PING) to one of its windows comes back
 # once the program's event loop reaches it, behind everything queued before.
 program_caught_up() { # window
-    python3 -c '
+    xlib '
 import ctypes, sys, time
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+from xlib import open_display, x
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
@@ -269,9 +265,7 @@ class Message(ctypes.Structure):
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
                 ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
                 ("data", ctypes.c_long * 5)]
-display = x.XOpenDisplay(None)
-if not display:
-    sys.exit(2)
+display = open_display()
 root = x.XDefaultRootWindow(display)
 window = int(sys.argv[1], 0)
 protocols = x.XInternAtom(display, b"WM_PROTOCOLS", 0)

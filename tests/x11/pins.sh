@@ -325,21 +325,16 @@ area_shadow_cast() {
 # finds it from the windows' input shapes: the one a click there reaches.
 under() {
     xdotool mousemove --sync "$1" "$2"
-    python3 -c '
+    xlib '
 import ctypes
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-w = ctypes.c_ulong
+from xlib import Window, open_display, x
 i = ctypes.c_int
-x.XQueryPointer.argtypes = [ctypes.c_void_p, w] + [ctypes.POINTER(w)] * 2 + \
+x.XQueryPointer.argtypes = [ctypes.c_void_p, Window] + [ctypes.POINTER(Window)] * 2 + \
     [ctypes.POINTER(i)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
-display = x.XOpenDisplay(None)
+display = open_display()
 window = x.XDefaultRootWindow(display)
 while True:
-    root, child = w(), w()
+    root, child = Window(), Window()
     a, b, c, d = i(), i(), i(), i()
     mask = ctypes.c_uint()
     x.XQueryPointer(display, window, root, child, a, b, c, d, mask)

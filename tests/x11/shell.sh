@@ -229,13 +229,11 @@ reopen_after_hide)
     # No key is held for the server to repeat, and the program has handled
     # what came before: nothing hides the window again.
     no_key_held() {
-        python3 -c '
+        xlib '
 import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+from xlib import open_display, x
 x.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
-display = x.XOpenDisplay(None)
+display = open_display()
 keys = ctypes.create_string_buffer(32)
 x.XQueryKeymap(display, keys)
 sys.exit(0 if not any(keys.raw) else 1)
