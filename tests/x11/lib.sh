@@ -31,10 +31,11 @@ trap 'vexlin_failed=$?; [[ $- != *e* ]] ||
 
 setting() { echo "$1=$2" >>"$conf"; }
 
-# Runs a Python snippet that may import this folder's xlib.py.
+# Runs a Python snippet that may import this folder's xlib.py, leaving no
+# compiled copy of it in the source tree.
 x11_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 xlib() { # snippet arguments…
-    PYTHONPATH="$x11_tests${PYTHONPATH:+:$PYTHONPATH}" python3 -c "$@"
+    PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$x11_tests${PYTHONPATH:+:$PYTHONPATH}" python3 -c "$@"
 }
 
 # The program saves to $shots; $work holds the test's own files.
