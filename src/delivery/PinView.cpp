@@ -106,11 +106,10 @@ void PinView::paintEvent(QPaintEvent*) {
         scaled_ = pinPicture(pin_->capture().image, devicePixels, ratio);
         scaled_.setDevicePixelRatio(ratio);
     }
+    // Painted over what the window drew below: its shadow runs on under the
+    // picture's rounded corners.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (pin_->isCut() || pin_->hasOwnEdge()) {
         // Cut, the mask cuts the corners and any margin; a soft clip would
         // darken their edge pixels against the window's black. A picture

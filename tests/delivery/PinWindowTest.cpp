@@ -490,6 +490,14 @@ TEST_F(PinTest, APictureThatFillsItsPinCastsItsShadowInsideTheWindow) {
         EXPECT_GT(qAlpha(image.pixel(picture.right() + 4, picture.center().y())), 10)
             << "and beside it";
         EXPECT_EQ(0, visibleAtEdges(image, 6)) << "the shadow reaches the window's edge";
+        // Under the picture's rounded corners the shadow runs on as it does
+        // just outside them.
+        for (const QPoint corner :
+             {picture.topLeft(), picture.topRight(), picture.bottomLeft(), picture.bottomRight()}) {
+            const QPoint outside = corner + QPoint(0, corner.y() == picture.top() ? -1 : 1);
+            EXPECT_GE(qAlpha(image.pixel(corner)), qAlpha(image.pixel(outside)) * 3 / 4)
+                << "the corner at " << corner.x() << "," << corner.y();
+        }
     }
 
     const QRect before = window.pictureGeometry();
