@@ -24,6 +24,22 @@ QSizeF pointSize(QSize pixels, double scale) {
     return {pixels.width() / scale, pixels.height() / scale};
 }
 
+QSize minimumResize(QSize pixels, QSize shown, double scale) {
+    const double w = std::max(pixels.width(), 1), h = std::max(pixels.height(), 1);
+    // The shorter side's length, then both sides at the proportions.
+    double edge = std::ceil(minimumEdge * scale - 1e-9);
+    const double fits =
+        std::min(std::max(shown.width(), 1) / std::ceil(edge * w / std::min(w, h)),
+                 std::max(shown.height(), 1) / std::ceil(edge * h / std::min(w, h)));
+    if (fits < 1) {
+        edge *= fits;
+    }
+    // A hair of rounding is no reason for another pixel.
+    const auto side = [](double length) { return static_cast<int>(std::ceil(length - 1e-6)); };
+    return {std::max(side(edge * w / std::min(w, h)), 1),
+            std::max(side(edge * h / std::min(w, h)), 1)};
+}
+
 double aspectOf(QSizeF points) {
     return points.width() / std::max(points.height(), 1.0);
 }

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 
 namespace delivery::pinGeometry {
@@ -14,6 +15,16 @@ inline constexpr double minimumZoomWidth = 60;
 inline constexpr double maximumZoomWidth = 4000;
 // Smallest size the window manager lets the user drag a pin's edges to.
 inline constexpr double minimumEdge = 40;
+// The least the window manager may resize a picture of `pixels`, shown now
+// at `shown` device pixels, to, in device pixels at `scale` pixels a point:
+// minimumEdge points on its shorter side and the other at the picture's
+// proportions, both rounded up, so that holding the proportions after the
+// minimum (as window managers do) never takes a side below it. A picture
+// shown smaller than that already (zoomed out, or a long thin strip) is not
+// made to grow by the user's first resize: the minimum is then scaled down,
+// in proportion, to what shows.
+QSize minimumResize(QSize pixels, QSize shown, double scale);
+
 // How far each further pin is moved right and down, and after how many pins
 // the cascade starts over at the centre.
 inline constexpr double cascadeStep = 24;

@@ -54,6 +54,13 @@ PinWindow::PinWindow(const app::Capture& capture, PinManager* manager, const QRe
           this, [this] { return outline(); }, desktop::PanelSurface::Kind::translucent)) {
     surface_->setCutShape([this](qreal ratio) { return cutShape(ratio); });
     connect(surface_, &desktop::PanelSurface::cutChanged, this, &PinWindow::followCut);
+    // A picture with a shadow of its own shows it in its transparent margin:
+    // the window then draws its own shadow as much as with the pin's margin.
+    surface_->drawsOwnShadow([this] {
+        return hasOwnEdge() ? solid_.boundsIn(QSizeF(size()))
+                            : QRectF(QPointF(margins_.left(), margins_.top()),
+                                     QSizeF(size().shrunkBy(margins_)));
+    });
     margins_ = marginsNow();
     setAttribute(Qt::WA_ShowWithoutActivating);
     // A pin shows without becoming active, and Qt shows tooltips in the
@@ -104,9 +111,7 @@ void PinWindow::followCut() {
         const QRect picture = pictureGeometry();
         margins_ = margins;
         setGeometry(picture.marginsAdded(margins_));
-        if (isVisible()) {
-            sendResizeHints();
-        }
+        sendResizeHints();
     }
     view_->followCut();
     update();
@@ -128,6 +133,8 @@ bool PinWindow::event(QEvent* event) {
     case QEvent::Resize:
         view_->setGeometry(rect().marginsRemoved(margins_));
         shapeInput();
+        // A picture shown below the usual minimum keeps a smaller one.
+        sendResizeHints();
         break;
     // Show comes before the window is mapped: its margin never takes a click.
     case QEvent::Show:
@@ -136,6 +143,11 @@ bool PinWindow::event(QEvent* event) {
         shapeInput();
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
+        }
+        // Another screen may have another number of pixels a point: the
+        // minimum and the margin in pixels change with it.
+        if (event->type() != QEvent::Show) {
+            sendResizeHints();
         }
         break;
     default:
@@ -181,10 +193,9 @@ void PinWindow::present() {
 
 void PinWindow::setFrame(const QRectF& frame) {
     askedFrame_ = frame;
+    // The resize hints, which Qt drops as it moves the window, are kept by
+    // the platform layer.
     setGeometry(wholePoints(frame).marginsAdded(margins_));
-    if (isVisible()) {
-        sendResizeHints();
-    }
 }
 
 void PinWindow::keepInside(const QRectF& area) {
@@ -204,12 +215,21 @@ QRectF PinWindow::zoomBasis() const {
 }
 
 void PinWindow::sendResizeHints() {
+    if (!isVisible()) {
+        return; // sent as it is presented
+    }
     const QSize pixels = capture_.image.size();
     const qreal ratio = devicePixelRatioF();
-    const int minimum = static_cast<int>(std::ceil(pinGeometry::minimumEdge * ratio));
     const QSize room(static_cast<int>(std::lround((margins_.left() + margins_.right()) * ratio)),
                      static_cast<int>(std::lround((margins_.top() + margins_.bottom()) * ratio)));
-    platform::setResizeHints(winId(), pixels, QSize(minimum, minimum), room);
+    const QSize shown = (QSizeF(size().shrunkBy(margins_)) * ratio).toSize();
+    const SentHints hints{winId(), pinGeometry::minimumResize(pixels, shown, ratio), room};
+    // The platform layer keeps them through Qt's rewrites; they are sent
+    // again only when they change.
+    if (hints != sentHints_ &&
+        platform::setResizeHints(hints.window, pixels, hints.minimum, hints.room)) {
+        sentHints_ = hints;
+    }
 }
 
 QMenu* PinWindow::makeContextMenu() {

@@ -131,6 +131,14 @@ private:
     QMargins margins_;
     // Made once per picture size and device pixel ratio, never per paint.
     desktop::DropShadow shadow_;
+    // The resize hints last sent, and to which native window.
+    struct SentHints {
+        WId window = 0;
+        QSize minimum;
+        QSize room;
+        bool operator==(const SentHints&) const = default;
+    };
+    SentHints sentHints_;
     QSize shadowSize_;
     qreal shadowRatio_ = 0;
 };

@@ -42,6 +42,7 @@ QuickAccessCardWindow::QuickAccessCardWindow(QuickAccessCardView* view,
     setFixedSize(view_->size());
     surface_ = new desktop::PanelSurface(
         this, [this] { return tileOutline(); }, kind);
+    surface_->drawsOwnShadow();
     view_->installEventFilter(this);
 }
 

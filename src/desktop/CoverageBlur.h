@@ -4,9 +4,11 @@
 
 namespace desktop {
 
-// The blur behind every soft shadow the program draws: the cards', the
-// pins', the editor's canvas, the overlays' and the one drawn around a
-// captured window. One blur, so that they all fade alike.
+// The blur behind the program's soft shadows: the cards', the pins', the
+// toasts', the editor's canvas, the overlays' and the one drawn around a
+// captured window. One blur, so that they all fade alike. Two small shadows
+// are stacked rounded rings instead, cheap enough to draw on every paint:
+// the scrolling capture's panel and the selection's magnifier.
 
 // Blurs an 8-bit coverage mask (Format_Alpha8) in place: close to a Gaussian
 // of standard deviation `sigma` pixels (three box passes each way), with

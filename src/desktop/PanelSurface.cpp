@@ -1,6 +1,7 @@
 #include "desktop/PanelSurface.h"
 
 #include "platform/CompositingWatch.h"
+#include "platform/WindowManagerHints.h"
 #include "platform/WindowShape.h"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
 #include <vector>
 
 namespace desktop {
@@ -18,6 +20,18 @@ bool windowsBlend() {
         return true;
     }
     return platform::compositingManagerRunning();
+}
+
+QMargins deviceMargins(QSize window, const QRectF& shown, qreal scale) {
+    const auto pixels = [scale](qreal points) {
+        return static_cast<int>(std::lround(points * scale));
+    };
+    const QMargins margins(pixels(shown.left()), pixels(shown.top()),
+                           pixels(window.width()) - pixels(shown.right()),
+                           pixels(window.height()) - pixels(shown.bottom()));
+    return margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0
+               ? QMargins()
+               : margins;
 }
 
 QRegion outlineRegion(const QPainterPath& outline, qreal scale) {
@@ -112,6 +126,37 @@ void PanelSurface::followBlending(bool blend) {
         if (!platform::clearWindowShape(panel_->winId())) {
             panel_->clearMask();
         }
+        tellShadowRoom();
+    }
+}
+
+void PanelSurface::drawsOwnShadow(std::function<QRectF()> shown) {
+    ownShadow_ = true;
+    shadowShown_ = std::move(shown);
+    if (panel_->testAttribute(Qt::WA_WState_Created)) {
+        tellShadowRoom();
+    }
+}
+
+void PanelSurface::tellShadowRoom() {
+    if (!ownShadow_ || !panel_->testAttribute(Qt::WA_WState_Created)) {
+        return;
+    }
+    QMargins room;
+    if (!isCut()) {
+        const QRectF shown =
+            shadowShown_ ? shadowShown_() : (outline_ ? outline_().boundingRect() : QRectF());
+        if (!shown.isEmpty()) {
+            room = deviceMargins(panel_->size(), shown, panel_->devicePixelRatioF());
+        }
+    }
+    const WId window = panel_->winId();
+    if (room == toldRoom_ && window == toldTo_) {
+        return;
+    }
+    if (platform::setFrameExtents(window, room)) {
+        toldRoom_ = room;
+        toldTo_ = window;
     }
 }
 
@@ -120,6 +165,7 @@ QRegion PanelSurface::cutRegion(qreal ratio) const {
 }
 
 void PanelSurface::reshape() {
+    tellShadowRoom();
     if (!isCut() || (!outline_ && !cutShape_)) {
         return;
     }

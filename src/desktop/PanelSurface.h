@@ -2,9 +2,12 @@
 
 #include "desktop/WindowFade.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPainterPath>
+#include <QRectF>
 #include <QRegion>
+#include <qwindowdefs.h>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +24,11 @@ bool windowsBlend();
 // The device pixels that `outline` (in points) covers at `scale` pixels per
 // point: every pixel whose centre lies inside it.
 QRegion outlineRegion(const QPainterPath& outline, qreal scale);
+
+// The margins between the edges of a window of `window` points and `shown`
+// inside it, in device pixels at `scale` pixels a point, rounded as the
+// window's own size is; none where `shown` reaches outside the window.
+QMargins deviceMargins(QSize window, const QRectF& shown, qreal scale);
 
 // How one of our floating panels with a shaped outline (rounded corners, a
 // capsule, a frame) reaches the screen. Where windows blend, the panel is
@@ -55,7 +63,17 @@ public:
     // the pixels of the outline.
     void setCutShape(std::function<QRegion(qreal ratio)> shape);
 
-    // Redoes the mask now, for an outline that changed while the size stayed.
+    // The panel draws its own soft shadow in a margin of its window round
+    // what it shows: `shown` gives that part, in the panel's points (the
+    // outline's bounds when not given). While the panel is not cut, the
+    // desktop is told the margin (platform::setFrameExtents), so that a
+    // compositing manager that honours it draws no second shadow round the
+    // whole window, margin and all; a cut panel, which has no shadow, tells
+    // none. Followed as the size, the screen and the cut change.
+    void drawsOwnShadow(std::function<QRectF()> shown = {});
+
+    // Redoes the mask, and the shadow's margin, now, for an outline that
+    // changed while the size stayed.
     void reshape();
     // Whether the panel is cut to its outline now: always when masked.
     bool isCut() const { return kind_ == Kind::masked || cutTranslucent_; }
@@ -84,6 +102,8 @@ protected:
 
 private:
     QRegion cutRegion(qreal ratio) const;
+    // Tells the desktop the shadow's margin the panel has now, if it changed.
+    void tellShadowRoom();
 
     QWidget* panel_;
     std::function<QPainterPath()> outline_;
@@ -91,6 +111,12 @@ private:
     Kind kind_;
     QRegion deviceMask_;
     bool cutTranslucent_ = false;
+    std::function<QRectF()> shadowShown_;
+    bool ownShadow_ = false;
+    // The margin last told, in device pixels, for the native window it was
+    // told to.
+    QMargins toldRoom_;
+    WId toldTo_ = 0;
 };
 
 } // namespace desktop

@@ -23,6 +23,7 @@ ToastPanel::ToastPanel(const QString& title, const std::optional<QString>& detai
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(view_->size());
+    surface_->drawsOwnShadow();
 }
 
 ToastCenter::ToastCenter(Services services) : services_(std::move(services)) {}

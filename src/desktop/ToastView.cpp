@@ -2,7 +2,6 @@
 
 #include "desktop/ToastSymbol.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,14 +18,6 @@ ToastView::ToastView(const QString& title, const std::optional<QString>& detail,
     , translucent_(translucent)
     , layout_(ToastLayout::make(title, detail)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    if (translucent_) {
-        // Black at 25 %, blurred by 10 and 4 points down, inside the outer padding.
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 64));
-        shadow->setBlurRadius(10);
-        shadow->setOffset(0, 4);
-        setGraphicsEffect(shadow);
-    }
     setFixedSize(sizeHint());
 }
 
@@ -49,7 +40,15 @@ void ToastView::paintEvent(QPaintEvent*) {
     const QRectF capsule = layout_.capsule;
     const qreal radius = capsule.height() / 2;
     QColor material = palette().color(QPalette::Window);
+    const qreal ratio = devicePixelRatioF();
     if (translucent_) {
+        // Black at 25 %, blurred by 10 and 4 points down, inside the outer
+        // padding.
+        if (shadow_.image.isNull() || shadowRatio_ != ratio) {
+            shadow_ = shapeShadow(outline().translated(0, 4), ratio, 5, 0.25);
+            shadowRatio_ = ratio;
+        }
+        drawShadow(painter, shadow_, QPointF(0, 0), ratio);
         material.setAlpha(235);
         painter.fillPath(outline(), material);
     } else {
@@ -62,7 +61,6 @@ void ToastView::paintEvent(QPaintEvent*) {
     painter.strokePath(border, QPen(QColor(255, 255, 255, 31), 1.0));
 
     // Drawn pixel for pixel on the screen's grid.
-    const qreal ratio = devicePixelRatioF();
     if (symbol_.isNull() || symbol_.devicePixelRatio() != ratio) {
         symbol_ = toastSymbol(symbolName_, tint_, static_cast<int>(ToastLayout::symbolSide), ratio);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/DropShadow.h"
 #include "desktop/ToastLayout.h"
 
 #include <QColor>
@@ -35,6 +36,8 @@ private:
     bool translucent_;
     ToastLayout layout_;
     QPixmap symbol_; // at the device pixel ratio it was last painted at
+    DropShadow shadow_;
+    qreal shadowRatio_ = 0;
 };
 
 } // namespace desktop

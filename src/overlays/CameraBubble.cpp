@@ -51,6 +51,9 @@ CameraBubbleView::CameraBubbleView() : QWidget(nullptr, kBubbleFlags) {
     setWindowTitle(tr("Camera"));
     surface_ = new desktop::PanelSurface(this, [this] { return outline(); });
     margin_ = surface_->isTranslucent() ? kShadowMargin : 0;
+    if (margin_ > 0) {
+        surface_->drawsOwnShadow();
+    }
 }
 
 QRectF CameraBubbleView::bubbleRect() const {

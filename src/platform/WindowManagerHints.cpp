@@ -2,6 +2,8 @@
 
 #include "platform/X11Connection.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <unordered_map>
 
 namespace platform {
 
@@ -68,42 +72,146 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
 
 } // namespace
 
+namespace {
+
+struct ResizeHints {
+    std::uint32_t numerator = 0;
+    std::uint32_t denominator = 0;
+    QSize minimum;
+    QSize base;
+
+    // The property's words with these hints in them, or nothing when they
+    // are there already.
+    std::optional<std::array<std::uint32_t, kHintWords>>
+    mergedInto(std::array<std::uint32_t, kHintWords> hints) const {
+        const auto before = hints;
+        hints[0] |= kAspectFlag | kMinSizeFlag;
+        hints[kMinSize] = static_cast<std::uint32_t>(minimum.width() + base.width());
+        hints[kMinSize + 1] = static_cast<std::uint32_t>(minimum.height() + base.height());
+        // Qt sends resize increments of whole points, where a point is more
+        // than a pixel, with a base size of 0 x 0: without a base, window
+        // managers would count the increments from the minimum instead, off
+        // the whole points.
+        if (!base.isNull()) {
+            // Window managers take the base off before they hold the ratio.
+            hints[0] |= kBaseSizeFlag;
+        }
+        hints[kBaseSize] = static_cast<std::uint32_t>(base.width());
+        hints[kBaseSize + 1] = static_cast<std::uint32_t>(base.height());
+        hints[kMinAspect] = hints[kMaxAspect] = numerator;
+        hints[kMinAspect + 1] = hints[kMaxAspect + 1] = denominator;
+        if (hints == before) {
+            return std::nullopt;
+        }
+        return hints;
+    }
+};
+
+// Writes `kept` into the window's WM_NORMAL_HINTS, keeping what Qt wrote
+// there (position, size, maximum, gravity); nothing when they are there.
+void writeResizeHints(xcb_connection_t* c, xcb_window_t window, const ResizeHints& kept) {
+    std::array<std::uint32_t, kHintWords> hints{};
+    auto* reply = fetchReply(c, xcb_get_property_reply,
+                             xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS,
+                                              XCB_ATOM_WM_SIZE_HINTS, 0, kHintWords));
+    if (reply != nullptr && reply->format == 32) {
+        const auto words = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
+        std::memcpy(hints.data(), xcb_get_property_value(reply), std::min(words, kHintWords) * 4);
+    }
+    std::free(reply);
+    if (const auto merged = kept.mergedInto(hints)) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, kHintWords, merged->data());
+        xcb_flush(c);
+    }
+}
+
+// The hints each window keeps, written again whenever its WM_NORMAL_HINTS
+// change without them (Qt's own rewrites), forgotten with the window. Qt
+// asks for property and structure changes on every window it makes.
+class KeptResizeHints final : public QAbstractNativeEventFilter {
+public:
+    static KeptResizeHints& shared() {
+        static auto* kept = [] {
+            auto* made = new KeptResizeHints;
+            qGuiApp->installNativeEventFilter(made);
+            return made;
+        }();
+        return *kept;
+    }
+
+    void keep(xcb_window_t window, const ResizeHints& hints) { windows_[window] = hints; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t" || windows_.empty()) {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            const auto found = windows_.find(change->window);
+            if (found != windows_.end() && change->atom == XCB_ATOM_WM_NORMAL_HINTS &&
+                change->state == XCB_PROPERTY_NEW_VALUE) {
+                if (xcb_connection_t* c = qtConnection()) {
+                    writeResizeHints(c, found->first, found->second);
+                }
+            }
+            break;
+        }
+        case XCB_DESTROY_NOTIFY:
+            windows_.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::unordered_map<xcb_window_t, ResizeHints> windows_;
+};
+
+} // namespace
+
 bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum, QSize base) {
     xcb_connection_t* c = qtConnection();
     if (c == nullptr || window == 0 || ratio.width() <= 0 || ratio.height() <= 0) {
         return false;
     }
     const auto id = static_cast<xcb_window_t>(window);
-    // Keep what Qt wrote (position, maximum size, gravity); add the rest.
-    std::array<std::uint32_t, kHintWords> hints{};
-    auto* reply = xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, kHintWords),
-        nullptr);
-    if (reply != nullptr && reply->format == 32) {
-        const auto words = static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4;
-        std::memcpy(hints.data(), xcb_get_property_value(reply), std::min(words, kHintWords) * 4);
-    }
-    std::free(reply);
     const int divisor = std::gcd(ratio.width(), ratio.height());
-    const auto numerator = static_cast<std::uint32_t>(ratio.width() / divisor);
-    const auto denominator = static_cast<std::uint32_t>(ratio.height() / divisor);
-    const QSize room = base.isEmpty() ? QSize(0, 0) : base;
-    hints[0] |= kAspectFlag | kMinSizeFlag;
-    hints[kMinSize] = static_cast<std::uint32_t>(std::max(minimum.width(), 1) + room.width());
-    hints[kMinSize + 1] = static_cast<std::uint32_t>(std::max(minimum.height(), 1) + room.height());
-    if (room.isEmpty()) {
-        hints[0] &= ~kBaseSizeFlag;
-    } else {
-        // Window managers take the base off before they hold the ratio.
-        hints[0] |= kBaseSizeFlag;
-        hints[kBaseSize] = static_cast<std::uint32_t>(room.width());
-        hints[kBaseSize + 1] = static_cast<std::uint32_t>(room.height());
+    ResizeHints hints;
+    hints.numerator = static_cast<std::uint32_t>(ratio.width() / divisor);
+    hints.denominator = static_cast<std::uint32_t>(ratio.height() / divisor);
+    hints.minimum = minimum.expandedTo(QSize(1, 1));
+    hints.base = base.isEmpty() ? QSize(0, 0) : base;
+    KeptResizeHints::shared().keep(id, hints);
+    writeResizeHints(c, id, hints);
+    return true;
+}
+
+bool setFrameExtents(std::uint64_t window, QMargins margins) {
+    xcb_connection_t* c = qtConnection();
+    if (c == nullptr || window == 0) {
+        return false;
     }
-    hints[kMinAspect] = hints[kMaxAspect] = numerator;
-    hints[kMinAspect + 1] = hints[kMaxAspect + 1] = denominator;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
-                        XCB_ATOM_WM_SIZE_HINTS, 32, kHintWords, hints.data());
+    const auto id = static_cast<xcb_window_t>(window);
+    static const xcb_atom_t extents = atom(c, "_GTK_FRAME_EXTENTS");
+    if (extents == XCB_ATOM_NONE) {
+        return false;
+    }
+    if (margins.isNull()) {
+        xcb_delete_property(c, id, extents);
+    } else {
+        const std::array<std::uint32_t, 4> words{
+            static_cast<std::uint32_t>(std::max(margins.left(), 0)),
+            static_cast<std::uint32_t>(std::max(margins.right(), 0)),
+            static_cast<std::uint32_t>(std::max(margins.top(), 0)),
+            static_cast<std::uint32_t>(std::max(margins.bottom(), 0))};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, extents, XCB_ATOM_CARDINAL, 32,
+                            words.size(), words.data());
+    }
     xcb_flush(c);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 
 #include <cstdint>
@@ -13,12 +14,20 @@ namespace platform {
 // Asks that resizing by the edges keep width : height at `ratio` (the aspect
 // fields of WM_NORMAL_HINTS, minimum and maximum alike) and stop at
 // `minimum` device pixels. Qt writes the whole property again whenever it
-// moves or resizes the window itself, dropping both, so callers set them
-// again after each such change. The minimum binds the user's resizing only:
-// the program may still make the window smaller. A window with room around
-// what it shows (a margin for a shadow) gives that room as `base`: the ratio
-// and the minimum then hold for the window less the base.
+// moves or resizes the window itself, dropping both: the hints are kept, and
+// written again each time the property changes without them, until the
+// window is destroyed or they are asked anew. The minimum binds the user's
+// resizing only: the program may still make the window smaller. A window
+// with room around what it shows (a margin for a shadow) gives that room as
+// `base`: the ratio and the minimum then hold for the window less the base.
 bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum, QSize base = {});
+
+// Tells the desktop that the window draws its own shadow in `margins`
+// (device pixels) around what it shows, as _GTK_FRAME_EXTENTS: compositing
+// managers that honour it draw no second shadow round the window, and window
+// managers that read it place and snap what shows, not the margin. Null
+// margins take the property away.
+bool setFrameExtents(std::uint64_t window, QMargins margins);
 
 // Puts a mapped window on every virtual desktop: _NET_WM_DESKTOP 0xFFFFFFFF
 // and the sticky state, asked of the window manager the way EWMH says.

@@ -90,6 +90,37 @@ TEST(PinGeometry, AspectCountsAFlatImageAsOnePointHigh) {
     EXPECT_DOUBLE_EQ(1.0, pg::aspectOf(pg::pointSize({7, 7}, 0)));
 }
 
+// The least the window manager may resize a picture to: 40 points on its
+// shorter side, the longer at its proportions, so that a window manager that
+// holds the proportions after the minimum keeps both sides at 40 or more;
+// never more than what shows, so that a resize never makes a pin grow first.
+TEST(PinGeometry, MinimumResizeKeepsTheProportionsAndTheShorterSide) {
+    struct Case {
+        QSize pixels, shown;
+        double scale;
+        QSize minimum;
+    };
+    const Case cases[] = {
+        {{1000, 600}, {1000, 600}, 1, {67, 40}},
+        {{600, 1000}, {600, 1000}, 1, {40, 67}},
+        {{1000, 600}, {2000, 1200}, 2, {134, 80}},
+        {{300, 300}, {300, 300}, 1.5, {60, 60}},
+        {{1, 1}, {40, 40}, 1, {40, 40}},
+        // Zoomed out below it: no more than what shows.
+        {{1000, 600}, {60, 36}, 1, {60, 36}},
+        // A long strip shown thinner than 40 points.
+        {{4000, 10}, {1152, 3}, 1, {1152, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.pixels.width() << "x" << c.pixels.height() << " at " << c.scale);
+        const QSize minimum = pg::minimumResize(c.pixels, c.shown, c.scale);
+        EXPECT_EQ(c.minimum, minimum);
+        EXPECT_LE(minimum.width(), c.shown.width());
+        EXPECT_LE(minimum.height(), c.shown.height());
+    }
+}
+
 TEST(PinGeometry, InputGivesZoomFactors) {
     struct Case {
         const char* name;

@@ -85,6 +85,31 @@ TEST(OutlineRegion, NothingForAnEmptyOutline) {
     EXPECT_TRUE(outlineRegion(QPainterPath(), 2.0).isEmpty());
 }
 
+// The margin a panel tells the desktop its shadow lies in, in device pixels:
+// rounded as the window's own size is, so that the two add up to it; none
+// for a part that reaches outside the window.
+TEST(DeviceMargins, AreTheWindowLessWhatShowsInDevicePixels) {
+    struct Case {
+        QSize window;
+        QRectF shown;
+        qreal scale;
+        QMargins margins;
+    };
+    const Case cases[] = {
+        {{136, 136}, {18, 18, 100, 100}, 1, {18, 18, 18, 18}},
+        {{136, 136}, {18, 18, 100, 100}, 2, {36, 36, 36, 36}},
+        {{264, 64}, {32, 32, 200, 0.5}, 1.5, {48, 48, 48, 47}},
+        {{101, 51}, {12, 12, 77, 27}, 1.25, {15, 15, 15, 15}},
+        {{100, 100}, {0, 0, 100, 100}, 2, {0, 0, 0, 0}},
+        {{100, 100}, {-1, 10, 50, 50}, 1, {}},
+        {{100, 100}, {10, 10, 100, 50}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shown.x() << "," << c.shown.y() << " at " << c.scale);
+        EXPECT_EQ(c.margins, deviceMargins(c.window, c.shown, c.scale));
+    }
+}
+
 class PanelSurfaceTest : public ::testing::Test {
 protected:
     PanelSurfaceTest() {

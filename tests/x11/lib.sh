@@ -307,6 +307,62 @@ hover_card() { # card x y
     xdotool mousemove "$2" "$3"
 }
 
+# The program's pinned screenshot, if one shows: $pin.
+pin=""
+find_pin() {
+    pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
+    [ -n "$pin" ]
+}
+
+# A window's WM_NORMAL_HINTS (xprop's words in HINTS) hold its width : height
+# at W : H: the least and the most ratio allowed lie a hair either side of it.
+aspect_held() { # w h hints
+    local least most a b c d
+    least=$(sed -n 's/.*minimum aspect ratio: \([0-9]*\/[0-9]*\).*/\1/p' <<<"$3")
+    most=$(sed -n 's/.*maximum aspect ratio: \([0-9]*\/[0-9]*\).*/\1/p' <<<"$3")
+    [ -n "$least" ] && [ -n "$most" ] || return 1
+    IFS=/ read -r a b <<<"$least"
+    IFS=/ read -r c d <<<"$most"
+    [ $((a * $2)) -le $(($1 * b)) ] && [ $(($1 * d)) -le $((c * $2)) ] &&
+        [ $(((c * b - a * d) * 1000)) -lt $((b * d)) ]
+}
+
+# Waits for a capture's Quick Access card in the bottom-left corner, its
+# slide over: 6 points in from the corner. $card.
+card=""
+card_in_corner() {
+    local scale=${QT_SCALE_FACTOR:-1} screen_h
+    screen_h=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
+    in_place() {
+        card=$(our_windows_named '^Quick Access$' | head -n 1)
+        [ -n "$card" ] || return 1
+        [[ "$(window_geometry "$card")" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+        [ "${BASH_REMATCH[3]}" = $((6 * scale)) ] &&
+            [ $((BASH_REMATCH[2] + BASH_REMATCH[4])) = $((screen_h - 6 * scale)) ]
+    }
+    wait_for 30 in_place || fail "no Quick Access card in its place: ${card:-none} $([ -z "$card" ] || window_geometry "$card")"
+}
+
+# The card's "Pin to Screen" (card_in_corner), 20 points in from the
+# bottom-left corner of its tile, which stands 18 points inside the card:
+# $pin.
+pin_from_card() {
+    local scale=${QT_SCALE_FACTOR:-1} screen_h
+    screen_h=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
+    card_in_corner
+    # Its buttons show once the pointer is over the tile.
+    import -window "$card" "$work/card-before.png"
+    xdotool mousemove --sync $(((6 + 18 + 60) * scale)) $((screen_h - (6 + 18 + 60) * scale))
+    shows_buttons() {
+        import -window "$card" "$work/card-hovered.png"
+        [ "$(differing "$work/card-before.png" "$work/card-hovered.png")" != 0 ]
+    }
+    wait_for 30 shows_buttons || fail "the card shows no buttons under the pointer"
+    xdotool mousemove --sync $(((6 + 18 + 20) * scale)) $((screen_h - (6 + 18 + 20) * scale))
+    xdotool click 1
+    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
+}
+
 # A file manager played by the test (fake_file_manager.cpp) on a private
 # session bus, which the program started after this call uses. Each request
 # to show files adds their URIs to $shown, one a line.

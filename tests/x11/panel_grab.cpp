@@ -1,12 +1,16 @@
 // Grabs the screen the moment a panel of a program is shown and painted:
-//   x11_panel_grab PID BEFORE.png OUT SECONDS
+//   x11_panel_grab PID BEFORE.png OUT SECONDS [RING]
 // Looks, every 20 ms, for a mapped window of PID (by _NET_WM_PID, at the top
 // level or framed by the window manager) smaller than the screen; once the
 // middle of that window no longer shows what BEFORE showed there, writes the
 // root window to OUT and prints the window's "X Y WIDTH HEIGHT" in root
-// pixels. A panel that stays on the screen for a moment only (a toast) is
-// caught this way where a shell loop, a process per look, would miss it on a
-// busy machine. Exits 1 when no such panel came within SECONDS.
+// pixels, then on a second line what its _GTK_FRAME_EXTENTS said then
+// ("LEFT RIGHT TOP BOTTOM", or "none"). A panel that stays on the screen for a moment only (a
+// toast) is caught this way where a shell loop, a process per look, would miss it on a busy
+// machine. Exits 1 when no such panel came within SECONDS. With RING (pixels), it waits for more: a
+// look that shows the middle painted and the ring of RING pixels around the window (on the screen)
+// as BEFORE showed it, nothing round the panel but what was there; a compositing manager's shadow
+// round it, or a fade of an earlier window, fails that.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,9 +46,13 @@ public:
         size_ = geometry ? QSize(geometry->width, geometry->height) : QSize();
     }
 
+    struct Panel {
+        xcb_window_t window;
+        QRect rect;
+    };
     // The first mapped window of the program smaller than the screen, where
     // it lies on the root.
-    std::optional<QRect> panel() const {
+    std::optional<Panel> panel() const {
         for (xcb_window_t top : children(root_)) {
             if (!viewable(top)) {
                 continue;
@@ -57,7 +66,7 @@ public:
                 }
                 const std::optional<QRect> rect = onRoot(window);
                 if (rect && rect->width() < size_.width() && rect->height() < size_.height()) {
-                    return rect;
+                    return Panel{window, *rect};
                 }
             }
         }
@@ -80,6 +89,27 @@ public:
         const QImage view(xcb_get_image_data(reply.get()), area.width(), area.height(),
                           QImage::Format_RGB32);
         return view.copy();
+    }
+
+    // The window's _GTK_FRAME_EXTENTS, "none" without them.
+    std::string extents(xcb_window_t window) const {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection_, 0, 18, "_GTK_FRAME_EXTENTS");
+        const Reply<xcb_intern_atom_reply_t> name{
+            xcb_intern_atom_reply(connection_, cookie, nullptr)};
+        if (!name) {
+            return "none";
+        }
+        const Reply<xcb_get_property_reply_t> property{xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, name->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr)};
+        if (!property || xcb_get_property_value_length(property.get()) != 16) {
+            return "none";
+        }
+        const auto* words = static_cast<const quint32*>(xcb_get_property_value(property.get()));
+        return std::to_string(words[0]) + " " + std::to_string(words[1]) + " " +
+               std::to_string(words[2]) + " " + std::to_string(words[3]);
     }
 
 private:
@@ -149,13 +179,32 @@ bool painted(const QImage& before, const QImage& now, const QRect& middle) {
     return same * 20 < static_cast<long>(middle.width()) * middle.height();
 }
 
+// The screen around `panel`, up to `ring` pixels out, shows now (`now`, the
+// screen's pixels in `around`) what it showed before.
+bool clearAround(const QImage& before, const QImage& now, const QRect& around, const QRect& panel) {
+    if (around.isEmpty() || now.size() != around.size()) {
+        return false;
+    }
+    for (int y = 0; y < around.height(); ++y) {
+        for (int x = 0; x < around.width(); ++x) {
+            const QPoint at = around.topLeft() + QPoint(x, y);
+            if (!panel.contains(at) &&
+                (before.pixel(at) & 0xffffff) != (now.pixel(x, y) & 0xffffff)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s PID BEFORE.png OUT SECONDS\n", argv[0]);
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s PID BEFORE.png OUT SECONDS [RING]\n", argv[0]);
         return 2;
     }
+    const int ring = argc == 6 ? std::atoi(argv[5]) : 0;
     const auto pid = static_cast<quint32>(std::strtoul(argv[1], nullptr, 10));
     const QImage before =
         QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
@@ -183,16 +232,23 @@ int main(int argc, char** argv) {
     // A panel found is looked for again only now and then, and only its
     // middle is read: on a busy machine a look at every window and the whole
     // screen took much of a toast's time.
-    std::optional<QRect> panel;
+    std::optional<Screen::Panel> panel;
     for (int look = 0; clock.elapsed() < limitMs; ++look) {
         if (!panel || look % 10 == 0) {
             panel = screen.panel();
         }
-        const QRect middle = panel ? middleOf(*panel, before.rect()) : QRect();
-        if (panel && painted(before, screen.grab(middle), middle)) {
+        const QRect middle = panel ? middleOf(panel->rect, before.rect()) : QRect();
+        const QRect around =
+            panel ? panel->rect.adjusted(-ring, -ring, ring, ring).intersected(before.rect())
+                  : QRect();
+        if (panel && painted(before, screen.grab(middle), middle) &&
+            (ring == 0 || clearAround(before, screen.grab(around), around, panel->rect))) {
             const QImage whole = screen.grab();
+            const std::string extents = screen.extents(panel->window);
             exitCode = !whole.isNull() && whole.save(out) ? 0 : 2;
-            std::printf("%d %d %d %d\n", panel->x(), panel->y(), panel->width(), panel->height());
+            const QRect& at = panel->rect;
+            std::printf("%d %d %d %d\n%s\n", at.x(), at.y(), at.width(), at.height(),
+                        extents.c_str());
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -57,6 +57,13 @@
 #                                alone where it stood, and nothing of the
 #                                margin shows.
 #   area_pin_composited_busy     the same on a busy desktop.
+#   area_pin_resized_by_the_window_manager [composited]
+#                                dragged away, then shrunk as far as the
+#                                window manager's own resize (Alt and the
+#                                right button) goes and grown again: the
+#                                picture keeps the capture's proportions and
+#                                never has a side below 40 points; the hints
+#                                that say so outlive the drag.
 #
 #   pins.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [CAPTURE_TARGET SCALE]
 #
@@ -139,12 +146,6 @@ stop_compositor() {
     kill "$compositor_pid"
     wait "$compositor_pid" 2>/dev/null || true
     compositor_pid=""
-}
-
-pin=""
-find_pin() {
-    pin=$(our_windows_named '^Pinned Screenshot$' | head -n 1)
-    [ -n "$pin" ]
 }
 
 # Drags the bottom-right corner of the pin's picture (the frame $wx, $wy,
@@ -243,39 +244,14 @@ pin_a_window() { # [composited | odd]
     xdotool mousemove $((10 * s)) $((screen_height / 2))
 }
 
-# The capture's card's "Pin to Screen", 20 points in from the bottom-left
-# corner of its tile, which stands 18 points inside the card, 6 from the
-# screen's: $pin.
-pin_from_card() {
-    local card
-    # In its place, its slide over: 6 points in from the corner.
-    card_in_place() {
-        card=$(our_windows_named '^Quick Access$' | head -n 1)
-        [ -n "$card" ] || return 1
-        [[ "$(window_geometry "$card")" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
-        [ "${BASH_REMATCH[3]}" = $((6 * s)) ] &&
-            [ $((BASH_REMATCH[2] + BASH_REMATCH[4])) = $((screen_height - 6 * s)) ]
-    }
-    wait_for 30 card_in_place || fail "no Quick Access card in its place: ${card:-none} $([ -z "$card" ] || window_geometry "$card")"
-    # Its buttons show once the pointer is over the tile.
-    import -window "$card" "$work/card-before.png"
-    xdotool mousemove --sync $(((6 + 18 + 60) * s)) $((screen_height - (6 + 18 + 60) * s))
-    shows_buttons() {
-        import -window "$card" "$work/card-hovered.png"
-        [ "$(differing "$work/card-before.png" "$work/card-hovered.png")" != 0 ]
-    }
-    wait_for 30 shows_buttons || fail "the card shows no buttons under the pointer"
-    xdotool mousemove --sync $(((6 + 18 + 20) * s)) $((screen_height - (6 + 18 + 20) * s))
-    xdotool click 1
-    wait_for 30 find_pin || fail "Pin to Screen showed no pinned screenshot"
-}
-
 # --- A pin of an area capture under a compositing manager ---
 
 # The pin's window (pw, ph, px, py) and its picture inside the shadow's
-# margin (ww, wh, wx, wy), in pixels: 32 points each side.
+# margin (ww, wh, wx, wy), in pixels: 32 points each side where windows
+# blend, none where they do not.
+area_margin=$((32 * s))
 read_area_pin_frame() {
-    local m=$((32 * s))
+    local m=$area_margin
     IFS='x+' read -r pw ph px py <<<"$(window_geometry "$pin")"
     wx=$((px + m)) wy=$((py + m)) ww=$((pw - 2 * m)) wh=$((ph - 2 * m))
 }
@@ -563,6 +539,61 @@ area_pin_composited | area_pin_composited_busy)
     wait_for 30 margin_gone || fail "without the compositing manager the shadow's margin still shows"
     no_failure_traced
     ;;
+area_pin_resized_by_the_window_manager)
+    if [ "${6:-}" = composited ]; then
+        start_compositor
+    else
+        area_margin=0
+    fi
+    pin_an_area
+    # Dragged by its middle: Qt writes the window's size hints anew as it
+    # moves it.
+    read_area_pin_frame
+    from_x=$((wx + ww / 2)) from_y=$((wy + wh / 2))
+    xdotool mousemove --sync "$from_x" "$from_y"
+    xdotool mousedown 1
+    xdotool mousemove --sync $((from_x - 60 * s)) $((from_y - 40 * s))
+    xdotool mousemove --sync $((from_x - 120 * s)) $((from_y - 80 * s))
+    xdotool mouseup 1
+    dragged_to() { read_area_pin_frame; [ "$wx,$wy" = "$1" ]; }
+    wait_for 30 dragged_to "$((wx - 120 * s)),$((wy - 80 * s))" ||
+        fail "the dragged pin's picture is at $wx,$wy"
+    hints=$(xprop -id "$pin" WM_NORMAL_HINTS)
+    aspect_held 5 3 "$hints" || fail "after a drag the pin's proportions are free: $hints"
+
+    # Of the capture's proportions (5:3, a pixel either way for the
+    # rounding), no side below 40 points.
+    in_proportion() { [ $((wh * 5 - ww * 3)) -le 8 ] && [ $((ww * 3 - wh * 5)) -le 8 ]; }
+    # The window manager's resize from the picture's bottom-right corner,
+    # the pointer taken to X, Y; once the picture is SHAPE (a test of ww and
+    # wh) the buttons go up.
+    resize_by_window_manager() { # x y shape…
+        local to_x=$1 to_y=$2
+        shift 2
+        xdotool mousemove --sync $((wx + ww - 4 * s)) $((wy + wh - 4 * s))
+        xdotool keydown alt mousedown 3
+        xdotool mousemove --sync $(((wx + ww + to_x) / 2)) $(((wy + wh + to_y) / 2))
+        xdotool mousemove --sync "$to_x" "$to_y"
+        reached() { read_area_pin_frame; "$@"; }
+        wait_for 30 reached "$@" || {
+            xdotool mouseup 3 keyup alt
+            fail "the window manager's resize left the picture at ${ww}x$wh"
+        }
+        xdotool mouseup 3 keyup alt
+    }
+    small() { [ "$ww" -le $((100 * s)) ] || [ "$wh" -le $((45 * s)) ]; }
+    resize_by_window_manager "$((wx + 2 * s))" "$((wy + 2 * s))" small
+    read_area_pin_frame
+    [ "$ww" -ge $((40 * s)) ] && [ "$wh" -ge $((40 * s)) ] ||
+        fail "the window manager shrank the picture to ${ww}x$wh, a side below 40 points"
+    in_proportion || fail "shrunk, the picture is ${ww}x$wh, not 5:3"
+    picture "pin-shrunk-by-the-window-manager${6:+-$6}"
+    large() { [ "$ww" -ge $((300 * s)) ]; }
+    resize_by_window_manager "$((wx + 400 * s))" "$((wy + 300 * s))" large
+    read_area_pin_frame
+    in_proportion || fail "grown, the picture is ${ww}x$wh, not 5:3"
+    no_failure_traced
+    ;;
 window_pin_odd_pixels)
     pin_a_window odd
     [ $((picture_w % 2)) = 1 ] && [ $((picture_h % 2)) = 1 ] ||
@@ -591,9 +622,8 @@ pin_from_editor)
             grep -q '_NET_WM_STATE_ABOVE' <<<"$props"
     }
     wait_for 30 managed || fail "the pin is not above on every desktop: $props"
-    grep -q 'minimum aspect ratio: 5/3' <<<"$props" && grep -q 'maximum aspect ratio: 5/3' <<<"$props" ||
-        fail "the pin's aspect is free: $props"
-    grep -q 'minimum size: 40 by 40' <<<"$props" || fail "the pin has no minimum: $props"
+    aspect_held 5 3 "$props" || fail "the pin's aspect is free: $props"
+    grep -q 'minimum size: 67 by 40' <<<"$props" || fail "the pin's minimum is not 40 points high at 5:3: $props"
     shows_capture() {
         import -window root "$work/pinned.png"
         [ "$(differing_inside "$work/pinned.png" 460 240 "$capture" 0 0 1000x600)" = 0 ]

@@ -124,7 +124,7 @@ ScrollingHudPanel::ScrollingHudPanel(ScrollingStatus* status, std::function<void
     , translucent_(desktop::PanelSurface::kindNow() == desktop::PanelSurface::Kind::translucent) {
     // Without blending, the panel is cut to its rounded body, shadow left
     // out; the size row comes and goes, so the cut follows the size.
-    new desktop::PanelSurface(
+    auto* surface = new desktop::PanelSurface(
         this,
         [this] {
             QPainterPath body;
@@ -135,6 +135,7 @@ ScrollingHudPanel::ScrollingHudPanel(ScrollingStatus* status, std::function<void
         },
         translucent_ ? desktop::PanelSurface::Kind::translucent
                      : desktop::PanelSurface::Kind::masked);
+    surface->drawsOwnShadow();
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(tr("Scrolling Capture"));

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Floating windows that draw their own shadow, in a margin of their window,
+# under a compositing manager that draws shadows as well: picom with the
+# example configuration Debian ships with it (shadows on, windows that declare
+# _GTK_FRAME_EXTENTS left without one), vsync off on the virtual server. A
+# "No text found" toast, a capture's Quick Access card and a pin of that
+# capture each say where their shadow's margin lies, in device pixels, and
+# round each the screen shows just what it showed before it came: no second
+# shadow round the window. The compositing manager quits: the pin, cut to its
+# picture, declares no margin; it starts again: the margin is back.
+#
+#   own_shadow.sh SCALE ROOT_PATTERN PANEL_GRAB
+#
+# SCALE is the program's QT_SCALE_FACTOR.
+set -euo pipefail
+# shellcheck source=tests/x11/lib.sh
+source "$(dirname "$0")/lib.sh"
+s=${1:?}
+pattern=${2:?}
+panel_grab=${3:?}
+export QT_SCALE_FACTOR=$s
+save_to_shots
+setting saveToDisk true
+setting copyToClipboard false
+setting showQuickAccess true
+setting quickAccessCorner bottomLeft
+setting quickAccessAutoClose false
+setting openEditor false
+
+compositor_pid=""
+finish() {
+    stop_app
+    [ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
+}
+trap finish EXIT
+
+example=/usr/share/doc/picom/examples/picom.sample.conf
+[ -f "$example" ] || fail "picom's example configuration is not at $example"
+sed 's/^vsync = true;/vsync = false;/' "$example" >"$work/picom.conf"
+grep -q '_GTK_FRAME_EXTENTS@:c' "$work/picom.conf" ||
+    fail "picom's example configuration no longer leaves out windows that draw their own shadow"
+composited() { xwininfo -root -tree | grep -q '"picom"'; }
+start_compositor() {
+    picom --config "$work/picom.conf" >"$work/picom.log" 2>&1 &
+    compositor_pid=$!
+    wait_for 50 composited || fail "picom did not start: $(cat "$work/picom.log")"
+}
+stop_compositor() {
+    kill "$compositor_pid"
+    wait "$compositor_pid" 2>/dev/null || true
+    compositor_pid=""
+}
+
+# What WINDOW tells of its shadow's margin: "LEFT RIGHT TOP BOTTOM", or
+# "none".
+extents_of() {
+    local said
+    said=$(xprop -id "$1" _GTK_FRAME_EXTENTS)
+    if [[ "$said" == *=* ]]; then
+        sed 's/.*= //; s/,//g' <<<"$said"
+    else
+        echo none
+    fi
+}
+# Pixels within RING pixels round WINDOW, on the screen, that differ from
+# PICTURE (the screen before the window came).
+differs_around() { # window picture ring
+    local w h x y r=$3 screen_w screen_h
+    IFS='x+' read -r w h x y <<<"$(window_geometry "$1")"
+    read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+    local left=$((x - r < 0 ? 0 : x - r)) top=$((y - r < 0 ? 0 : y - r))
+    local right=$((x + w + r > screen_w ? screen_w : x + w + r))
+    local bottom=$((y + h + r > screen_h ? screen_h : y + h + r))
+    local crop="$((right - left))x$((bottom - top))+$left+$top"
+    local inner="rectangle $((x - left)),$((y - top)) $((x - left + w - 1)),$((y - top + h - 1))"
+    import -window root -crop "$crop" +repage "$work/around-now.png"
+    convert "$2" -crop "$crop" +repage "$work/around-then.png"
+    for picture in "$work/around-now.png" "$work/around-then.png"; do
+        convert "$picture" -fill black -draw "$inner" "$picture"
+    done
+    differing "$work/around-now.png" "$work/around-then.png"
+}
+clear_around() { [ "$(differs_around "$@")" = 0 ]; }
+picture() { # name
+    [ -z "${VEXLIN_PICTURES:-}" ] || import -window root "$VEXLIN_PICTURES/own-shadow-$1-scale$s.png"
+}
+# Far enough out to hold any shadow picom draws with this configuration
+# (radius 7, offset -7).
+ring=$((24 * s))
+
+# No window but the program's: picom shows an inactive window at 80 % and
+# would change one's looks as the focus moves.
+"$pattern" quadrants || fail "could not paint the desktop"
+import -window root "$work/desktop.png"
+start_compositor
+# picom paints a backdrop of its own where the root window has no picture.
+wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+    fail "the compositing manager does not paint the screen"
+start_app
+# Away from where the toast and the card come.
+xdotool mousemove 1100 700
+wait_for 30 composited_screen "$work/before.png" "$work/desktop.png" ||
+    fail "the compositing manager does not paint the screen"
+
+# A toast: "No text found" for a capture of a plain quarter of the desktop. It is up for a moment
+# only, so a program of its own looks at it: it must show the toast painted
+# with nothing round it but what was there, and tell its margin then.
+xdotool key shift+alt+super+2
+wait_for_overlay
+drag $((300 * s)) $((300 * s)) $((700 * s)) $((500 * s))
+found=$("$panel_grab" "$pid" "$work/before.png" "$work/toast.png" 60 "$ring") ||
+    fail "no toast showed without a shadow round its window: $(grep 'text toast' "$log" || true)"
+grep -q 'coordinator: text toast title="No text found"' "$log" || fail "no \"No text found\" toast"
+{
+    read -r _ _ _ _
+    read -r toast_extents
+} <<<"$found"
+m=$((12 * s))
+[ "$toast_extents" = "$m $m $m $m" ] || fail "the toast tells the margin '$toast_extents', not $m all round"
+[ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/toast.png" "$VEXLIN_PICTURES/own-shadow-toast-scale$s.png"
+no_toast() { [ -z "$(our_windows)" ]; }
+wait_for 50 no_toast || fail "the toast stays"
+
+# A card, for an area capture.
+import -window root "$work/before.png"
+xdotool key shift+alt+super+4
+wait_for_overlay
+drag $((1200 * s / 2)) $((300 * s / 2)) $((1700 * s / 2)) $((600 * s / 2))
+wait_for 30 one_file || fail "the area capture saved no single file: $(files)"
+card_in_corner
+m=$((18 * s))
+[ "$(extents_of "$card")" = "$m $m $m $m" ] ||
+    fail "the card tells the margin '$(extents_of "$card")', not $m all round"
+wait_for 30 clear_around "$card" "$work/before.png" "$ring" ||
+    fail "$(differs_around "$card" "$work/before.png" "$ring") pixels round the card are not what the screen showed before it"
+picture card
+
+# Its pin.
+pin_from_card
+xdotool mousemove 1100 700
+m=$((32 * s))
+pin_declares() { [ "$(extents_of "$pin")" = "$1" ]; }
+wait_for 30 pin_declares "$m $m $m $m" || fail "the pin tells the margin '$(extents_of "$pin")', not $m all round"
+gone_card() { [ -z "$(our_windows_named '^Quick Access$')" ]; }
+wait_for 30 gone_card || fail "the card stays after Pin to Screen"
+wait_for 30 clear_around "$pin" "$work/before.png" "$ring" ||
+    fail "$(differs_around "$pin" "$work/before.png" "$ring") pixels round the pin are not what the screen showed before it"
+picture pin
+
+# Without a compositing manager the pin is its picture, with no margin to
+# tell; with one again, it has it again.
+stop_compositor
+wait_for 30 pin_declares none || fail "cut to its picture, the pin still tells the margin '$(extents_of "$pin")'"
+start_compositor
+wait_for 30 pin_declares "$m $m $m $m" ||
+    fail "with the compositing manager back, the pin tells the margin '$(extents_of "$pin")'"
+no_failure_traced
+echo "1 passed, 0 failed"
