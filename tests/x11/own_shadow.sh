@@ -88,19 +88,19 @@ picture() { # name
 # (radius 7, offset -7).
 ring=$((24 * s))
 
-# No window but the program's: picom shows an inactive window at 80 % and
-# would change one's looks as the focus moves.
-"$pattern" quadrants || fail "could not paint the desktop"
-import -window root "$work/desktop.png"
+# Light quarters as the wallpaper, which picom paints as it is: the desktop
+# under the compositing manager is the desktop. No window but the program's:
+# picom shows an inactive window at 80 % and would change one's looks as the
+# focus moves.
+read -r width height < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+convert -size "$((width / 2))x$((height / 2))" \( xc:'#d8d8d8' xc:'#b8d0f0' +append \) \
+    \( xc:'#f4f4f4' xc:'#f0e6b0' +append \) -append -depth 8 "$work/quarters.png"
+"$pattern" wallpaper "$work/quarters.png" || fail "could not put the wallpaper up"
+import -window root "$work/before.png"
 start_compositor
-# picom paints a backdrop of its own where the root window has no picture.
-wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
-    fail "the compositing manager does not paint the screen"
 start_app
 # Away from where the toast and the card come.
 xdotool mousemove 1100 700
-wait_for 30 composited_screen "$work/before.png" "$work/desktop.png" ||
-    fail "the compositing manager does not paint the screen"
 
 # A toast: "No text found" for a capture of a plain quarter of the desktop. It is up for a moment
 # only, so a program of its own looks at it: it must show the toast painted
