@@ -46,14 +46,19 @@ template <typename E> QList<std::pair<E, QString>> casesWithTitles() {
     return items;
 }
 
-// The values a setting's load rule accepts, in declaration order.
-QList<qint64> allowedValues(const char* key) {
+// The repair a setting's value takes on load.
+app::IntegerRule loadRule(const char* key) {
     for (const app::SettingDescriptor& descriptor : app::Preferences::declarations()) {
         if (descriptor.key == QLatin1String(key)) {
-            return descriptor.rule.allowed;
+            return descriptor.rule;
         }
     }
     return {};
+}
+
+// The values a setting's load rule accepts, in declaration order.
+QList<qint64> allowedValues(const char* key) {
+    return loadRule(key).allowed;
 }
 
 QPushButton* restartButton() {
@@ -296,8 +301,11 @@ QWidget* makeQuickAccessPane(app::Preferences& preferences, QWidget* parent) {
     auto* after = new QLabel(SettingsPanesText::tr("After"));
     // The stepper offers 3 seconds to a minute. The store keeps a longer
     // time written in the file, and the cards wait that long, so the stepper
-    // shows it as it is until a step or a typed number changes it.
-    auto* seconds = new RangeStepper(3, 60);
+    // shows it as it is until a step or a typed number changes it; its field
+    // has room for the longest time the store keeps.
+    const app::IntegerRule stored = loadRule("quickAccessCloseAfter");
+    auto* seconds = new RangeStepper(3, 60, static_cast<int>(stored.minimum.value_or(3)),
+                                     static_cast<int>(stored.maximum.value_or(60)));
     seconds->setObjectName(QStringLiteral("closeAfter"));
     after->setBuddy(seconds);
     //: Settings › Quick Access: the words after the stepper of "After [30] seconds"

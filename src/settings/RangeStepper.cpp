@@ -1,14 +1,17 @@
 #include "settings/RangeStepper.h"
 
+#include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <limits>
 
 namespace settings {
 
-RangeStepper::RangeStepper(int minimum, int maximum, QWidget* parent)
-    : QSpinBox(parent), minimum_(minimum), maximum_(maximum) {
+RangeStepper::RangeStepper(int minimum, int maximum, int lowest, int highest, QWidget* parent)
+    : QSpinBox(parent), minimum_(minimum), maximum_(maximum), lowest_(lowest), highest_(highest) {
     setRange(minimum_, maximum_);
     // Once the number is back within the range, the range is the stepper's
     // own again.
@@ -39,6 +42,34 @@ void RangeStepper::stepBy(int steps) {
         setValue(std::clamp(shown, minimum_, maximum_));
         selectAll();
     }
+}
+
+QSize RangeStepper::sizeHint() const {
+    QSize hint = QSpinBox::sizeHint();
+    hint.setWidth(widthFor(prefix() + suffix()));
+    return hint;
+}
+
+QSize RangeStepper::minimumSizeHint() const {
+    QSize hint = QSpinBox::minimumSizeHint();
+    hint.setWidth(widthFor(prefix()));
+    return hint;
+}
+
+// Qt sizes a spin box for the ends of the range it holds at the time, and
+// that range stretches to a number shown outside the stepper's own; so the
+// width is measured as Qt measures it, but over every number that may show.
+int RangeStepper::widthFor(const QString& fixedText) const {
+    const QFontMetrics metrics = fontMetrics();
+    int text = 0;
+    for (const int end : {lowest_, minimum_, maximum_, highest_}) {
+        text = std::max(text, metrics.horizontalAdvance(textFromValue(end) + fixedText + u' '));
+    }
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    // Two more for the cursor after the last figure, as Qt's own hint keeps.
+    const QSize content(text + 2, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this).width();
 }
 
 QValidator::State RangeStepper::validate(QString& text, int& position) const {

@@ -10,10 +10,17 @@ namespace settings {
 // lands on its nearer end; a step away from it does nothing.
 class RangeStepper : public QSpinBox {
 public:
-    RangeStepper(int minimum, int maximum, QWidget* parent = nullptr);
+    // A step or a typed number stays within `minimum` to `maximum`; the store
+    // may hold any number from `lowest` to `highest`, and the field is always
+    // as wide as the longest of them all, so that the words beside it stay
+    // put as a step brings a longer number back within the range.
+    RangeStepper(int minimum, int maximum, int lowest, int highest, QWidget* parent = nullptr);
 
     // Shows the number without saying it changed.
     void showNumber(qint64 number);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void stepBy(int steps) override;
@@ -21,9 +28,12 @@ protected:
 
 private:
     bool outside(int number) const { return number < minimum_ || number > maximum_; }
+    int widthFor(const QString& fixedText) const;
 
     int minimum_;
     int maximum_;
+    int lowest_;
+    int highest_;
 };
 
 } // namespace settings

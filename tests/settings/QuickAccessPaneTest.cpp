@@ -5,6 +5,7 @@
 #include "PaneBindings.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -107,6 +108,62 @@ TEST_F(QuickAccessPaneTest, TheNumberShowsOnceInTheStepperBetweenAfterAndSeconds
         for (const QLabel* label : pane->findChildren<QLabel*>()) {
             EXPECT_FALSE(label->text().contains(text)) << label->text().toStdString();
         }
+    }
+}
+
+// Whether the field shows its whole number: from the start the number's end
+// is in sight, and from the end its start is. A line edit scrolls only as it
+// paints, hence the repaints.
+bool showsWholeNumber(QSpinBox* stepper) {
+    auto* field = stepper->findChild<QLineEdit*>();
+    const int middle = field->height() / 2;
+    field->home(false);
+    field->repaint();
+    const bool endInSight =
+        field->cursorPositionAt({field->width() - 1, middle}) == field->text().size();
+    field->end(false);
+    field->repaint();
+    return endInSight && field->cursorPositionAt({0, middle}) == 0;
+}
+
+TEST_F(QuickAccessPaneTest, TheStepperKeepsOneWidthWhateverTimeItShows) {
+    // A longer stored time once widened the field, and "seconds" jumped back
+    // as the first step brought the time within the minute.
+    store_.preferences.setQuickAccessAutoClose(true);
+    store_.preferences.setQuickAccessCloseAfter(120);
+    pane_->resize(560, 400);
+    pane_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane_.get()));
+    QLabel* unit = nullptr;
+    for (QLabel* label : stepper()->parentWidget()->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("seconds")) {
+            unit = label;
+        }
+    }
+    ASSERT_NE(unit, nullptr);
+    const QRect field = stepper()->geometry();
+    const int unitX = unit->x();
+    EXPECT_TRUE(showsWholeNumber(stepper())) << "120 cut";
+
+    const auto expectInPlace = [&](const char* shown) {
+        // The row's layouts have their turn first.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_EQ(stepper()->text(), QLatin1String(shown));
+        EXPECT_EQ(stepper()->x(), field.x()) << "the field moved";
+        EXPECT_EQ(stepper()->width(), field.width()) << "the field changed its width";
+        EXPECT_EQ(unit->x(), unitX) << "\"seconds\" moved";
+        EXPECT_TRUE(showsWholeNumber(stepper())) << "cut";
+    };
+    QTest::keyClick(stepper(), Qt::Key_Down);
+    expectInPlace("60");
+    // The ends of the stepper's range, the longest time the store keeps and
+    // back past the minute.
+    for (const char* stored : {"3", "2147483", "59", "120"}) {
+        SCOPED_TRACE(stored);
+        store_.change(QStringLiteral("quickAccessCloseAfter"), QLatin1String(stored));
+        expectInPlace(stored);
     }
 }
 
