@@ -9,11 +9,11 @@ namespace delivery::pinShadow {
 
 // The soft shadow a pin draws below its picture where windows blend. A
 // window manager draws no shadow round a frameless window, and compositing
-// managers differ (xcompmgr draws one only when asked to, picom as its
-// configuration says), so the pin draws its own in a margin of its window
-// around the picture and tells the desktop where it lies
-// (desktop::PanelSurface::drawsOwnShadow): a compositing manager that honours
-// that leaves the pin without a second one.
+// managers differ (xcompmgr shadows no window with an alpha channel, picom
+// does as its configuration says), so the pin draws its own in a margin of
+// its window around the picture and tells the desktop where it lies
+// (desktop::PanelSurface::drawsOwnShadow): a compositing manager that
+// honours that leaves the pin without a second one.
 
 // How soft, how far down and how dark, in points.
 inline constexpr double blur = 8;
