@@ -77,7 +77,7 @@ QString hiddenBeside(const QString& path, const char* suffix) {
 // One pass of the remux into `temporary`; `reserve` bytes for the index at
 // the start, or none to move the data once more at the end.
 std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
-                                 std::int64_t reserve) {
+                                 std::int64_t reserve, const std::atomic<bool>* giveUp) {
     AVFormatContext* input = nullptr;
     AVFormatContext* output = nullptr;
     AVPacket* packet = av_packet_alloc();
@@ -178,6 +178,11 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
         return true;
     };
     for (;;) {
+        if (giveUp != nullptr && giveUp->load()) {
+            releaseLast();
+            failure = QStringLiteral("The movie was left unfinished.");
+            return done();
+        }
         result = av_read_frame(input, packet);
         if (result == AVERROR_EOF) {
             break;
@@ -290,7 +295,8 @@ std::optional<WholeFragments> keepWholeFragments(const QString& path) {
 }
 
 std::optional<QString> remuxWithIndexInFront(const QString& from, const QString& to,
-                                             std::int64_t packets) {
+                                             std::int64_t packets,
+                                             const std::atomic<bool>* giveUp) {
     if (QString error; !loadDeferred(DeferredLibrary::movies, &error)) {
         return error;
     }
@@ -300,10 +306,10 @@ std::optional<QString> remuxWithIndexInFront(const QString& from, const QString&
         // The index takes at most this much a sample (sizes, times, chunk
         // offsets, key frames); a guess too small fails cleanly and the
         // slower road follows.
-        failure = remuxOnce(from, temporary, 64 * 1024 + 48 * packets);
+        failure = remuxOnce(from, temporary, 64 * 1024 + 48 * packets, giveUp);
     }
-    if (packets <= 0 || failure) {
-        failure = remuxOnce(from, temporary, 0);
+    if ((packets <= 0 || failure) && (giveUp == nullptr || !giveUp->load())) {
+        failure = remuxOnce(from, temporary, 0, giveUp);
     }
     if (failure) {
         return failure;

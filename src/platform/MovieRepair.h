@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -30,8 +31,11 @@ std::optional<WholeFragments> keepWholeFragments(const QString& path);
 // all tracks: room for the index is then kept at the start and the data is
 // written once; otherwise it is moved once more at the end. The movie is
 // written beside `to` under a hidden temporary name and moved there only when
-// complete. Nothing on success, else why not.
+// complete. Once `*giveUp` is set (the program quits) it stops between two
+// samples and leaves nothing at `to`: `from` is as it was. Nothing on
+// success, else why not.
 std::optional<QString> remuxWithIndexInFront(const QString& from, const QString& to,
-                                             std::int64_t packets = 0);
+                                             std::int64_t packets = 0,
+                                             const std::atomic<bool>* giveUp = nullptr);
 
 } // namespace platform

@@ -204,6 +204,11 @@ private:
     void stopThreads(bool discard);
     void fail(const QString& message);
     std::optional<QString> salvage();
+    // Whether the second copy was given up for the program's quit: the
+    // working movie stays, whole, for the next start.
+    bool isLeftUnfinished() const {
+        return settings_.leaveUnfinished != nullptr && settings_.leaveUnfinished->load();
+    }
     bool convert(const QImage& image, AVFrame*& picture, std::int64_t pts);
     bool encodeVideo(AVFrame* picture);
     bool encodeWarmUp();
@@ -754,9 +759,12 @@ std::optional<QString> FfmpegMovieWriter::salvage() {
     }
     // With room for it, the index goes in front; without, the fragments
     // play as they are.
-    if (!remuxWithIndexInFront(temporary_, settings_.path)) {
+    if (!remuxWithIndexInFront(temporary_, settings_.path, 0, settings_.leaveUnfinished)) {
         QFile::remove(temporary_);
         return std::nullopt;
+    }
+    if (isLeftUnfinished()) {
+        return failure_;
     }
     if (std::rename(QFile::encodeName(temporary_).constData(),
                     QFile::encodeName(settings_.path).constData()) != 0) {
@@ -827,9 +835,14 @@ std::optional<QString> FfmpegMovieWriter::finish(std::int64_t end) {
     // The whole movie written once more with its index in front. Where that
     // cannot be done (no room for a second copy) the fragmented movie is
     // the movie: it plays all the same.
-    if (!remuxWithIndexInFront(temporary_, settings_.path, packets_)) {
+    if (!remuxWithIndexInFront(temporary_, settings_.path, packets_, settings_.leaveUnfinished)) {
         QFile::remove(temporary_);
         return std::nullopt;
+    }
+    if (isLeftUnfinished()) {
+        //: Recording: why the movie could not be written, shown in an alert
+        return MovieWriterText::tr("The program quit before the recording was finished; its "
+                                   "next start saves it.");
     }
     if (std::rename(QFile::encodeName(temporary_).constData(),
                     QFile::encodeName(settings_.path).constData()) != 0) {

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ struct MovieSettings {
     // Called once, on an encoding thread, as soon as encoding or writing
     // fails (a full disk, a vanished folder), with why, worded for the user.
     std::function<void(const QString& message)> onFailure;
+    // Once set (the program quits), finish() ends the working movie (a
+    // whole fragmented movie that plays) and leaves it there, for a next
+    // start to finish, rather than writing it once more: that takes as long
+    // as the movie is large.
+    const std::atomic<bool>* leaveUnfinished = nullptr;
 };
 
 // The hidden name a movie for `path` is written under until it is finished:
@@ -92,7 +98,8 @@ public:
     // puts the index in front and moves the file to its path. Blocks until
     // done. After a failure it keeps what was written before it: the whole
     // fragments go to the path as a playable movie. A message saying why when
-    // no movie could be made; the temporary file is gone then.
+    // no movie could be made; the temporary file is gone then, unless the
+    // movie was left unfinished (MovieSettings::leaveUnfinished).
     virtual std::optional<QString> finish(std::int64_t end) = 0;
     // Stops and removes what was written. Also what destroying an unfinished
     // writer does.

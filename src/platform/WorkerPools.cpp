@@ -67,9 +67,13 @@ bool isStopping() {
     return stopFlag().load();
 }
 
-void stopAll() {
+void beginStopping() {
     assertMainThread();
     stopFlag().store(true);
+}
+
+void stopAll() {
+    beginStopping();
     // Queued work is not dropped: a task's future or caller may wait for it,
     // and with the flag set it returns as soon as it starts. A task on one
     // pool may hand work to another one already waited for, so the pools

@@ -13,15 +13,18 @@ namespace platform {
 // libraries they call (OpenSSL, FFmpeg, Tesseract, the image plugins): a
 // thread still in one of them then crashes the program.
 //
-// Every pool of worker threads the program keeps for its whole run comes
-// from here, and the global pool (QThreadPool::globalInstance()) is drained
-// as well. Long work checks stopping() between its steps and gives up once it
-// is set; work that starts after that returns at once. A pool that belongs to
-// one object or one call is joined by its owner instead, before main()
-// returns: the recent captures' listings and pictures (RecentCaptures, by
+// A pool that no owner ends comes from here (make()), and the global pool
+// (QThreadPool::globalInstance()) is drained as well. A pool that an owner
+// ends itself is joined by that owner instead, before main() returns, even
+// where the owner lives for the whole run: the recent captures' listings and
+// pictures (RecentCaptures, whose shared instance is never deleted, by
 // stopWork() as the program quits), a video editor's strip pictures
 // (StripFrameLoader, with the editor's window) and a GIF's colour reduction
-// (exportGif(), before it returns; it runs on a pool waited for here).
+// (exportGif(), before it returns; it runs on a pool waited for here). Long
+// work checks stopping() between its steps and gives up once it is set; work
+// that starts after that returns at once. Quitting raises the flag before it
+// waits for any of them, owners included, so that nothing another owner's
+// wait lets run on begins work of its own.
 namespace WorkerPools {
 
 // A new pool of at most `maxThreads` threads for one kind of work, named for
@@ -29,14 +32,19 @@ namespace WorkerPools {
 // the end; stopAll() waits for what it runs.
 QThreadPool& make(const QString& name, int maxThreads);
 
-// Set once stopAll() begins and never cleared.
+// Raised by beginStopping() (or stopAll()) and never lowered.
 const std::atomic<bool>& stopping();
 bool isStopping();
 
-// Tells all background work to stop and waits until every pool made here and
-// the global pool are idle, their queues empty. Work queued meanwhile (a
-// task that hands a step on to another pool) is waited for too. On the main
-// thread, when the program quits; what stopAll() waited for stays stopped.
+// Tells all background work to stop, without waiting for any of it. On the
+// main thread, first thing when the program quits.
+void beginStopping();
+
+// Tells all background work to stop (beginStopping()) and waits until every
+// pool made here and the global pool are idle, their queues empty. Work
+// queued meanwhile (a task that hands a step on to another pool) is waited
+// for too. On the main thread, when the program quits; what stopAll() waited
+// for stays stopped.
 void stopAll();
 
 } // namespace WorkerPools

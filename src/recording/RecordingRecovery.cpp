@@ -13,21 +13,45 @@ namespace recording {
 
 namespace {
 
+const QLatin1String movieSuffix(".mp4");
 const QLatin1String partSuffix(".mp4.part");
-// What a finish writes beside the movie before it is moved into place.
-const QLatin1String remuxSuffix(".mp4.remux");
+const QLatin1String undeliveredSuffix(".mp4.undelivered");
+// What earlier versions named a movie whose GIF was being made.
 const QLatin1String gifSourceSuffix(".mp4.to-gif");
+// What a remux writes beside the movie before it is moved into place.
+const QLatin1String remuxSuffix(".remux");
 
 QDateTime beganAt(const QFileInfo& info) {
     const QDateTime born = info.birthTime();
     return born.isValid() ? born : info.lastModified();
 }
 
+bool renamed(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// "<name>.mp4" for the hidden ".<name>.mp4<suffix>", else nothing.
+QString movieNamed(const QString& hidden, QLatin1String suffix) {
+    if (!hidden.startsWith(QLatin1Char('.')) || !hidden.endsWith(suffix) ||
+        hidden.size() <= 1 + suffix.size()) {
+        return {};
+    }
+    return hidden.mid(1, hidden.size() - 1 - suffix.size()) + movieSuffix;
+}
+
 } // namespace
 
-QString gifSourcePathFor(const QString& movie) {
+QString undeliveredPathFor(const QString& movie) {
     const QFileInfo info(movie);
-    return info.dir().filePath(QLatin1Char('.') + info.completeBaseName() + gifSourceSuffix);
+    return info.dir().filePath(QLatin1Char('.') + info.completeBaseName() + undeliveredSuffix);
+}
+
+QString bringOut(const RecoveredMovie& movie) {
+    if (movie.waiting == movie.path || QFileInfo::exists(movie.path) ||
+        !renamed(movie.waiting, movie.path)) {
+        return movie.waiting;
+    }
+    return movie.path;
 }
 
 std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
@@ -43,15 +67,14 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
         }
         if (name.endsWith(remuxSuffix)) {
             QFile::remove(info.absoluteFilePath());
-        } else if (name.endsWith(gifSourceSuffix) && name.size() > 1 + gifSourceSuffix.size()) {
-            // A whole movie: only its GIF was cut off.
-            const QString movie = dir.filePath(
-                name.mid(1, name.size() - 1 - gifSourceSuffix.size()) + QStringLiteral(".mp4"));
-            if (!QFileInfo::exists(movie) &&
-                std::rename(QFile::encodeName(info.absoluteFilePath()).constData(),
-                            QFile::encodeName(movie).constData()) == 0) {
-                recovered.push_back({movie, beganAt(info)});
-            }
+            continue;
+        }
+        QString movie = movieNamed(name, undeliveredSuffix);
+        if (movie.isEmpty()) {
+            movie = movieNamed(name, gifSourceSuffix);
+        }
+        if (!movie.isEmpty() && !dir.exists(movie)) {
+            recovered.push_back({info.absoluteFilePath(), dir.filePath(movie), beganAt(info)});
         }
     }
     for (const QFileInfo& info : hidden) {
@@ -59,34 +82,45 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
             break; // the program quits: what is left waits for its next start
         }
         const QString name = info.fileName();
-        if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(partSuffix) ||
-            info.lastModified() >= before) {
+        const QString movieName = movieNamed(name, partSuffix);
+        if (movieName.isEmpty() || info.lastModified() >= before) {
             continue;
         }
         const QString part = info.absoluteFilePath();
-        const QString movie = dir.filePath(name.mid(1, name.size() - 1 - 5)); // ".part"
-        if (QFileInfo::exists(movie)) {
-            // Cut off after the finished movie was in place.
+        const QString movie = dir.filePath(movieName);
+        const QString undelivered = undeliveredPathFor(movie);
+        const QDateTime date = beganAt(info);
+        if (QFileInfo::exists(undelivered)) {
+            // Cut off after its movie was made again: that one is taken.
             QFile::remove(part);
             continue;
         }
-        const QDateTime date = beganAt(info);
+        if (QFileInfo::exists(movie)) {
+            // Cut off after the finished movie was in place, before the
+            // working movie was let go of: it was never delivered.
+            QFile::remove(part);
+            recovered.push_back({movie, movie, date});
+            continue;
+        }
         const std::optional<platform::WholeFragments> kept = platform::keepWholeFragments(part);
         if (!kept || !kept->isFragmented) {
             QFile::remove(part);
             continue;
         }
-        if (platform::remuxWithIndexInFront(part, movie)) {
+        if (platform::remuxWithIndexInFront(part, undelivered, 0,
+                                            &platform::WorkerPools::stopping())) {
+            if (platform::WorkerPools::isStopping()) {
+                break; // the working movie stays whole for the next start
+            }
             // No room for a second copy: the fragments are the movie.
-            if (std::rename(QFile::encodeName(part).constData(),
-                            QFile::encodeName(movie).constData()) != 0) {
+            if (!renamed(part, undelivered)) {
                 QFile::remove(part);
                 continue;
             }
         } else {
             QFile::remove(part);
         }
-        recovered.push_back({movie, date});
+        recovered.push_back({undelivered, movie, date});
     }
     return recovered;
 }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMessageBox>
@@ -63,6 +64,7 @@ public:
     void update(const QRectF& region) override { recorder_->update(region); }
     QSize size() const override { return recorder_->size(); }
     QString soundNote() const override { return recorder_->soundNote(); }
+    QString path() const override { return recorder_->path(); }
 
 private:
     std::unique_ptr<ScreenRecorder> recorder_;
@@ -228,7 +230,17 @@ RecordingSession::~RecordingSession() {
             windows_->close();
         if (recorder_)
             recorder_->stop();
+        // A movie being finished is ended now (the program quits: that is
+        // quick), and one not delivered yet is left for the next start.
+        finishing_.reset();
+        leaveForNextStart();
     }
+}
+
+void RecordingSession::leaveForNextStart() {
+    if (undelivered_.isEmpty() || QFileInfo(undelivered_).fileName().startsWith(QLatin1Char('.')))
+        return; // nothing, or already hidden where the next start looks
+    QFile::rename(undelivered_, undeliveredPathFor(undelivered_));
 }
 
 RecordingOptions RecordingSession::makeOptions(const RecordingSessionModel& model,
@@ -569,15 +581,16 @@ void RecordingSession::stop() {
     //: Recording status while the video file is finished
     model_->setPhase(SessionPhase::finishing(tr("Saving…")));
     const std::weak_ptr<bool> alive = alive_;
-    SessionRecorder* raw = taken.get();
-    // The recorder stays alive until its finish has reported.
-    auto held = std::make_shared<std::unique_ptr<SessionRecorder>>(std::move(taken));
-    raw->finish([this, alive, held](std::variant<QString, WriterError> result) {
+    undelivered_ = taken->path();
+    // The recorder stays until its finish has reported.
+    finishing_ = std::move(taken);
+    finishing_->finish([this, alive](std::variant<QString, WriterError> result) {
+        if (alive.expired())
+            return;
         // Gone once its own call is over.
-        std::shared_ptr<SessionRecorder> keep(std::move(*held));
-        QTimer::singleShot(0, QCoreApplication::instance(), [keep] {});
-        if (!alive.expired())
-            movieFinished(std::move(result));
+        std::shared_ptr<SessionRecorder> finished(std::move(finishing_));
+        QTimer::singleShot(0, QCoreApplication::instance(), [finished] {});
+        movieFinished(std::move(result));
     });
 }
 
@@ -593,6 +606,7 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
         return;
     }
     const QString movie = std::get<QString>(result);
+    undelivered_ = movie;
     if (windows_)
         windows_->stopOverlays();
     // After a failure (a full disk) the movie is what there is: no GIF is
@@ -609,10 +623,11 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     const int fps = static_cast<int>(services_.preferences->gifFPS());
     const double maxWidth = std::min<double>(
         recordedSize_.width(), static_cast<double>(services_.preferences->gifMaxWidth()));
-    // Should the program end before the GIF is made, the movie under this
-    // name is delivered at its next start instead of being lost.
-    const QString waiting = gifSourcePathFor(movie);
+    // Should the program end before the GIF is delivered, the movie under
+    // this name is delivered at its next start instead of being lost.
+    const QString waiting = undeliveredPathFor(movie);
     const QString source = QFile::rename(movie, waiting) ? waiting : movie;
+    undelivered_ = source;
     auto exportGif = services_.exportGif;
     offMainThread<std::optional<WriterError>>(
         alive_,
@@ -632,10 +647,11 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
                 gifFailure_ = error->description();
                 const QString kept =
                     source == movie || QFile::rename(source, movie) ? movie : source;
+                undelivered_ = kept;
                 deliver(kept, app::Recording::Format::video);
                 return;
             }
-            QFile::remove(source);
+            // The movie stays until the GIF is delivered.
             deliver(gif, app::Recording::Format::gif);
         });
 }
@@ -659,7 +675,11 @@ void RecordingSession::deliver(const QString& file, app::Recording::Format forma
             const auto alert = services_.alert;
             const std::optional<QString> failure = failure_;
             const std::optional<QString> gifFailure = gifFailure_;
+            // The movie a GIF was made from, kept until the GIF is delivered.
+            const QString madeFrom = undelivered_ != file ? undelivered_ : QString();
             tearDown(recording);
+            if (!madeFrom.isEmpty())
+                QFile::remove(madeFrom);
             if (failure && alert) {
                 //: Alert title when a recording ends because of an error
                 alert(tr("The recording stopped"),

@@ -55,6 +55,8 @@ public:
     virtual QSize size() const = 0;
     // Why sound that was asked for is not recorded; empty when all of it is.
     virtual QString soundNote() const { return {}; }
+    // Where the finished movie goes; empty while that is not known yet.
+    virtual QString path() const { return {}; }
     // Called on the main thread when the stream stops by itself or the movie
     // cannot be written on; finish() then keeps what was written.
     std::function<void(const QString& message)> onFailure;
@@ -203,6 +205,7 @@ private:
     // recording, and is discarded with the second before.
     void sourceWentAway(const QString& whileRecording, const QString& before);
     void dropRecorder(std::unique_ptr<SessionRecorder> recorder);
+    void leaveForNextStart();
 
     desktop::CaptureDisplay display_;
     QRect region_;
@@ -212,6 +215,12 @@ private:
     std::unique_ptr<RecordingSessionModel> model_;
     std::unique_ptr<SessionWindows> windows_;
     std::unique_ptr<SessionRecorder> recorder_;
+    // The recorder whose movie is being finished, until it has answered:
+    // let go of sooner (the program quits), it ends the movie first.
+    std::unique_ptr<SessionRecorder> finishing_;
+    // The recorded movie from the stop until its delivery: a session let go
+    // of in between (the program quits) leaves it for the next start.
+    QString undelivered_;
     // A stop asked before the recorder was made.
     bool stopAsked_ = false;
     std::unique_ptr<WindowFollower> follower_;

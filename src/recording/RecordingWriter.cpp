@@ -1,5 +1,7 @@
 #include "recording/RecordingWriter.h"
 
+#include "platform/WorkerPools.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
@@ -115,6 +117,9 @@ RecordingWriter::make(const QString& path, QSize size, int frameRate, double bit
 
     platform::MovieSettings settings;
     settings.path = path;
+    // A recording finished as the program quits is left to its next start,
+    // which delivers it: the quit does not wait for its second copy.
+    settings.leaveUnfinished = &platform::WorkerPools::stopping();
     settings.size = size;
     settings.frameRate = frameRate;
     settings.bitRate = averageBitRate(frameRate, size.width(), size.height(), bitsPerPixel);

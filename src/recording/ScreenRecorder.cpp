@@ -499,10 +499,17 @@ ScreenRecorder::ScreenRecorder() : route_(std::make_shared<Route>()) {
 }
 
 ScreenRecorder::~ScreenRecorder() {
-    if (!ended_) {
+    if (awaitedTail_ && *awaitedTail_) {
+        // Let go of while the sound of the stop was still awaited (the
+        // program quits): the movie ends with the sound that came.
+        Done done = std::exchange(*awaitedTail_, nullptr);
+        finishWriting(tailEnd_, std::move(done));
+    } else if (!ended_) {
         stop();
     }
     route_->recorder = nullptr;
+    // The sink goes with the recorder: a finish under way ends on its queue
+    // first, so that no thread of the recording outlives it.
 }
 
 std::variant<std::unique_ptr<ScreenRecorder>, RecorderError> ScreenRecorder::make(
@@ -728,7 +735,9 @@ void ScreenRecorder::finishStarted(platform::HostTime end, Done done) {
     if (systemAudio_ || microphone_) {
         auto waited = std::make_shared<QElapsedTimer>();
         waited->start();
-        waitForSoundTail(end, waited, std::make_shared<Done>(std::move(done)));
+        tailEnd_ = end;
+        awaitedTail_ = std::make_shared<Done>(std::move(done));
+        waitForSoundTail(end, waited, awaitedTail_);
         return;
     }
     finishWriting(end, std::move(done));
@@ -741,7 +750,8 @@ void ScreenRecorder::waitForSoundTail(platform::HostTime end,
     const bool heardAll = (!systemAudio_ || route_->heard[0].load() >= until) &&
                           (!microphone_ || route_->heard[1].load() >= until);
     if (heardAll || waited->elapsed() >= soundTailWaitMs) {
-        finishWriting(end, std::move(*done));
+        awaitedTail_.reset();
+        finishWriting(end, std::exchange(*done, nullptr));
         return;
     }
     const std::weak_ptr<Route> weak = route_;
@@ -755,12 +765,11 @@ void ScreenRecorder::waitForSoundTail(platform::HostTime end,
 
 void ScreenRecorder::finishWriting(platform::HostTime end, Done done) {
     endCapture();
-    // The sink lives until it has answered, even when the recorder goes
-    // first; it is let go of afterwards, not inside its own call.
-    std::shared_ptr<RecordingSink> keep = sink_;
+    // Nothing here holds the sink: a recorder let go of before the answer
+    // (the program quits) takes it along, and its queue, once the finish
+    // has run there.
     const QString path = path_;
-    sink_->finish(end, [keep, path, done = std::move(done)](std::optional<WriterError> error) {
-        QTimer::singleShot(0, qApp, [keep] {});
+    sink_->finish(end, [path, done = std::move(done)](std::optional<WriterError> error) {
         if (error) {
             done(*error);
         } else {

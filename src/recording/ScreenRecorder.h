@@ -105,7 +105,10 @@ public:
     static bool serves(const PreparedMovie& movie, const QRectF& region,
                        const RecordingOptions& options, const SinkFactory& sinks,
                        const QString& folder, const std::shared_ptr<PreparedSound>& sound);
-    // A recorder neither stopped nor finished is stopped.
+    // A recorder neither stopped nor finished is stopped; one finishing ends
+    // its movie first (with the sound that came, when it waited for more),
+    // and waits for that. The program quits then: the movie is left for its
+    // next start rather than written once more (RecordingWriter).
     ~ScreenRecorder();
     ScreenRecorder(const ScreenRecorder&) = delete;
     ScreenRecorder& operator=(const ScreenRecorder&) = delete;
@@ -190,6 +193,9 @@ private:
     std::optional<WriterError> startError_;
     // A finish asked for before the movie was open.
     std::optional<std::pair<platform::HostTime, Done>> pendingFinish_;
+    // A finish that waits for the sound of the stop's moment, and that moment.
+    std::shared_ptr<Done> awaitedTail_;
+    platform::HostTime tailEnd_ = 0;
     bool ended_ = false;
 };
 

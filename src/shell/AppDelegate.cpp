@@ -19,7 +19,6 @@
 #include "capture/TextCaptureFlow.h"
 #include "delivery/PinManager.h"
 #include "delivery/QuickAccessManager.h"
-#include "delivery/RecentCaptures.h"
 #include "delivery/RecentCapturesStrip.h"
 #include "delivery/SharePicker.h"
 #include "desktop/ScreenPermission.h"
@@ -28,13 +27,11 @@
 #include "editor/EditorWindowController.h"
 #include "editor/export/EditorExport.h"
 #include "platform/WindowManagerRequests.h"
-#include "platform/WorkerPools.h"
 #include "recording/RecordingFiles.h"
 #include "service/InstallCount.h"
 #include "service/ReviewWindow.h"
 #include "service/Reviews.h"
 #include "service/SelfUpdate.h"
-#include "service/ServiceExchange.h"
 #include "service/Updates.h"
 #include "settings/AboutView.h"
 #include "settings/AboutWindowController.h"
@@ -42,6 +39,7 @@
 #include "settings/LaunchAtLogin.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/WelcomeWindowController.h"
+#include "shell/BackgroundWork.h"
 #include "shell/HotKeyEscape.h"
 #include "shell/RecordingSessions.h"
 #include "shell/RunningHiddenApps.h"
@@ -60,20 +58,6 @@ namespace {
 HotKeyEscape& hotKeyEscape() {
     static HotKeyEscape escape;
     return escape;
-}
-
-// What runs off the main thread, or waits on the network, must be over
-// before main() returns: the process's exit tears down the libraries it
-// calls (OpenSSL, FFmpeg, Tesseract, the image plugins) while a thread still
-// in them crashes. Each piece stops at its next step, so this takes a moment
-// only. The video editors and the recent captures own their workers and
-// stop them; every other pool's work, and the global pool's, is ended and
-// waited for by the pools' registry.
-void stopBackgroundWork() {
-    videoeditor::VideoEditorWindowController::closeAll();
-    delivery::RecentCaptures::shared().stopWork();
-    service::abortAllExchanges();
-    platform::WorkerPools::stopAll();
 }
 
 capture::CaptureCoordinator::Services coordinatorServices() {

@@ -161,15 +161,18 @@ void recoverCutOffRecordings() {
         }
         QMetaObject::invokeMethod(qApp, [movies = std::move(movies)] {
             for (const recording::RecoveredMovie& movie : movies) {
+                // Out of hiding only now, as it is saved: a program that
+                // quits before this turn leaves it for its next start.
+                const QString path = recording::bringOut(movie);
                 app::Recording recording;
-                recording.url = QUrl::fromLocalFile(movie.path);
+                recording.url = QUrl::fromLocalFile(path);
                 recording.date = movie.date;
                 recording.format = app::Recording::Format::video;
                 const app::Result<QString> saved = app::SaveLocation::withFolder(
                     [&](const QString& into) { return recording::saveCopy(recording, into); });
                 capture::traceCoordinator(
                     QStringLiteral("recording recovered file=\"%1\" saved=\"%2\"")
-                        .arg(movie.path, saved ? saved.value() : QString()));
+                        .arg(path, saved ? saved.value() : QString()));
                 if (saved) {
                     //: Toast at start when a recording that was cut off (the program ended while
                     //: it ran) was made into a movie and saved; the detail is the file's name
@@ -193,7 +196,7 @@ void recoverCutOffRecordings() {
                 //: the movie is
                 const QString kept = QCoreApplication::translate("shell::RecordingSessions",
                                                                  "The movie is kept in “%1”.")
-                                         .arg(QDir::toNativeSeparators(movie.path));
+                                         .arg(QDir::toNativeSeparators(path));
                 alert.informativeText = app::SaveLocation::isUserCancellation(saved.error())
                                             ? kept
                                             : saved.error().description() + QLatin1Char(' ') + kept;

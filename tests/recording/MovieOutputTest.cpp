@@ -4,8 +4,10 @@
 
 #include "platform/MovieReader.h"
 #include "platform/MovieRepair.h"
+#include "platform/WorkerPools.h"
 
 #include "support/EventLoop.h"
+#include "support/QuittingChild.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
@@ -728,20 +730,38 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
 
         const std::vector<recording::RecoveredMovie> recovered =
             recording::recoverUnfinishedRecordings(folder.path(), started);
+        const auto found = [&](const QString& name) -> const recording::RecoveredMovie* {
+            for (const recording::RecoveredMovie& movie : recovered) {
+                if (movie.path == folder.file(name)) {
+                    return &movie;
+                }
+            }
+            return nullptr;
+        };
+        // The finished movie beside its working movie was never delivered:
+        // it is taken as it is.
+        const recording::RecoveredMovie* done = found(QStringLiteral("done.mp4"));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->waiting, done->path);
+        EXPECT_EQ(testsupport::readAll(done->path), QByteArray("a finished movie"));
         QStringList left = {QStringLiteral(".now.mp4.part"), QStringLiteral("done.mp4")};
         if (cut.fragments == 0) {
-            EXPECT_TRUE(recovered.empty());
+            EXPECT_EQ(recovered.size(), 1u);
             EXPECT_EQ(entries(folder.path()), left);
             continue;
         }
-        ASSERT_EQ(recovered.size(), 1u);
+        ASSERT_EQ(recovered.size(), 2u);
         const QString movie = folder.file(QStringLiteral("rec.mp4"));
-        EXPECT_EQ(recovered[0].path, movie);
-        EXPECT_TRUE(recovered[0].date.isValid());
+        const recording::RecoveredMovie* rec = found(QStringLiteral("rec.mp4"));
+        ASSERT_TRUE(rec);
+        EXPECT_TRUE(rec->date.isValid());
+        // Hidden until it is brought out for its delivery.
+        EXPECT_EQ(entries(folder.path()), (QStringList{QStringLiteral(".now.mp4.part"),
+                                                       QStringLiteral(".rec.mp4.undelivered"),
+                                                       QStringLiteral("done.mp4")}));
+        EXPECT_EQ(recording::bringOut(*rec), movie);
         left.append(QStringLiteral("rec.mp4"));
         EXPECT_EQ(entries(folder.path()), left);
-        EXPECT_EQ(testsupport::readAll(folder.file(QStringLiteral("done.mp4"))),
-                  QByteArray("a finished movie"));
 
         // A whole movie, index in front, with its picture and its sound.
         const QStringList top = boxes(movie);
@@ -762,6 +782,41 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         EXPECT_FALSE(reader->frameAt(duration / 2).isNull());
         EXPECT_NEAR(pitch(movie, 0), 440, 5);
     }
+}
+
+// A recording stopped as the program quits: its movie is ended, but not
+// written once more (that takes as long as the movie is large, and the quit
+// would wait for it). The working movie stays whole, and plays, for the next
+// start to finish and deliver.
+TEST(MovieOutput, AFinishAsTheProgramQuitsLeavesTheWorkingMovieWholeForTheNextStart) {
+    testsupport::expectInQuittingChild([] {
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("take.mp4"));
+        auto writer = make(path, {320, 180}, 30, std::nullopt, {Source::system});
+        ASSERT_TRUE(writer);
+        QRandomGenerator random(3);
+        feed(*writer, {320, 180}, 30, 0, 60, random);
+        platform::WorkerPools::beginStopping();
+        std::optional<std::optional<WriterError>> answer;
+        writer->finish(t0 + 2 * second, [&](std::optional<WriterError> error) { answer = error; });
+        ASSERT_TRUE(testsupport::waitFor(60000, [&] { return answer.has_value(); }));
+        writer.reset();
+        EXPECT_TRUE(answer->has_value()) << "the finish says nothing of the movie left unfinished";
+        const QString part = platform::workingPathFor(path);
+        EXPECT_EQ(entries(dir.path()).join(QLatin1Char(' ')).toStdString(),
+                  QFileInfo(part).fileName().toStdString())
+            << "the movie was written once more during the quit";
+        const auto kept = platform::keepWholeFragments(part);
+        ASSERT_TRUE(kept && kept->isFragmented);
+        EXPECT_EQ(kept->size, QFileInfo(part).size()) << "the working movie was left cut off";
+        // What the next start does with it.
+        EXPECT_FALSE(platform::remuxWithIndexInFront(part, path));
+        EXPECT_NEAR(probe(path)[QStringLiteral("format")]
+                        .toObject()[QStringLiteral("duration")]
+                        .toString()
+                        .toDouble(),
+                    2.0, 0.2);
+    });
 }
 
 // A movie is opened and its encoder warmed up while a recording is set up;

@@ -1,14 +1,15 @@
 // A movie opened ahead of a recording when the program quits: the quit waits
 // for one still opening, which then goes with its working file; one let go of
 // after the quit is closed before the letting go returns; none is opened
-// once the quit began. The stop is for good, so the cases run in this order,
-// every one after the first's stop.
+// once the quit began. The stop is for good: each case quits in a child
+// process of its own, and the cases after it run as they would alone.
 
 #include "recording/ScreenRecorder.h"
 
 #include "platform/MovieWriter.h"
 #include "platform/WorkerPools.h"
 #include "support/EventLoop.h"
+#include "support/QuittingChild.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -86,46 +87,54 @@ RecordingOptions options() {
 }
 
 TEST(RecordingPreparationAtQuit, TheQuitWaitsForAMovieOpeningAndClosesOneLetGoOfAfterIt) {
-    ASSERT_FALSE(WorkerPools::isStopping());
-    testsupport::TempDir folder;
-    // One opened and warming up before the quit, still held by the session.
-    auto before = std::make_shared<Opening>();
-    std::shared_ptr<ScreenRecorder::PreparedMovie> opened =
-        ScreenRecorder::prepareMovie(kRegion, options(), standIns(before), folder.path());
-    ASSERT_TRUE(testsupport::waitFor(10000, [&] { return before->warmedUp.load(); }));
-    // One whose making is under way when the quit begins.
-    auto during = std::make_shared<Opening>();
-    during->untilTheQuit = true;
-    const SinkFactory duringSinks = standIns(during);
-    const std::shared_ptr<ScreenRecorder::PreparedMovie> opening =
-        ScreenRecorder::prepareMovie(kRegion, options(), duringSinks, folder.path());
-    ASSERT_TRUE(testsupport::waitFor(10000, [&] { return during->begun.load(); }));
+    testsupport::expectInQuittingChild([] {
+        ASSERT_FALSE(WorkerPools::isStopping());
+        testsupport::TempDir folder;
+        // One opened and warming up before the quit, still held by the session.
+        auto before = std::make_shared<Opening>();
+        std::shared_ptr<ScreenRecorder::PreparedMovie> opened =
+            ScreenRecorder::prepareMovie(kRegion, options(), standIns(before), folder.path());
+        ASSERT_TRUE(testsupport::waitFor(10000, [&] { return before->warmedUp.load(); }));
+        // One whose making is under way when the quit begins.
+        auto during = std::make_shared<Opening>();
+        during->untilTheQuit = true;
+        const SinkFactory duringSinks = standIns(during);
+        const std::shared_ptr<ScreenRecorder::PreparedMovie> opening =
+            ScreenRecorder::prepareMovie(kRegion, options(), duringSinks, folder.path());
+        ASSERT_TRUE(testsupport::waitFor(10000, [&] { return during->begun.load(); }));
 
-    WorkerPools::stopAll();
-    EXPECT_EQ(during->made.load(), 1) << "the quit did not wait for the movie being opened";
-    EXPECT_FALSE(during->warmedUp.load());
-    EXPECT_FALSE(
-        ScreenRecorder::serves(*opening, kRegion, options(), duringSinks, folder.path(), nullptr));
-    EXPECT_EQ(filesIn(folder).size(), 1) << filesIn(folder).join(QLatin1Char(' ')).toStdString();
+        WorkerPools::stopAll();
+        EXPECT_EQ(during->made.load(), 1) << "the quit did not wait for the movie being opened";
+        EXPECT_FALSE(during->warmedUp.load());
+        EXPECT_FALSE(ScreenRecorder::serves(*opening, kRegion, options(), duringSinks,
+                                            folder.path(), nullptr));
+        EXPECT_EQ(filesIn(folder).size(), 1)
+            << filesIn(folder).join(QLatin1Char(' ')).toStdString();
 
-    // Let go of after the quit, once nothing waits for the pools.
-    opened.reset();
-    EXPECT_TRUE(filesIn(folder).isEmpty()) << filesIn(folder).join(QLatin1Char(' ')).toStdString();
+        // Let go of after the quit, once nothing waits for the pools.
+        opened.reset();
+        EXPECT_TRUE(filesIn(folder).isEmpty())
+            << filesIn(folder).join(QLatin1Char(' ')).toStdString();
+    });
+    EXPECT_FALSE(WorkerPools::isStopping()) << "the quit reached the suite's own process";
 }
 
 TEST(RecordingPreparationAtQuit, NoMovieIsOpenedOnceTheQuitBegan) {
-    WorkerPools::stopAll();
-    testsupport::TempDir folder;
-    auto after = std::make_shared<Opening>();
-    const SinkFactory sinks = standIns(after);
-    const std::shared_ptr<ScreenRecorder::PreparedMovie> movie =
-        ScreenRecorder::prepareMovie(kRegion, options(), sinks, folder.path());
-    ASSERT_TRUE(testsupport::waitFor(10000, [&] {
-        return after->begun.load() ||
-               !ScreenRecorder::serves(*movie, kRegion, options(), sinks, folder.path(), nullptr);
-    }));
-    EXPECT_FALSE(after->begun.load());
-    EXPECT_TRUE(filesIn(folder).isEmpty());
+    testsupport::expectInQuittingChild([] {
+        WorkerPools::stopAll();
+        testsupport::TempDir folder;
+        auto after = std::make_shared<Opening>();
+        const SinkFactory sinks = standIns(after);
+        const std::shared_ptr<ScreenRecorder::PreparedMovie> movie =
+            ScreenRecorder::prepareMovie(kRegion, options(), sinks, folder.path());
+        ASSERT_TRUE(testsupport::waitFor(10000, [&] {
+            return after->begun.load() || !ScreenRecorder::serves(*movie, kRegion, options(), sinks,
+                                                                  folder.path(), nullptr);
+        }));
+        EXPECT_FALSE(after->begun.load());
+        EXPECT_TRUE(filesIn(folder).isEmpty());
+    });
+    EXPECT_FALSE(WorkerPools::isStopping()) << "the quit reached the suite's own process";
 }
 
 } // namespace

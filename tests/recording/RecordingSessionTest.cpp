@@ -5,6 +5,7 @@
 #include "recording/GifExport.h"
 #include "recording/RecordingRecovery.h"
 #include "recording/WindowFollower.h"
+#include "support/EventLoop.h"
 #include "support/FakeEscapeKey.h"
 #include "support/MovieClips.h"
 #include "support/TempDir.h"
@@ -87,12 +88,19 @@ public:
         clip.seconds = 1;
         clip.size = QSize(64, 40);
         const bool made = finishFails ? false : testsupport::makeMovieClip(path, clip);
-        QTimer::singleShot(0, [done, made, path] {
+        if (holdsAnswer)
+            return; // as a writer still at it when the program quits
+        QTimer::singleShot(0, [done, made, path, afterAnswer = afterAnswer] {
             if (made)
                 done(path);
             else
                 done(WriterError::failed(QStringLiteral("The disk is full.")));
+            if (afterAnswer)
+                afterAnswer();
         });
+    }
+    QString path() const override {
+        return QDir(folder_).filePath(QStringLiteral("take%1.mp4").arg(id_));
     }
     void pause() override { note(QStringLiteral("pause")); }
     void resume() override { note(QStringLiteral("resume")); }
@@ -105,6 +113,10 @@ public:
     }
     QSize size() const override { return size_; }
     bool finishFails = false;
+    // The finish writes its movie but never answers.
+    bool holdsAnswer = false;
+    // Runs once the session has had the finish's answer.
+    std::function<void()> afterAnswer;
 
 private:
     void note(const QString& what) { log_->calls.append(QStringLiteral("#%1 ").arg(id_) + what); }
@@ -470,14 +482,54 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
     EXPECT_EQ(QFileInfo(recovered[0].path).suffix(), QStringLiteral("mp4"));
     EXPECT_FALSE(QFileInfo(recovered[0].path).fileName().startsWith('.'));
+    EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(recovered[0].waiting).fileName()});
+    EXPECT_EQ(bringOut(recovered[0]), recovered[0].path);
     EXPECT_EQ(testsupport::readAll(recovered[0].path), movieBytes);
     EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(recovered[0].path).fileName()});
-    // Made in the end, the GIF alone stays.
+    // Once the GIF is delivered, it alone stays.
     ASSERT_TRUE(delivered);
     EXPECT_EQ(delivered->format, Recording::Format::gif);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(delivered->url.toLocalFile()).fileName()});
+}
+
+// The program quits (the session is let go of) after the stop, before the
+// movie was delivered: the movie is left hidden where the next start finds
+// it and delivers it, and nothing of it shows in the working folder.
+TEST_F(RecordingSessionTest, AMovieNotDeliveredWhenTheSessionGoesIsLeftToTheNextStart) {
+    const struct {
+        const char* moment;
+        bool whileFinished; // else once the finish has answered
+    } cases[] = {
+        {"while the movie is finished", true},
+        {"while the finished movie is read for its delivery", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(folder()).filePath(name));
+        auto session = make();
+        session->start();
+        waitForRecorder(*session);
+        lastRecorder->holdsAnswer = c.whileFinished;
+        lastRecorder->afterAnswer = [&session] { session.reset(); };
+        const QString movie = lastRecorder->path();
+        session->stop();
+        if (c.whileFinished)
+            session.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session == nullptr; }, 10000));
+        testsupport::pump(50);
+        EXPECT_FALSE(delivered);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList()) << "left in sight";
+        const std::vector<RecoveredMovie> recovered =
+            recoverUnfinishedRecordings(folder(), QDateTime::currentDateTime().addSecs(1));
+        ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
+        EXPECT_EQ(recovered[0].path, movie);
+        EXPECT_EQ(bringOut(recovered[0]), movie);
+        EXPECT_TRUE(QFileInfo(movie).size() > 0);
+    }
 }
 
 TEST_F(RecordingSessionTest, AGifThatCannotBeMadeLeavesTheMovieDeliveredAndSaysWhere) {

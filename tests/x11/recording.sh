@@ -5,7 +5,7 @@
 # control bar's buttons clicked where they are drawn, a recorded window that
 # closes, and the tray icon under a tray host.
 #
-#   recording.sh CASE HOTKEY_PROBE CAPTURE_TARGET
+#   recording.sh CASE HOTKEY_PROBE CAPTURE_TARGET [PRELOAD]
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -443,6 +443,82 @@ quit_making_recording_gif)
     [ -z "$(find "$recordings" -mindepth 1 -maxdepth 1 \( -name '*.gif' -o -name '.*' \))" ] ||
         fail "unfinished files are left: $(ls -A "$recordings")"
     no_failure_traced
+    ;;
+quit_saving | quit_recovering)
+    # The program quits while a movie is finished: Ctrl+Q (from the
+    # settings) as a 6 s recording is saved (quit_saving), or SIGTERM as the
+    # start recovers a long recording cut off 10 minutes before
+    # (quit_recovering). Every read in the working folder is slowed as by a
+    # slow disk and the exit lingers after main() (PRELOAD). The program ends
+    # with status 0, no thread of the recording left when main() returned;
+    # the movie is in the save folder, or the next start delivers it, and
+    # nothing is left hidden in the working folder.
+    preload=${4:?}
+    mkdir -p "$recordings"
+    slowed=(env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$recordings")/")
+    if [ "$case_name" = quit_recovering ]; then
+        # 40 s of a busy 720p picture, written as a recording writes it:
+        # fragmented, a fragment a second, its end cut off.
+        cut="$recordings/.cut-off.mp4.part"
+        ffmpeg -v error -f lavfi -i "testsrc2=s=1280x720:r=30,noise=alls=30:allf=t" -t 40 \
+            -c:v libx264 -preset ultrafast -g 30 -movflags +frag_keyframe+empty_moov+default_base_moof \
+            -f mp4 "$work/whole.mp4"
+        head -c $(($(stat -c %s "$work/whole.mp4") - 5000)) "$work/whole.mp4" >"$cut"
+        touch -d '10 minutes ago' "$cut"
+        start_app "${slowed[@]}"
+        reading() { find "/proc/$pid/fd" -lname "$cut" 2>/dev/null | grep -q .; }
+        wait_for 100 reading || fail "the cut-off recording is not being recovered"
+        kill -TERM "$pid"
+        ending="SIGTERM during the recovery"
+    else
+        start_app "${slowed[@]}"
+        # A second start opens the settings, from which Quit comes.
+        "$app"
+        settings=""
+        find_settings() {
+            settings=$(our_windows_named '^General$' | head -n 1)
+            [ -n "$settings" ]
+        }
+        wait_for 50 find_settings || fail "a second start opened no settings"
+        # Noise makes a large movie, slow to write again from a slow disk.
+        busy_picture 100 100 1280 800
+        picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+        wait_for 100 picture_shown || fail "the moving picture is not shown"
+        record_area 1280 800
+        record_for 6 120
+        # The settings hold the keyboard, so that Ctrl+Q follows the stop at once.
+        activate_settings() { xdotool windowactivate "$settings" 2>/dev/null; [ "$(xdotool getactivewindow)" = "$settings" ]; }
+        wait_for 30 activate_settings || fail "the settings are not active"
+        record_key
+        seen_at 100 "recording phase=finishing(Saving…)" >/dev/null
+        xdotool key ctrl+q
+        ending="Ctrl+Q while Saving…"
+    fi
+    log_of_quit="$log.quit"
+    expect_clean_end "$ending" 300
+    mv "$log" "$log_of_quit"
+    left=$(sed -n 's/.*slow_exit: threads left: //p' "$log_of_quit")
+    ! grep -qE '(^|,)Vexlin\.(recording-writer|screen-frames)(,|$)' <<<"$left" ||
+        fail "threads of the recording ran on after main() returned: $left"
+    if one_file; then
+        echo "delivered before the end"
+    else
+        [ -z "$(files)" ] || fail "saved before the end: $(files)"
+        echo "left to the next start"
+        start_app
+        wait_for 300 traced "recording recovered file=" ||
+            fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
+        wait_for 100 one_file || fail "no recording saved: $(files)"
+    fi
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    least=5.0
+    [ "$case_name" = quit_saving ] || least=35.0
+    awk -v d="$duration" -v l="$least" 'BEGIN { exit !(d >= l) }' || fail "the saved movie lasts $duration s"
+    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
+    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
     ;;
 killed_unsaved)
     # kill -9 while recording, and the save folder gone for a file by the

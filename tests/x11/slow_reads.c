@@ -1,6 +1,7 @@
 // Preloaded into the program by the quit tests: every read of the file named
-// by VEXLIN_SLOW_READS waits 50 ms first, as from a slow disk, so that the
-// program is reliably still reading that file when it is told to quit.
+// by VEXLIN_SLOW_READS (of every file in the folder it names, when it ends
+// with "/") waits 50 ms first, as from a slow disk, so that the program is
+// reliably still reading there when it is told to quit.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -22,6 +23,10 @@ static int isTheSlowFile(int fd) {
         return 0;
     }
     target[length] = '\0';
+    const size_t named = strlen(slow);
+    if (slow[named - 1] == '/') {
+        return strncmp(target, slow, named) == 0 && strchr(target + named, '/') == NULL;
+    }
     return strcmp(target, slow) == 0;
 }
 
