@@ -70,10 +70,6 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
                    reinterpret_cast<const char*>(&event));
 }
 
-} // namespace
-
-namespace {
-
 struct ResizeHints {
     std::uint32_t numerator = 0;
     std::uint32_t denominator = 0;
