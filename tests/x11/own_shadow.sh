@@ -110,7 +110,9 @@ wait_for_overlay
 drag $((300 * s)) $((300 * s)) $((700 * s)) $((500 * s))
 found=$("$panel_grab" "$pid" "$work/before.png" "$work/toast.png" 60 "$ring") ||
     fail "no toast showed without a shadow round its window: $(grep 'text toast' "$log" || true)"
-grep -q 'coordinator: text toast title="No text found"' "$log" || fail "no \"No text found\" toast"
+# The one caught may be "Recognizing text…", shown before it on a busy
+# machine: a toast all the same.
+wait_for 300 grep -q 'coordinator: text toast title="No text found"' "$log" || fail "no \"No text found\" toast"
 {
     read -r _ _ _ _
     read -r toast_extents
@@ -148,11 +150,27 @@ wait_for 30 clear_around "$pin" "$work/before.png" "$ring" ||
 picture pin
 
 # Without a compositing manager the pin is its picture, with no margin to
-# tell; with one again, it has it again.
+# tell; with one again, it has it again. The window manager's resizing holds
+# the picture's proportions and a minimum 40 points high (the capture is
+# 5:3), the margin left out, either way.
+hints=""
+hints_for_margin() { # pixels
+    hints=$(xprop -id "$pin" WM_NORMAL_HINTS)
+    aspect_held 5 3 "$hints" &&
+        grep -q "minimum size: $((67 * s + 2 * $1)) by $((40 * s + 2 * $1))" <<<"$hints" &&
+        if [ "$1" = 0 ]; then
+            ! grep -q "base size: [1-9]" <<<"$hints"
+        else
+            grep -q "base size: $((2 * $1)) by $((2 * $1))" <<<"$hints"
+        fi
+}
+wait_for 30 hints_for_margin "$m" || fail "with its margin, the pin's size hints are: $hints"
 stop_compositor
 wait_for 30 pin_declares none || fail "cut to its picture, the pin still tells the margin '$(extents_of "$pin")'"
+wait_for 30 hints_for_margin 0 || fail "cut to its picture, the pin's size hints are: $hints"
 start_compositor
 wait_for 30 pin_declares "$m $m $m $m" ||
     fail "with the compositing manager back, the pin tells the margin '$(extents_of "$pin")'"
+wait_for 30 hints_for_margin "$m" || fail "with its margin back, the pin's size hints are: $hints"
 no_failure_traced
 echo "1 passed, 0 failed"

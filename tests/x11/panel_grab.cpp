@@ -245,6 +245,14 @@ int main(int argc, char** argv) {
             (ring == 0 || clearAround(before, screen.grab(around), around, panel->rect))) {
             const QImage whole = screen.grab();
             const std::string extents = screen.extents(panel->window);
+            // The panel looked at may have given way meanwhile to another in
+            // its place (a toast replaced by the next): what was seen and
+            // told must be the one that is up.
+            const std::optional<Screen::Panel> still = screen.panel();
+            if (!still || still->window != panel->window || still->rect != panel->rect) {
+                panel = still;
+                continue;
+            }
             exitCode = !whole.isNull() && whole.save(out) ? 0 : 2;
             const QRect& at = panel->rect;
             std::printf("%d %d %d %d\n%s\n", at.x(), at.y(), at.width(), at.height(),
