@@ -520,6 +520,67 @@ quit_saving | quit_recovering)
     hidden=$(find "$recordings" -maxdepth 1 -name '.*')
     [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
     ;;
+quit_preparing)
+    # Ctrl+Q in the editor just after a recording's area was picked, while
+    # the editor's strip of recent captures reads 40 4K pictures from a slow
+    # disk (every read in the save folder slowed, the exit lingering after
+    # main(): PRELOAD, which also names quit_watch.c). The recording's
+    # preparation (its sound devices, both asked for, and its hidden working
+    # movie) begins as the area is picked; once Quit is called it opens no
+    # sound device and no movie, however long the quit then waits for the
+    # strip. The program ends with status 0, no thread of the recording left
+    # when main() returned, nothing left in the working folder.
+    preload=${4:?}
+    [ -n "${PULSE_SERVER:-}" ] || fail "no sound server of the test's own (with-pulse.sh)"
+    setting openEditor true
+    setting recordSystemAudio true
+    setting recordMicrophone true
+    # JPEGs: they are read through read(), which the slow disk slows (a PNG's
+    # thumbnail is read from a mapping of the file).
+    ffmpeg -v error -f lavfi -i "testsrc2=s=3840x2160" -frames:v 1 -q:v 3 "$work/picture.jpg"
+    for i in $(seq 1 40); do
+        cp "$work/picture.jpg" "$shots/Vexlin Capture $i.jpg"
+        touch -d "$((41 - i)) minutes ago" "$shots/Vexlin Capture $i.jpg"
+    done
+    start_app env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$shots")/"
+    # An area capture opens its editor, whose strip begins to read.
+    xdotool key shift+alt+super+4
+    wait_for_overlay
+    drag 1000 200 1700 700
+    editor=""
+    find_editor() {
+        editor=$(our_windows_named '^Vexlin Capture\*?$' | head -n 1)
+        [ -n "$editor" ]
+    }
+    wait_for 100 find_editor || fail "the capture opened no editor"
+    reading_strip() { find "/proc/$pid/fd" -lname "$(realpath "$shots")/*.jpg" 2>/dev/null | grep -q .; }
+    wait_for 100 reading_strip || fail "the strip of recent captures reads no picture"
+    editor_has_keys() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$editor" ]; }
+    wait_for 30 editor_has_keys || fail "the editor does not have the keyboard"
+    record_key
+    wait_for_picker
+    drag 100 100 740 500
+    # The overlay gives the keyboard back to the editor as it closes, with
+    # the session made: the menu's Ctrl+Q works there.
+    wait_for 30 editor_has_keys || fail "the editor did not get the keyboard back"
+    xdotool key ctrl+q
+    expect_clean_end "Ctrl+Q as the recording was prepared" 300
+    traced "recording phase=setup" || fail "no recording was being prepared"
+    quit_at=$(sed -n 's/^quit_watch: exit at=\([0-9]*\)$/\1/p' "$log" | head -n 1)
+    [ -n "$quit_at" ] || fail "Ctrl+Q did not reach Quit"
+    late=$(awk -v quit="$quit_at" '
+        /^quit_watch: (sound connect|movie open) at=/ {
+            at = $0; sub(/.* at=/, "", at); sub(/ .*/, "", at)
+            if (at + 0 > quit + 0) print "  " ($0 ~ /movie/ ? "a movie" : "a sound device"), (at - quit) / 1000, "ms after"
+        }' "$log")
+    [ -z "$late" ] || fail "the recording's preparation went on after Quit:"$'\n'"$late"
+    left=$(sed -n 's/.*slow_exit: threads left: //p' "$log")
+    ! grep -qE '(^|,)Vexlin\.' <<<"$left" || fail "threads of the program ran on after main() returned: $left"
+    leftover=$(find "$recordings" -mindepth 1 -maxdepth 1 2>/dev/null || true)
+    [ -z "$leftover" ] || fail "left in the working folder: $leftover"
+    echo "passed"
+    exit 0
+    ;;
 killed_unsaved)
     # kill -9 while recording, and the save folder gone for a file by the
     # next start: the movie made of what was written cannot be saved, and an
