@@ -1,5 +1,7 @@
 #include "app/AppPresence.h"
 
+#include "platform/WorkerPools.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -66,6 +68,10 @@ void activateAsRegularApp() {
 }
 
 void terminateApplication() {
+    // Qt tells of the quit (aboutToQuit) only once the event loop has
+    // returned, which may take a while: work off the main thread sees it
+    // from the moment it is asked for, and begins nothing new.
+    platform::WorkerPools::beginStopping();
     QCoreApplication::exit(0);
     // exit() ends Qt's own loops, a modal dialog's too, but a dialog of the
     // desktop's (GTK's file chooser) runs a loop of its own that only ends

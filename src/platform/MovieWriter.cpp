@@ -377,6 +377,13 @@ std::optional<QString> FfmpegMovieWriter::open() {
     // Each fragment reaches the file as soon as it is complete, not when a
     // buffer fills: a crash then loses only the fragment under way.
     format_->flush_packets = 1;
+    // Opening the encoders takes a while (tens of ms on a busy machine): a
+    // quit that came meanwhile would find the working movie made after it.
+    if (isLeftUnfinished()) {
+        av_dict_free(&options);
+        //: Recording: why the movie was not begun; the program is quitting
+        return MovieWriterText::tr("The program is quitting.");
+    }
     if (auto error = movie::startMovie(format_, temporary_, &options)) {
         return error;
     }
