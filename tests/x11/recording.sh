@@ -265,6 +265,21 @@ in_own_mounts() {
     VEXLIN_OWN_MOUNTS=1 exec unshare "${how[@]}" bash "$0" "$case_name" "$probe" "$target_program"
 }
 
+# A second start of the program opens its settings ($settings), from which
+# Quit comes; a moving picture of noise at (100, 100), 1280 x 800, to record.
+settings=""
+settings_over_noise() {
+    "$app"
+    find_settings() {
+        settings=$(our_windows_named '^General$' | head -n 1)
+        [ -n "$settings" ]
+    }
+    wait_for 50 find_settings || fail "a second start opened no settings"
+    busy_picture 100 100 1280 800
+    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
+    wait_for 100 picture_shown || fail "the moving picture is not shown"
+}
+
 case "$case_name" in
 killed)
     # kill -9 while recording: the next start makes a movie of what was
@@ -406,17 +421,7 @@ quit_making_recording_gif)
     # the next start saves the movie into the save folder instead.
     setting recordingFormat gif
     start_app
-    # A second start opens the settings, from which Quit comes.
-    "$app"
-    settings=""
-    find_settings() {
-        settings=$(our_windows_named '^General$' | head -n 1)
-        [ -n "$settings" ]
-    }
-    wait_for 50 find_settings || fail "a second start opened no settings"
-    busy_picture 100 100 1280 800
-    picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
-    wait_for 100 picture_shown || fail "the moving picture is not shown"
+    settings_over_noise
     record_area 1280 800
     record_for 4 80
     record_key
@@ -472,18 +477,8 @@ quit_saving | quit_recovering)
         ending="SIGTERM during the recovery"
     else
         start_app "${slowed[@]}"
-        # A second start opens the settings, from which Quit comes.
-        "$app"
-        settings=""
-        find_settings() {
-            settings=$(our_windows_named '^General$' | head -n 1)
-            [ -n "$settings" ]
-        }
-        wait_for 50 find_settings || fail "a second start opened no settings"
         # Noise makes a large movie, slow to write again from a slow disk.
-        busy_picture 100 100 1280 800
-        picture_shown() { [ -n "$(xdotool search --onlyvisible --class ffplay 2>/dev/null)" ]; }
-        wait_for 100 picture_shown || fail "the moving picture is not shown"
+        settings_over_noise
         record_area 1280 800
         record_for 6 120
         # The settings hold the keyboard, so that Ctrl+Q follows the stop at once.
