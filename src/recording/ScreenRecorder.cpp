@@ -19,8 +19,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -96,8 +94,10 @@ struct ScreenRecorder::Route {
 
 namespace {
 
-// How long a stop waits at most for the sound of its moment.
+// How long a stop waits at most for the sound of its moment, and how often
+// it looks whether it has come.
 constexpr int soundTailWaitMs = 400;
+constexpr int soundTailStepMs = 5;
 constexpr platform::HostTime kSoundRate = 48000;
 
 std::variant<std::unique_ptr<platform::AudioSource>, QString>
@@ -494,16 +494,16 @@ ScreenRecorder::prepareMovie(const QRectF& region, const RecordingOptions& optio
     return movie;
 }
 
-ScreenRecorder::ScreenRecorder() : route_(std::make_shared<Route>()) {
+ScreenRecorder::ScreenRecorder()
+    : route_(std::make_shared<Route>()), soundTail_(soundTailWaitMs, soundTailStepMs) {
     route_->recorder = this;
 }
 
 ScreenRecorder::~ScreenRecorder() {
-    if (awaitedTail_ && *awaitedTail_) {
+    if (const SoundTailWait::Finish finish = soundTail_.take()) {
         // Let go of while the sound of the stop was still awaited (the
         // program quits): the movie ends with the sound that came.
-        Done done = std::exchange(*awaitedTail_, nullptr);
-        finishWriting(tailEnd_, std::move(done));
+        finish();
     } else if (!ended_) {
         stop();
     }
@@ -696,6 +696,8 @@ void ScreenRecorder::endCapture() {
 }
 
 void ScreenRecorder::stop() {
+    // A finish waiting for the stop's sound is discarded with the rest.
+    soundTail_.take();
     endCapture();
     if (sink_) {
         sink_->cancel();
@@ -733,34 +735,16 @@ void ScreenRecorder::finishStarted(platform::HostTime end, Done done) {
     // until it has come, or a little while at most, so the sound track ends
     // where the pictures do.
     if (systemAudio_ || microphone_) {
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
-        tailEnd_ = end;
-        awaitedTail_ = std::make_shared<Done>(std::move(done));
-        waitForSoundTail(end, waited, awaitedTail_);
+        soundTail_.begin(
+            [this] {
+                const platform::HostTime until = route_->soundEnd.load();
+                return (!systemAudio_ || route_->heard[0].load() >= until) &&
+                       (!microphone_ || route_->heard[1].load() >= until);
+            },
+            [this, end, done = std::move(done)]() mutable { finishWriting(end, std::move(done)); });
         return;
     }
     finishWriting(end, std::move(done));
-}
-
-void ScreenRecorder::waitForSoundTail(platform::HostTime end,
-                                      const std::shared_ptr<QElapsedTimer>& waited,
-                                      const std::shared_ptr<Done>& done) {
-    const platform::HostTime until = route_->soundEnd.load();
-    const bool heardAll = (!systemAudio_ || route_->heard[0].load() >= until) &&
-                          (!microphone_ || route_->heard[1].load() >= until);
-    if (heardAll || waited->elapsed() >= soundTailWaitMs) {
-        awaitedTail_.reset();
-        finishWriting(end, std::exchange(*done, nullptr));
-        return;
-    }
-    const std::weak_ptr<Route> weak = route_;
-    QTimer::singleShot(5, qApp, [weak, end, waited, done] {
-        const std::shared_ptr<Route> route = weak.lock();
-        if (route && route->recorder != nullptr && !route->recorder->ended_) {
-            route->recorder->waitForSoundTail(end, waited, done);
-        }
-    });
 }
 
 void ScreenRecorder::finishWriting(platform::HostTime end, Done done) {

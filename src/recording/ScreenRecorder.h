@@ -3,6 +3,7 @@
 #include "recording/RecorderError.h"
 #include "recording/RecordingOptions.h"
 #include "recording/RecordingSink.h"
+#include "recording/SoundTailWait.h"
 
 #include "desktop/CaptureDisplay.h"
 #include "desktop/SerialQueue.h"
@@ -17,8 +18,6 @@
 #include <optional>
 #include <utility>
 #include <variant>
-
-class QElapsedTimer;
 
 namespace platform {
 class AudioSource;
@@ -169,8 +168,6 @@ private:
     void takeStarted(Started started);
     void finishStarted(platform::HostTime end, Done done);
     void endCapture();
-    void waitForSoundTail(platform::HostTime end, const std::shared_ptr<QElapsedTimer>& waited,
-                          const std::shared_ptr<Done>& done);
     void finishWriting(platform::HostTime end, Done done);
 
     desktop::CaptureDisplay display_;
@@ -193,9 +190,8 @@ private:
     std::optional<WriterError> startError_;
     // A finish asked for before the movie was open.
     std::optional<std::pair<platform::HostTime, Done>> pendingFinish_;
-    // A finish that waits for the sound of the stop's moment, and that moment.
-    std::shared_ptr<Done> awaitedTail_;
-    platform::HostTime tailEnd_ = 0;
+    // A finish that waits for the sound of the stop's moment.
+    SoundTailWait soundTail_;
     bool ended_ = false;
 };
 
