@@ -271,7 +271,7 @@ QString Updates::hostName() const {
     return configuredServiceBase(env_.settingsPath).host();
 }
 
-void Updates::showUpdateAlert(const UpdateManifest& manifest) {
+void Updates::showUpdateAlert(UpdateManifest manifest) {
     app::Alert alert;
     if (manifest.critical) {
         alert.critical = true;

@@ -69,7 +69,10 @@ public:
     // the check (and its alert) is over.
     void check(bool userInitiated, std::function<void()> done = {});
 
-    void showUpdateAlert(const UpdateManifest& manifest);
+    // Takes its own copy: while the alert waits for the user, a check may
+    // withdraw or replace the release available() holds, and the answer is
+    // about the release the alert showed.
+    void showUpdateAlert(UpdateManifest manifest);
     void showUpToDateAlert();
     void showCheckFailedAlert();
 

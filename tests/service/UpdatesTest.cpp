@@ -95,6 +95,25 @@ struct Fixture {
     qsizetype fetches() const { return server.requestsFor(service::Updates::primaryPath).size(); }
 };
 
+// Leaves its first alert up while the user checks from the menu (closing that
+// check's own alert with Later), then chooses Update.
+class UpdateAfterACheck : public app::AlertPresenter {
+public:
+    explicit UpdateAfterACheck(Fixture& f) : f_(f) {}
+    int run(const app::Alert& alert) override {
+        shown.append(alert);
+        if (shown.size() > 1) {
+            return -1;
+        }
+        f_.checkNow(true);
+        return 0;
+    }
+    QList<app::Alert> shown;
+
+private:
+    Fixture& f_;
+};
+
 TEST(UpdateManifest, StrictDecoding) {
     struct Case {
         const char* body;
@@ -426,6 +445,60 @@ TEST(UpdatesSchedule, CriticalReleaseRemindsAfterFourHoursNotSooner) {
     f.clock.advanceTo(7'260'000);
     EXPECT_EQ(f.alerts.shown.size(), 2);
     EXPECT_EQ(f.fetches(), 1);
+}
+
+// An alert stays up as long as the user leaves it, and checks go on meanwhile: one that
+// withdraws the release, or finds a newer one, must not change what the alert's Update
+// installs, whether the alert came from the menu or as the reminder of a critical release.
+TEST(UpdatesAlert, UpdateInstallsTheReleaseTheAlertShowedWhateverACheckFoundMeanwhile) {
+    const QByteArray withdrawn =
+        R"({"version":"1.0","build":10,"download":"https://vexlin.app/d"})";
+    const QByteArray newer =
+        R"({"version":"3.0","build":30,"download":"https://vexlin.app/d/3.0.tar.gz"})";
+    struct Case {
+        const char* name;
+        bool reminder;
+        QByteArray foundMeanwhile;
+        bool availableAfter;
+    };
+    const Case cases[] = {
+        {"menu, release withdrawn", false, withdrawn, false},
+        {"menu, newer release", false, newer, true},
+        {"reminder, release withdrawn", true, withdrawn, false},
+        {"reminder, newer release", true, newer, true},
+    };
+    // A lambda per case: a failed assertion ends its own case, not the rest.
+    const auto run = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.serve(goodManifest, true);
+        f.checkNow(false);
+        ASSERT_EQ(f.alerts.shown.size(), 1);
+        ASSERT_TRUE(f.updates->available());
+
+        UpdateAfterACheck alerts(f);
+        const app::ScopedAlertPresenter answering(alerts);
+        f.serve(c.foundMeanwhile);
+        if (c.reminder) {
+            // Four hours after the first alert the hourly wake-up reminds.
+            f.updates->start();
+            service::UpdateAnnouncement record = service::UpdateAnnouncement::load(f.settings);
+            record.criticalAlert->date = f.clock.now().addSecs(-4 * 3600);
+            record.save(f.settings);
+            f.clock.advanceTo(60'000);
+        } else {
+            f.updates->showUpdateAlert(*f.updates->available());
+        }
+        ASSERT_EQ(alerts.shown.size(), 2);
+        ASSERT_EQ(f.installed.size(), 1);
+        EXPECT_EQ(f.installed[0].build, 20);
+        EXPECT_EQ(f.installed[0].version, QStringLiteral("2.0"));
+        EXPECT_TRUE(f.installed[0].critical);
+        EXPECT_EQ(f.updates->available().has_value(), c.availableAfter);
+    };
+    for (const Case& c : cases) {
+        run(c);
+    }
 }
 
 TEST(UpdatesSchedule, AutomaticChecksOffMeansNoScheduledFetch) {
