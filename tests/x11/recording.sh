@@ -313,6 +313,50 @@ killed)
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
     ;;
+killed_saving | crashed_saving)
+    # The program dies as a recording with sound is stopped: kill -9, or a
+    # crash (SIGSEGV) right after "Saving…", while the movie is written into
+    # its final form from a slow disk (every read in the working folder
+    # slowed: PRELOAD). The next start delivers the movie whole with its
+    # sound, and leaves nothing hidden behind.
+    preload=${4:?}
+    signal=KILL
+    [ "$case_name" = killed_saving ] || signal=SEGV
+    ulimit -c 0
+    [ -n "${PULSE_SERVER:-}" ] || fail "no sound server of the test's own (with-pulse.sh)"
+    setting recordSystemAudio true
+    mkdir -p "$recordings"
+    start_app env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$recordings")/"
+    ( ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=600 -f f32le -ar 48000 -ac 2 - |
+        pacat --format=float32le --rate=48000 --channels=2 --raw 2>/dev/null || true ) &
+    targets+=($!)
+    playing() { pactl list short sink-inputs | grep -q .; }
+    wait_for 50 playing || fail "the tone does not play"
+    # Noise makes a large movie, slow to write again from a slow disk.
+    settings_over_noise
+    record_area 1280 800
+    record_for 6 120
+    record_key
+    seen_at 100 "recording phase=finishing(Saving" >/dev/null
+    kill -"$signal" "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    echo "at the $signal: working folder: $(ls -A "$recordings" | tr '\n' ' '); saved: $(files)"
+    [ -z "$(files)" ] || fail "saved before the $signal: the program did not die while saving"
+    mv "$log" "$log.died"
+    start_app
+    wait_for 300 one_file || fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play: $(ffmpeg -v error -i "$saved" -f null - 2>&1 | head -3)"
+    duration=$(duration_of "$saved")
+    sound=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$saved")
+    echo "delivered: $duration s, sound $sound s"
+    awk -v d="$duration" 'BEGIN { exit !(d >= 5.0) }' || fail "the saved movie lasts $duration s of 6 s recorded"
+    awk -v s="${sound:-0}" 'BEGIN { exit !(s >= 5.0) }' || fail "the saved movie's sound lasts ${sound:-no} s"
+    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
+    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    ;;
 terminated | interrupted)
     # SIGTERM (what the desktop sends at logout) or SIGINT while recording:
     # the recording is stopped and saved into the save folder as Stop saves
