@@ -88,6 +88,21 @@ clear_around() { [ "$(differs_around "$@")" = 0 ]; }
 picture() { # name
     [ -z "${VEXLIN_PICTURES:-}" ] || import -window root "$VEXLIN_PICTURES/own-shadow-$1-scale$s.png"
 }
+# A panel that is up for a moment only (a toast, the self-timer), looked at
+# by a program of its own: it must show painted with nothing round it but
+# what was there before it. Sets panel_width and panel_extents (what it told
+# of its margin then); the screen is kept as the picture NAME.
+panel_width=""
+panel_extents=""
+grab_panel() { # name
+    local found
+    found=$("$panel_grab" "$pid" "$work/before.png" "$work/$1.png" 60 "$ring") || return 1
+    {
+        read -r _ _ panel_width _
+        read -r panel_extents
+    } <<<"$found"
+    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/$1.png" "$VEXLIN_PICTURES/own-shadow-$1-scale$s.png"
+}
 # Far enough out to hold any shadow picom draws with this configuration
 # (radius 7, offset -7).
 ring=$((24 * s))
@@ -149,20 +164,14 @@ panels)
     xdotool key shift+alt+super+2
     wait_for_overlay
     drag $((300 * s)) $((300 * s)) $((700 * s)) $((500 * s))
-    found=$("$panel_grab" "$pid" "$work/before.png" "$work/toast.png" 60 "$ring") ||
-        fail "no toast showed without a shadow round its window: $(grep 'text toast' "$log" || true)"
+    grab_panel toast || fail "no toast showed without a shadow round its window: $(grep 'text toast' "$log" || true)"
     # The one caught may be "Recognizing text…", shown before it on a busy
     # machine: a toast all the same.
     wait_for 300 grep -q 'coordinator: text toast title="No text found"' "$log" || fail "no \"No text found\" toast"
-    {
-        read -r _ _ _ _
-        read -r toast_extents
-    } <<<"$found"
     m=$((12 * s))
     # The room below is larger by the shadow's drop.
-    [ "$toast_extents" = "$m $m $m $((m + 4 * s))" ] ||
-        fail "the toast tells the margin '$toast_extents', not $m all round and $((m + 4 * s)) below"
-    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/toast.png" "$VEXLIN_PICTURES/own-shadow-toast-scale$s.png"
+    [ "$panel_extents" = "$m $m $m $((m + 4 * s))" ] ||
+        fail "the toast tells the margin '$panel_extents', not $m all round and $((m + 4 * s)) below"
     no_toast() { [ -z "$(our_windows)" ]; }
     wait_for 50 no_toast || fail "the toast stays"
 
@@ -223,27 +232,24 @@ recording)
     start_app
     xdotool mousemove $((1100 * s)) $((1000 * s))
 
-    # The self-timer's square, for an area capture: up for its three seconds,
+    # The self-timer's square, for an area capture: up for its seconds,
     # looked at by the program that catches a toast.
     xdotool key shift+alt+super+4
-    found=$("$panel_grab" "$pid" "$work/before.png" "$work/timer.png" 60 "$ring") ||
-        fail "no self-timer showed without a shadow round its window"
-    {
-        read -r _ _ timer_width _
-        read -r timer_extents
-    } <<<"$found"
+    grab_panel self-timer || fail "no self-timer showed without a shadow round its window"
     m=$((22 * s))
-    [ "$timer_extents" = "$m $m $m $m" ] ||
-        fail "the self-timer tells the margin '$timer_extents', not $m all round"
-    [ "$timer_width" = $((96 * s + 2 * m)) ] || fail "the self-timer's window is $timer_width pixels wide"
-    [ -z "${VEXLIN_PICTURES:-}" ] || cp "$work/timer.png" "$VEXLIN_PICTURES/own-shadow-self-timer-scale$s.png"
-    # Escape ends the countdown, or the area selection it began meanwhile.
-    escaped() {
-        no_window_shown && return 0
+    [ "$panel_extents" = "$m $m $m $m" ] ||
+        fail "the self-timer tells the margin '$panel_extents', not $m all round"
+    [ "$panel_width" = $((96 * s + 2 * m)) ] || fail "the self-timer's window is $panel_width pixels wide"
+    # Escape ends the countdown, or the area selection it began where a busy
+    # machine let it run out first.
+    xdotool key Escape
+    timer_ended() { grep -qE 'self-timer-(cancelled|fired)' "$log"; }
+    wait_for 100 timer_ended || fail "Escape did not end the self-timer"
+    if grep -q 'self-timer-fired' "$log"; then
+        wait_for_overlay
         xdotool key Escape
-        return 1
-    }
-    wait_for 100 escaped || fail "Escape left a window of the self-timer's up"
+    fi
+    wait_for 100 no_window_shown || fail "a window of the self-timer's area capture stays"
 
     # A recording of an area: its control bar as it is set up.
     xdotool key shift+alt+super+7

@@ -21,6 +21,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,26 @@ public:
         xcb_window_t window;
         QRect rect;
     };
+    // The program's mapped windows, at the top level or framed by the window
+    // manager, from the bottom up.
+    std::vector<xcb_window_t> shownWindows() const {
+        std::vector<xcb_window_t> shown;
+        for (xcb_window_t top : children(root_)) {
+            if (!viewable(top)) {
+                continue;
+            }
+            std::vector<xcb_window_t> candidates{top};
+            const std::vector<xcb_window_t> inner = children(top);
+            candidates.insert(candidates.end(), inner.begin(), inner.end());
+            for (xcb_window_t window : candidates) {
+                if (ours(window) && viewable(window)) {
+                    shown.push_back(window);
+                }
+            }
+        }
+        return shown;
+    }
+
     // Whether the window shows at full opacity: a panel that fades in or out
     // says less than that in _NET_WM_WINDOW_OPACITY.
     bool opaque(xcb_window_t window) const {
@@ -76,40 +97,18 @@ public:
     // Whether a mapped window of the program other than `panel` is up (an
     // overlay still fading out).
     bool othersShown(xcb_window_t panel) const {
-        for (xcb_window_t top : children(root_)) {
-            if (!viewable(top)) {
-                continue;
-            }
-            std::vector<xcb_window_t> candidates{top};
-            const std::vector<xcb_window_t> inner = children(top);
-            candidates.insert(candidates.end(), inner.begin(), inner.end());
-            for (xcb_window_t window : candidates) {
-                if (window != panel && ours(window) && viewable(window)) {
-                    return true;
-                }
-            }
-        }
-        return false;
+        const std::vector<xcb_window_t> shown = shownWindows();
+        return std::any_of(shown.begin(), shown.end(),
+                           [panel](xcb_window_t window) { return window != panel; });
     }
 
     // The first mapped window of the program smaller than the screen, where
     // it lies on the root.
     std::optional<Panel> panel() const {
-        for (xcb_window_t top : children(root_)) {
-            if (!viewable(top)) {
-                continue;
-            }
-            std::vector<xcb_window_t> candidates{top};
-            const std::vector<xcb_window_t> inner = children(top);
-            candidates.insert(candidates.end(), inner.begin(), inner.end());
-            for (xcb_window_t window : candidates) {
-                if (!ours(window) || !viewable(window)) {
-                    continue;
-                }
-                const std::optional<QRect> rect = onRoot(window);
-                if (rect && rect->width() < size_.width() && rect->height() < size_.height()) {
-                    return Panel{window, *rect};
-                }
+        for (xcb_window_t window : shownWindows()) {
+            const std::optional<QRect> rect = onRoot(window);
+            if (rect && rect->width() < size_.width() && rect->height() < size_.height()) {
+                return Panel{window, *rect};
             }
         }
         return std::nullopt;
