@@ -63,9 +63,9 @@ void SelfTimerCountdown::start() {
     // Centred on the screen's full frame, not the part left by panels.
     const QRect frame = screen->geometry();
     const int half = panelSide / 2;
-    panel->setGeometry(static_cast<int>(std::round(frame.x() + frame.width() / 2.0 - half)),
-                       static_cast<int>(std::round(frame.y() + frame.height() / 2.0 - half)),
-                       panelSide, panelSide);
+    panel->placeSquare(QRect(static_cast<int>(std::round(frame.x() + frame.width() / 2.0 - half)),
+                             static_cast<int>(std::round(frame.y() + frame.height() / 2.0 - half)),
+                             panelSide, panelSide));
     // Escape is ours before the panel is seen: a press the moment it shows
     // cancels rather than reaching the window below.
     escape_ = escapeKey_.holdEscape([weak] {

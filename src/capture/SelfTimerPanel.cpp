@@ -10,6 +10,12 @@ namespace capture {
 namespace {
 
 constexpr qreal kCornerRadius = 22;
+// Black at 30 %, blurred by 12 points and 4 points down: the margin holds
+// all of it, three deviations of the blur past the square and the drop.
+constexpr double kShadowSigma = 6;
+constexpr double kShadowAlpha = 0.3;
+constexpr double kShadowDrop = 4;
+constexpr int kShadowMargin = 22;
 
 } // namespace
 
@@ -26,6 +32,9 @@ SelfTimerPanel::SelfTimerPanel(int remaining, desktop::PanelSurface::Kind kind)
     setFocusPolicy(Qt::NoFocus);
     //: Tooltip of the self-timer countdown
     setToolTip(QCoreApplication::translate("SelfTimer", "Click to cancel"));
+    // Only the square shows: a compositing manager is told so, and draws no
+    // box round the window.
+    surface_->drawsOwnShadow();
     change_.setDuration(250);
     change_.setEasingCurve(QEasingCurve::OutCubic);
     change_.setStartValue(0.0);
@@ -44,9 +53,19 @@ void SelfTimerPanel::setRemaining(int remaining) {
     update();
 }
 
+QMargins SelfTimerPanel::margins() const {
+    return surface_->isTranslucent()
+               ? QMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin)
+               : QMargins();
+}
+
+void SelfTimerPanel::placeSquare(const QRect& square) {
+    setGeometry(square.marginsAdded(margins()));
+}
+
 QPainterPath SelfTimerPanel::shape() const {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    path.addRoundedRect(QRectF(rect().marginsRemoved(margins())), kCornerRadius, kCornerRadius);
     return path;
 }
 
@@ -54,6 +73,16 @@ void SelfTimerPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath square = shape();
+    const QRectF box = square.boundingRect();
+    if (surface_->isTranslucent() && !surface_->isCut()) {
+        const qreal ratio = devicePixelRatioF();
+        if (shadow_.image.isNull() || shadowRatio_ != ratio) {
+            shadow_ = desktop::shapeShadow(square.translated(-box.topLeft()), ratio, kShadowSigma,
+                                           kShadowAlpha);
+            shadowRatio_ = ratio;
+        }
+        desktop::drawShadow(painter, shadow_, box.topLeft() + QPointF(0, kShadowDrop), ratio);
+    }
     if (surface_->isTranslucent()) {
         // A dark material under black at 45 %, as the panel is always dark.
         painter.fillPath(square, QColor(40, 40, 42, 215));
@@ -61,10 +90,10 @@ void SelfTimerPanel::paintEvent(QPaintEvent*) {
     } else {
         // Cut to the square: all of what is left is the panel's own, opaque,
         // the two layers as they look over a dark screen.
-        painter.fillRect(rect(), QColor(22, 22, 23));
+        painter.fillRect(box, QColor(22, 22, 23));
     }
     QPainterPath border;
-    border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5,
+    border.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5,
                           kCornerRadius - 0.5);
     painter.strokePath(border, QPen(QColor(255, 255, 255, 31), 1.0));
 
@@ -76,8 +105,7 @@ void SelfTimerPanel::paintEvent(QPaintEvent*) {
     // The new number rises into place while the old one leaves upwards.
     const qreal progress =
         change_.state() == QAbstractAnimation::Running ? change_.currentValue().toReal() : 1.0;
-    const qreal travel = height() * 0.35;
-    const QRectF box(rect());
+    const qreal travel = box.height() * 0.35;
     if (progress < 1.0) {
         painter.setOpacity(1.0 - progress);
         painter.setPen(Qt::white);

@@ -13,6 +13,7 @@
 #include "desktop/PanelSurface.h"
 #include "platform/MainThread.h"
 #include "platform/WindowManagerHints.h"
+#include "platform/WindowOpacity.h"
 #include "platform/WindowShape.h"
 
 #include <QActionGroup>
@@ -141,6 +142,8 @@ bool PinWindow::event(QEvent* event) {
     case QEvent::ScreenChangeInternal:
     case QEvent::WinIdChange:
         shapeInput();
+        tellOpacity();
+        opacityToldShown_ = false;
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
         }
@@ -163,6 +166,15 @@ bool PinWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         shapeInput();
+        // xcompmgr settles a window's shadow as it is first mapped, from what
+        // it knew of the window before (a window without an alpha channel:
+        // a dark slab under the whole margin), and looks again only as its
+        // size or its opacity changes: the opacity, told again once the
+        // window first shows, has it look again.
+        if (!opacityToldShown_) {
+            opacityToldShown_ = true;
+            tellOpacity();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -337,6 +349,16 @@ void PinWindow::editImage() {
 void PinWindow::setOpacityPercent(int percent) {
     opacity_ = percent / 100.0;
     setWindowOpacity(opacity_);
+    tellOpacity();
+}
+
+void PinWindow::tellOpacity() {
+    // Told before the window is first mapped and at every choice, 100 %
+    // included: a compositing manager's rule for inactive windows (and a pin
+    // is never the active one) gives way only to an opacity the window has.
+    if (testAttribute(Qt::WA_WState_Created)) {
+        platform::setWindowOpacityLevel(winId(), opacity_);
+    }
 }
 
 void PinWindow::actualSize() {

@@ -110,6 +110,8 @@ private:
     // Only the picture takes the pointer: clicks on the shadow reach the
     // window below.
     void shapeInput();
+    // Tells the window's opacity to the compositing manager.
+    void tellOpacity();
     void setFrame(const QRectF& frame);
     // The frame a zoom starts from: the last one asked for, unrounded, while
     // the window still stands there, so that many small zooms keep the
@@ -125,6 +127,8 @@ private:
     SolidPixels solid_;
     double aspect_;
     double opacity_ = 1.0;
+    // Whether the opacity was told again since the window was first shown.
+    bool opacityToldShown_ = false;
     std::optional<QRectF> askedFrame_;
     PinView* view_;
     desktop::PanelSurface* surface_;

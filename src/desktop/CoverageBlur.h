@@ -5,10 +5,11 @@
 namespace desktop {
 
 // The blur behind the program's soft shadows: the cards', the pins', the
-// toasts', the editor's canvas, the overlays' and the one drawn around a
-// captured window. One blur, so that they all fade alike. Two small shadows
-// are stacked rounded rings instead, cheap enough to draw on every paint:
-// the scrolling capture's panel and the selection's magnifier.
+// toasts', the self-timer's, the editor's canvas, the overlays' and the one
+// drawn around a captured window. One blur, so that they all fade alike.
+// Three small shadows are stacked rounded rings instead, cheap enough to draw
+// on every paint: the scrolling capture's panel, the recording's control bar
+// and the selection's magnifier.
 
 // Blurs an 8-bit coverage mask (Format_Alpha8) in place: close to a Gaussian
 // of standard deviation `sigma` pixels (three box passes each way), with

@@ -76,7 +76,7 @@ ToastLayout ToastLayout::make(const QString& title, const std::optional<QString>
                              verticalPadding * 2 + contentHeight);
 
     layout.capsule = QRectF(QPointF(outerPadding, outerPadding), capsuleSize);
-    layout.size = capsuleSize + QSizeF(outerPadding * 2, outerPadding * 2);
+    layout.size = capsuleSize + QSizeF(outerPadding * 2, outerPadding * 2 + shadowDrop);
 
     const qreal left = layout.capsule.left() + horizontalPadding;
     const qreal centreY = layout.capsule.center().y();

@@ -14,6 +14,12 @@ namespace desktop {
 // detail in a capsule, with room around it for the shadow. Pure geometry, so
 // it is worked out once and tested without a window.
 struct ToastLayout {
+    // The capsule's shadow: black at 25 %, blurred by 10 points, 4 points
+    // down. The room below the capsule is larger by the drop, so that the
+    // shadow fades out inside the window there as it does at the top.
+    static constexpr qreal shadowSigma = 5;
+    static constexpr qreal shadowAlpha = 0.25;
+    static constexpr qreal shadowDrop = 4;
     static constexpr qreal outerPadding = 12;
     static constexpr qreal horizontalPadding = 16;
     static constexpr qreal verticalPadding = 11;
@@ -26,7 +32,7 @@ struct ToastLayout {
     QFont titleFont;
     QFont detailFont;
     QSizeF size;    // the whole panel
-    QRectF capsule; // inside the outer padding
+    QRectF capsule; // inside the outer padding, and the drop below
     QRectF symbol;  // the symbol's square
     QRectF title;   // the title's line
     QRectF detail;  // the detail's block, empty without a detail

@@ -42,10 +42,9 @@ void ToastView::paintEvent(QPaintEvent*) {
     QColor material = palette().color(QPalette::Window);
     const qreal ratio = devicePixelRatioF();
     if (translucent_) {
-        // Black at 25 %, blurred by 10 and 4 points down, inside the outer
-        // padding.
         if (shadow_.image.isNull() || shadowRatio_ != ratio) {
-            shadow_ = shapeShadow(outline().translated(0, 4), ratio, 5, 0.25);
+            shadow_ = shapeShadow(outline().translated(0, ToastLayout::shadowDrop), ratio,
+                                  ToastLayout::shadowSigma, ToastLayout::shadowAlpha);
             shadowRatio_ = ratio;
         }
         drawShadow(painter, shadow_, QPointF(0, 0), ratio);

@@ -95,6 +95,8 @@ ControlPanel::ControlPanel(ControlBar* bar) : QWidget(nullptr, kPanelFlags), bar
     // show; it follows each change of row or note.
     surface_ =
         new desktop::PanelSurface(this, [this] { return bar_->outline().translated(bar_->pos()); });
+    // The capsule's shadow lies in the room round it; the notes have none.
+    surface_->drawsOwnShadow();
     connect(bar_, &ControlBar::outlineChanged, this, [this] {
         adjustSize();
         this->layout()->activate();
@@ -152,12 +154,15 @@ CountdownPanel::CountdownPanel(RecordingSessionModel* model)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(side, side);
-    new desktop::PanelSurface(this, [] {
+    auto* surface = new desktop::PanelSurface(this, [] {
         QPainterPath circlePath;
         const double inset = (side - circle) / 2.0;
         circlePath.addEllipse(QRectF(inset, inset, circle, circle));
         return circlePath;
     });
+    // Only the circle shows: a compositing manager's shadow round the square
+    // window would show as a box round it.
+    surface->drawsOwnShadow();
     roll_.setStartValue(0.0);
     roll_.setEndValue(1.0);
     roll_.setDuration(int(transition.count()));

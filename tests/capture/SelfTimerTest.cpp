@@ -2,6 +2,7 @@
 #include "capture/SelfTimerCountdown.h"
 #include "capture/SelfTimerPanel.h"
 
+#include "support/EdgePixels.h"
 #include "support/FakeEscapeKey.h"
 #include "support/ManualScheduler.h"
 
@@ -91,7 +92,8 @@ TEST_F(SelfTimerCountdownTest, ShowsThreeTwoOneThenFiresAFrameAfterThePanelGoes)
 TEST_F(SelfTimerCountdownTest, PanelIsASquareCentredOnTheScreenFrame) {
     countdown->start();
     const QRect frame = QGuiApplication::primaryScreen()->geometry();
-    const QRect panel = countdown->panel()->geometry();
+    const QRect panel =
+        countdown->panel()->geometry().marginsRemoved(countdown->panel()->margins());
     EXPECT_EQ(panel.size(), QSize(96, 96));
     EXPECT_EQ(panel.x(), static_cast<int>(std::round(frame.x() + frame.width() / 2.0 - 48)));
     EXPECT_EQ(panel.y(), static_cast<int>(std::round(frame.y() + frame.height() / 2.0 - 48)));
@@ -166,6 +168,32 @@ TEST(SelfTimerCountdownEscape, IsHeldBeforeThePanelShows) {
     escape.press();
     EXPECT_EQ(countdown.panel(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Where windows blend, the square casts its own soft shadow, which fades out
+// inside the window's margin on every side (a compositing manager is told
+// the margin and draws no box round the window); where they cannot, the
+// window is the square alone.
+TEST(SelfTimerPanel, ItsShadowFadesOutInsideItsMargin) {
+    capture::SelfTimerPanel panel(3, desktop::PanelSurface::Kind::translucent);
+    panel.placeSquare(QRect(100, 100, 96, 96));
+    const QMargins margins = panel.margins();
+    ASSERT_GT(margins.bottom(), 0);
+    EXPECT_EQ(panel.geometry(), QRect(100, 100, 96, 96).marginsAdded(margins));
+    EXPECT_EQ(panel.shape().boundingRect(),
+              QRectF(QRect(QPoint(margins.left(), margins.top()), QSize(96, 96))));
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage image = testsupport::paintedAt(panel, scale);
+        const QPointF below(panel.width() / 2.0, margins.top() + 96 + 3);
+        EXPECT_GT(qAlpha(image.pixel((below * scale).toPoint())), 20) << "a shadow below";
+        EXPECT_EQ(0, testsupport::visibleAtEdges(image, 1));
+    }
+
+    capture::SelfTimerPanel cut(3, desktop::PanelSurface::Kind::masked);
+    cut.placeSquare(QRect(100, 100, 96, 96));
+    EXPECT_EQ(cut.margins(), QMargins());
+    EXPECT_EQ(cut.geometry(), QRect(100, 100, 96, 96));
 }
 
 // Where windows cannot blend, the square is cut round at its corners and

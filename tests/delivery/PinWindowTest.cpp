@@ -12,6 +12,7 @@
 #include "capture/WindowShadow.h"
 
 #include "support/Captures.h"
+#include "support/EdgePixels.h"
 #include "support/EventLoop.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
@@ -419,21 +420,6 @@ QImage shown(PinWindow& window) {
     return image;
 }
 
-// The pixels of `image` within `band` of its edges that are not fully
-// transparent.
-int visibleAtEdges(const QImage& image, int band) {
-    int visible = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const int inside = std::min({x, y, image.width() - 1 - x, image.height() - 1 - y});
-            if (inside < band && qAlpha(image.pixel(x, y)) != 0) {
-                ++visible;
-            }
-        }
-    }
-    return visible;
-}
-
 // Where windows blend, a window's pin shows its picture as it is: the light
 // border and the rounded corners belong to a picture that fills the pin, and
 // drawn out at the margin's edge they made a hairline round the shadow. The
@@ -447,7 +433,7 @@ TEST_F(PinTest, AWindowsPinEndsWhereItsShadowFadesOut) {
             SCOPED_TRACE(zoom);
             window.zoomBy(zoom);
             const QImage image = shown(window);
-            EXPECT_EQ(0, visibleAtEdges(image, 1));
+            EXPECT_EQ(0, testsupport::visibleAtEdges(image, 1));
             // The window itself, inside its margin, shows.
             EXPECT_EQ(qRgb(240, 240, 235), image.pixel(image.width() / 2, image.height() / 2));
         }
@@ -489,7 +475,8 @@ TEST_F(PinTest, APictureThatFillsItsPinCastsItsShadowInsideTheWindow) {
             << "a shadow below the picture";
         EXPECT_GT(qAlpha(image.pixel(picture.right() + 4, picture.center().y())), 10)
             << "and beside it";
-        EXPECT_EQ(0, visibleAtEdges(image, 6)) << "the shadow reaches the window's edge";
+        EXPECT_EQ(0, testsupport::visibleAtEdges(image, 6))
+            << "the shadow reaches the window's edge";
         // Under the picture's rounded corners the shadow runs on as it does
         // just outside them.
         for (const QPoint corner :

@@ -3,6 +3,7 @@
 #include "desktop/ToastSymbol.h"
 #include "desktop/ToastView.h"
 
+#include "support/EdgePixels.h"
 #include "support/ManualScheduler.h"
 
 #include <QCoreApplication>
@@ -133,10 +134,30 @@ TEST(ToastLayout, SingleLineHeightFollowsSymbolTitleAndPaddings) {
     const qreal titleHeight = std::ceil(QFontMetricsF(layout.titleFont).height());
     const qreal content = std::max<qreal>(desktop::ToastLayout::symbolSide, titleHeight);
     EXPECT_EQ(layout.capsule.height(), content + 2 * 11);
-    EXPECT_EQ(layout.size.height(), content + 2 * 11 + 2 * 12);
+    EXPECT_EQ(layout.size.height(), content + 2 * 11 + 2 * 12 + 4) << "the shadow's drop below";
     EXPECT_TRUE(layout.detailLines.isEmpty());
     EXPECT_EQ(layout.symbol.left(), 12 + 16);
     EXPECT_EQ(layout.title.left(), 12 + 16 + 20 + 10);
+}
+
+// Where windows blend, the capsule's shadow, dropped below it, fades out
+// inside the window on every side: cut at an edge, it shows there as a
+// straight line.
+TEST(ToastView, ItsShadowFadesOutInsideTheWindow) {
+    for (const bool detail : {false, true}) {
+        desktop::ToastView view(QStringLiteral("No text found"),
+                                detail ? std::optional(QStringLiteral("Try a larger area"))
+                                       : std::nullopt,
+                                QStringLiteral("text.viewfinder"), Qt::gray, true);
+        for (const qreal scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "detail " << detail << ", scale " << scale);
+            const QImage image = testsupport::paintedAt(view, scale);
+            const QRectF capsule = view.toastLayout().capsule;
+            const QPoint below((capsule.center().x()) * scale, (capsule.bottom() + 3) * scale);
+            EXPECT_GT(qAlpha(image.pixel(below)), 20) << "a shadow below the capsule";
+            EXPECT_EQ(0, testsupport::visibleAtEdges(image, 1));
+        }
+    }
 }
 
 TEST(ToastLayout, DetailIsCutAfterTwoLinesWithinItsWidth) {

@@ -225,6 +225,17 @@ composited_screen() { # file desktop-before
     import -window root "$1"
     [ "$(differing "$1" "$2")" != 0 ]
 }
+# picom's example configuration as Debian ships it, into FILE, with vsync off
+# (the virtual server has none): shadows and fades on, inactive windows at
+# 80 %, windows that declare _GTK_FRAME_EXTENTS left without a shadow.
+picom_example_config() { # file
+    local example=/usr/share/doc/picom/examples/picom.sample.conf
+    [ -f "$example" ] || fail "picom's example configuration is not at $example"
+    sed 's/^vsync = true;/vsync = false;/' "$example" >"$1"
+    grep -q '_GTK_FRAME_EXTENTS@:c' "$1" ||
+        fail "picom's example configuration no longer leaves out windows that draw their own shadow"
+}
+
 # The window mapped and given the focus by the window manager: placed, and
 # what the pointer and the keys do next is its.
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }

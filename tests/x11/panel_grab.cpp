@@ -10,18 +10,24 @@
 // machine. Exits 1 when no such panel came within SECONDS. With RING (pixels), it waits for more: a
 // look that shows the middle painted and the ring of RING pixels around the window (on the screen)
 // as BEFORE showed it, nothing round the panel but what was there; a compositing manager's shadow
-// round it, or a fade of an earlier window, fails that.
+// round it, or a fade of an earlier window, fails that. While it waits for that look, the program
+// is held (SIGSTOP) from the moment its panel shows painted and no other window of it is up, and
+// let go (SIGCONT) as the grab ends: on a busy machine a toast's moment on the screen can pass
+// before the compositing manager has done with what went before it, and a held program neither
+// takes the panel away nor changes it meanwhile, while the compositing manager goes on drawing.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <signal.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,9 +56,10 @@ public:
         xcb_window_t window;
         QRect rect;
     };
-    // The first mapped window of the program smaller than the screen, where
-    // it lies on the root.
-    std::optional<Panel> panel() const {
+    // The program's mapped windows, at the top level or framed by the window
+    // manager, from the bottom up.
+    std::vector<xcb_window_t> shownWindows() const {
+        std::vector<xcb_window_t> shown;
         for (xcb_window_t top : children(root_)) {
             if (!viewable(top)) {
                 continue;
@@ -61,13 +68,47 @@ public:
             const std::vector<xcb_window_t> inner = children(top);
             candidates.insert(candidates.end(), inner.begin(), inner.end());
             for (xcb_window_t window : candidates) {
-                if (!ours(window) || !viewable(window)) {
-                    continue;
+                if (ours(window) && viewable(window)) {
+                    shown.push_back(window);
                 }
-                const std::optional<QRect> rect = onRoot(window);
-                if (rect && rect->width() < size_.width() && rect->height() < size_.height()) {
-                    return Panel{window, *rect};
-                }
+            }
+        }
+        return shown;
+    }
+
+    // Whether the window shows at full opacity: a panel that fades in or out
+    // says less than that in _NET_WM_WINDOW_OPACITY.
+    bool opaque(xcb_window_t window) const {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection_, 0, 22, "_NET_WM_WINDOW_OPACITY");
+        const Reply<xcb_intern_atom_reply_t> name{
+            xcb_intern_atom_reply(connection_, cookie, nullptr)};
+        if (!name) {
+            return true;
+        }
+        const Reply<xcb_get_property_reply_t> property{xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, name->atom, XCB_ATOM_CARDINAL, 0, 1),
+            nullptr)};
+        return !property || xcb_get_property_value_length(property.get()) != 4 ||
+               *static_cast<const quint32*>(xcb_get_property_value(property.get())) == 0xffffffffU;
+    }
+
+    // Whether a mapped window of the program other than `panel` is up (an
+    // overlay still fading out).
+    bool othersShown(xcb_window_t panel) const {
+        const std::vector<xcb_window_t> shown = shownWindows();
+        return std::any_of(shown.begin(), shown.end(),
+                           [panel](xcb_window_t window) { return window != panel; });
+    }
+
+    // The first mapped window of the program smaller than the screen, where
+    // it lies on the root.
+    std::optional<Panel> panel() const {
+        for (xcb_window_t window : shownWindows()) {
+            const std::optional<QRect> rect = onRoot(window);
+            if (rect && rect->width() < size_.width() && rect->height() < size_.height()) {
+                return Panel{window, *rect};
             }
         }
         return std::nullopt;
@@ -197,6 +238,31 @@ bool clearAround(const QImage& before, const QImage& now, const QRect& around, c
     return true;
 }
 
+// Holds a process stopped until it goes, or is let go.
+class Hold {
+public:
+    explicit Hold(pid_t pid) : pid_(pid) {}
+    ~Hold() { release(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    void take() {
+        if (!held_ && kill(pid_, SIGSTOP) == 0) {
+            held_ = true;
+        }
+    }
+    void release() {
+        if (held_) {
+            kill(pid_, SIGCONT);
+            held_ = false;
+        }
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_;
+    bool held_ = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,16 +299,24 @@ int main(int argc, char** argv) {
     // middle is read: on a busy machine a look at every window and the whole
     // screen took much of a toast's time.
     std::optional<Screen::Panel> panel;
+    Hold program(static_cast<pid_t>(pid));
     for (int look = 0; clock.elapsed() < limitMs; ++look) {
-        if (!panel || look % 10 == 0) {
+        if (!program.held() && (!panel || look % 10 == 0)) {
             panel = screen.panel();
         }
         const QRect middle = panel ? middleOf(panel->rect, before.rect()) : QRect();
         const QRect around =
             panel ? panel->rect.adjusted(-ring, -ring, ring, ring).intersected(before.rect())
                   : QRect();
-        if (panel && painted(before, screen.grab(middle), middle) &&
-            (ring == 0 || clearAround(before, screen.grab(around), around, panel->rect))) {
+        const bool shown = panel && painted(before, screen.grab(middle), middle);
+        if (shown && ring != 0 && !program.held() && screen.opaque(panel->window) &&
+            !screen.othersShown(panel->window)) {
+            program.take();
+            // Looked at again now that it holds still.
+            panel = screen.panel();
+            continue;
+        }
+        if (shown && (ring == 0 || clearAround(before, screen.grab(around), around, panel->rect))) {
             const QImage whole = screen.grab();
             const std::string extents = screen.extents(panel->window);
             // The panel looked at may have given way meanwhile to another in
@@ -250,9 +324,11 @@ int main(int argc, char** argv) {
             // told must be the one that is up.
             const std::optional<Screen::Panel> still = screen.panel();
             if (!still || still->window != panel->window || still->rect != panel->rect) {
+                program.release();
                 panel = still;
                 continue;
             }
+            program.release();
             exitCode = !whole.isNull() && whole.save(out) ? 0 : 2;
             const QRect& at = panel->rect;
             std::printf("%d %d %d %d\n%s\n", at.x(), at.y(), at.width(), at.height(),

@@ -57,6 +57,16 @@
 #                                alone where it stood, and nothing of the
 #                                margin shows.
 #   area_pin_composited_busy     the same on a busy desktop.
+#   area_pin_client_shadows      made under xcompmgr drawing shadows of its
+#                                own (-c), which leaves windows with an alpha
+#                                channel without one: beyond the picture's
+#                                own shadow, the pin's window and the screen
+#                                round it show just the desktop.
+#   window_pin_opacity_picom     under picom with its example configuration,
+#                                which shows inactive windows at 80 %, while
+#                                another window is active: the pin shows its
+#                                picture's own colours at 100 %, at first and
+#                                when 100 % is chosen again after 50 %.
 #   area_pin_resized_by_the_window_manager [composited]
 #                                dragged away, then shrunk as far as the
 #                                window manager's own resize (Alt and the
@@ -135,12 +145,14 @@ share_button=217
 
 screen_height=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
 
-# A compositing manager of the test's own.
-composited() { xwininfo -root -tree | grep -q '"xcompmgr"'; }
+# A compositing manager of the test's own: xcompmgr, drawing no shadows, by
+# default; COMPOSITOR may name another command.
+compositor=(xcompmgr)
+composited() { xwininfo -root -tree | grep -q "\"${compositor[0]}\""; }
 start_compositor() {
-    xcompmgr >/dev/null 2>&1 &
+    "${compositor[@]}" >"$work/compositor.log" 2>&1 &
     compositor_pid=$!
-    wait_for 50 composited || fail "xcompmgr did not start"
+    wait_for 50 composited || fail "${compositor[*]} did not start: $(cat "$work/compositor.log")"
 }
 stop_compositor() {
     kill "$compositor_pid"
@@ -216,9 +228,14 @@ pin_a_window() { # [composited | odd]
     import -window root "$work/desktop.png"
     if [ "${1:-}" = composited ]; then
         start_compositor
-        # What the screen shows under the compositing manager before the pin.
-        wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
-            fail "the compositing manager does not paint the screen"
+        # What the screen shows under the compositing manager before the pin;
+        # picom paints the desktop as it is.
+        if [ "${compositor[0]}" = picom ]; then
+            cp "$work/desktop.png" "$work/composited.png"
+        else
+            wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+                fail "the compositing manager does not paint the screen"
+        fi
     fi
     start_app
     xdotool mousemove $(((80 + 150) * s)) $(((80 + 100) * s))
@@ -296,6 +313,11 @@ area_shadow_cast() {
         "$(luma_of "$work/composited.png" $((wx + ww / 2)) "$below")" ] &&
         [ "$(luma_of "$work/pin-now.png" $((right - px)) $((wy + wh / 2 - py)))" -lt \
             "$(luma_of "$work/composited.png" "$right" $((wy + wh / 2)))" ]
+}
+# The pin shows the capture and casts its shadow below and beside it.
+area_pin_shown() {
+    wait_for 30 area_shows_capture || fail "$(area_differs) pixels of the pin differ from the capture"
+    wait_for 30 area_shadow_cast || fail "no shadow below and beside the pinned area"
 }
 # The innermost window that takes the pointer at X, Y (pixels), as the server
 # finds it from the windows' input shapes: the one a click there reaches.
@@ -481,8 +503,7 @@ area_pin_composited | area_pin_composited_busy)
             fail "the compositing manager does not paint the screen"
     fi
     pin_an_area
-    wait_for 30 area_shows_capture || fail "$(area_differs) pixels of the pin differ from the capture"
-    wait_for 30 area_shadow_cast || fail "no shadow below and beside the pinned area"
+    area_pin_shown
     picture "pin-${case_name#area_pin_}"
     wait_for 30 pin_edge_shows_desktop ||
         fail "$(pin_edge_differs) pixels at the edge of the pin's window are not the screen's behind it"
@@ -537,6 +558,51 @@ area_pin_composited | area_pin_composited_busy)
         [ "$(edge_differs "$work/desktop.png" "$((ww + 64 * s))x$((wh + 64 * s))+$((wx - 32 * s))+$((wy - 32 * s))" $((32 * s)))" = 0 ]
     }
     wait_for 30 margin_gone || fail "without the compositing manager the shadow's margin still shows"
+    no_failure_traced
+    ;;
+area_pin_client_shadows)
+    compositor=(xcompmgr -c)
+    import -window root "$work/desktop.png"
+    start_compositor
+    wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+        fail "the compositing manager does not paint the screen"
+    pin_an_area
+    area_pin_shown
+    picture pin-client-shadows
+    # The window's edge, and a ring round it as far as xcompmgr's shadows
+    # reach (12 pixels blurred, 15 up and left), show the desktop.
+    ring=$((24 * s))
+    round_pin_differs() {
+        edge_differs "$work/composited.png" \
+            "$((pw + 2 * ring))x$((ph + 2 * ring))+$((px - ring))+$((py - ring))" $((ring + 2 * s))
+    }
+    round_pin_shows_desktop() { [ "$(round_pin_differs)" = 0 ]; }
+    wait_for 30 round_pin_shows_desktop ||
+        fail "$(round_pin_differs) pixels at the edge of the pin's window and round it are not the desktop"
+    no_failure_traced
+    ;;
+window_pin_opacity_picom)
+    picom_example_config "$work/picom.conf"
+    compositor=(picom --config "$work/picom.conf")
+    pin_a_window composited
+    # Another window is the active one; the pin never is.
+    xdotool windowactivate --sync "$target_id" 2>/dev/null || true
+    wait_for 30 is_active $((target_id)) ||
+        fail "the target window is not the active one: $(xdotool getactivewindow 2>&1 || true), not $target_id"
+    shows_at_full_opacity() { is_active $((target_id)) && window_shows_capture; }
+    wait_for 50 shows_at_full_opacity ||
+        fail "at 100 % while another window is active, $(window_differs) pixels of the pin differ from the capture"
+    picture pin-full-opacity-picom
+    choose_half_opacity
+    open_opacity_menu
+    # The first item, 100 %, is the one chosen when the submenu opens.
+    xdotool key Return
+    opaque() { [ "$(pin_opacity)" = 4294967295 ]; }
+    wait_for 30 opaque || fail "100 % gave the pin the opacity '$(pin_opacity)'"
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+    xdotool windowactivate --sync "$target_id" 2>/dev/null || true
+    wait_for 50 shows_at_full_opacity ||
+        fail "100 % chosen again, $(window_differs) pixels of the pin differ from the capture"
     no_failure_traced
     ;;
 area_pin_resized_by_the_window_manager)

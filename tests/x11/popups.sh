@@ -64,9 +64,10 @@ toast)
     wait_for 300 grep -q 'coordinator: text toast title="No text found"' "$log" ||
         fail "no \"No text found\" toast"
     grab_panel || fail "no toast painted"
-    # The capsule lies inside a 12-point margin kept for the shadow.
+    # The capsule lies inside a 12-point margin kept for the shadow, 4 points
+    # more below, where the shadow drops.
     inset=$((12 * scale))
-    capsule_height=$((height - 2 * inset))
+    capsule_height=$((height - 2 * inset - 4 * scale))
     "$check" "$work/before.png" "$work/during.png" $((x + inset)) $((y + inset)) \
         $((width - 2 * inset)) "$capsule_height" "$(awk "BEGIN {print $capsule_height / 2}")" 24 ||
         fail "the toast changes the screen outside its capsule"
