@@ -70,7 +70,8 @@ void activateAsRegularApp() {
 void terminateApplication() {
     // Qt tells of the quit (aboutToQuit) only once the event loop has
     // returned, which may take a while: work off the main thread sees it
-    // from the moment it is asked for, and begins nothing new.
+    // from the moment it is asked for, and begins nothing new. The waits
+    // for that work, then, need not tell it again.
     platform::WorkerPools::beginStopping();
     QCoreApplication::exit(0);
     // exit() ends Qt's own loops, a modal dialog's too, but a dialog of the

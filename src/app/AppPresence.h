@@ -54,6 +54,9 @@ void activateAsRegularApp();
 // Quit: the event loop ends at once, and an open dialog is dismissed. No
 // window is asked whether it may close (Qt's quit() would ask, and an editor
 // with unsaved changes would hold it up with its question); nothing is saved.
+// Every quit of the program comes here: it alone tells the background work
+// to stop (platform::WorkerPools::beginStopping()), which what runs once the
+// event loop has ended relies on.
 void terminateApplication();
 
 // Shows the window, raises it and gives it the keyboard; asks again one turn

@@ -1,6 +1,7 @@
 #include "desktop/ScreenPermission.h"
 
 #include "app/AlertPresenter.h"
+#include "app/AppPresence.h"
 #include "app/Bundle.h"
 #include "platform/DisplayServer.h"
 #include "platform/X11Server.h"
@@ -155,8 +156,9 @@ void ScreenPermission::relaunch() {
     RelaunchHooks hooks;
     hooks.startDetached = startWhenThisProcessEnds;
     hooks.quit = [] {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { app::terminateApplication(); },
+            Qt::QueuedConnection);
     };
     hooks.alert = showAlert;
     relaunch(hooks);

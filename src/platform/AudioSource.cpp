@@ -2,6 +2,7 @@
 
 #include "platform/MediaSamples.h"
 #include "platform/PlaybackTaps.h"
+#include "platform/PulseConnecting.h"
 #include "platform/PulseRead.h"
 #include "platform/PulseTeardown.h"
 #include "platform/StreamMixer.h"
@@ -275,6 +276,9 @@ AudioSource::open(Device device, Deliver deliver, Failure failure) {
     std::unique_ptr<AudioSource> source(new AudioSource());
     State& s = *source->d;
     s.loop = pa_threaded_mainloop_new();
+    if (!pulse::mayConnect()) {
+        return QObject::tr("The program is quitting.");
+    }
     if (s.loop == nullptr || pa_threaded_mainloop_start(s.loop) < 0) {
         return QObject::tr("The sound server could not be reached.");
     }

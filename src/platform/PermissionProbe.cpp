@@ -1,5 +1,6 @@
 #include "platform/PermissionProbe.h"
 
+#include "platform/PulseConnecting.h"
 #include "platform/X11Connection.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,8 @@ PermissionStatus cameraStatus() {
 }
 
 // Counts the sound server's sources that are not an output's monitor; -1
-// when no sound server answered within the time allowed.
+// when no sound server answered within the time allowed, or the program
+// quits.
 struct SourceCount {
     int microphones = 0;
     bool done = false;
@@ -60,6 +62,10 @@ struct SourceCount {
 int countMicrophones() {
     pa_mainloop* loop = pa_mainloop_new();
     if (loop == nullptr) {
+        return -1;
+    }
+    if (!pulse::mayConnect()) {
+        pa_mainloop_free(loop);
         return -1;
     }
     pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Vexlin Capture");

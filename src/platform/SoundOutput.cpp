@@ -1,5 +1,6 @@
 #include "platform/SoundOutput.h"
 
+#include "platform/PulseConnecting.h"
 #include "platform/PulseTeardown.h"
 
 #include <pulse/pulseaudio.h>
@@ -162,6 +163,9 @@ std::variant<std::unique_ptr<SoundOutput>, QString> SoundOutput::open(const QStr
     std::unique_ptr<SoundOutput> output(new SoundOutput());
     State& s = *output->d;
     s.loop = pa_threaded_mainloop_new();
+    if (!pulse::mayConnect()) {
+        return QObject::tr("The program is quitting.");
+    }
     if (s.loop == nullptr || pa_threaded_mainloop_start(s.loop) < 0) {
         return QObject::tr("The sound server could not be reached.");
     }

@@ -73,7 +73,8 @@ void beginStopping() {
 }
 
 void stopAll() {
-    beginStopping();
+    assertMainThread();
+    Q_ASSERT_X(isStopping(), "WorkerPools::stopAll", "the quit has not told the work to stop");
     // Queued work is not dropped: a task's future or caller may wait for it,
     // and with the flag set it returns as soon as it starts. A task on one
     // pool may hand work to another one already waited for, so the pools

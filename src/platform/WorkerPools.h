@@ -22,9 +22,10 @@ namespace platform {
 // (StripFrameLoader, with the editor's window) and a GIF's colour reduction
 // (exportGif(), before it returns; it runs on a pool waited for here). Long
 // work checks stopping() between its steps and gives up once it is set; work
-// that starts after that returns at once. Quitting raises the flag before it
-// waits for any of them, owners included, so that nothing another owner's
-// wait lets run on begins work of its own.
+// that starts after that returns at once. The quit raises the flag as it is
+// asked for (app::terminateApplication(), the one place that raises it),
+// before it waits for any of them, owners included, so that nothing another
+// owner's wait lets run on begins work of its own.
 namespace WorkerPools {
 
 // A new pool of at most `maxThreads` threads for one kind of work, named for
@@ -32,7 +33,7 @@ namespace WorkerPools {
 // the end; stopAll() waits for what it runs.
 QThreadPool& make(const QString& name, int maxThreads);
 
-// Raised by beginStopping() (or stopAll()) and never lowered.
+// Raised by beginStopping() and never lowered.
 const std::atomic<bool>& stopping();
 bool isStopping();
 
@@ -40,11 +41,12 @@ bool isStopping();
 // main thread, first thing when the program quits.
 void beginStopping();
 
-// Tells all background work to stop (beginStopping()) and waits until every
-// pool made here and the global pool are idle, their queues empty. Work
-// queued meanwhile (a task that hands a step on to another pool) is waited
-// for too. On the main thread, when the program quits; what stopAll() waited
-// for stays stopped.
+// Waits until every pool made here and the global pool are idle, their
+// queues empty. Work queued meanwhile (a task that hands a step on to
+// another pool) is waited for too. On the main thread, when the program
+// quits, once beginStopping() has told the work to stop: work that does not
+// know of the quit would run to its end. What stopAll() waited for stays
+// stopped.
 void stopAll();
 
 } // namespace WorkerPools

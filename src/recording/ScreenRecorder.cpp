@@ -301,8 +301,8 @@ std::shared_ptr<ScreenRecorder::PreparedSound> ScreenRecorder::prepareSound(bool
         const std::weak_ptr<Route> weak = sound->route;
         auto failure = [weak](const QString& message) { Route::reportSoundLost(weak, message); };
         // Once the program quits, no device is opened for a recording that
-        // will not come.
-        if (sound->systemAsked && !platform::WorkerPools::isStopping()) {
+        // will not come (AudioSource::open() refuses to connect).
+        if (sound->systemAsked) {
             auto opened = openAudio(platform::AudioSource::Device::systemOutput, AudioTrack::system,
                                     sound->route, failure);
             if (auto* message = std::get_if<QString>(&opened)) {
@@ -311,7 +311,7 @@ std::shared_ptr<ScreenRecorder::PreparedSound> ScreenRecorder::prepareSound(bool
                 sound->system = std::move(std::get<0>(opened));
             }
         }
-        if (sound->microphoneAsked && !platform::WorkerPools::isStopping()) {
+        if (sound->microphoneAsked) {
             auto opened = openAudio(platform::AudioSource::Device::microphone,
                                     AudioTrack::microphone, sound->route, failure);
             if (auto* message = std::get_if<QString>(&opened)) {

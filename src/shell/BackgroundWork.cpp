@@ -8,7 +8,6 @@
 namespace shell {
 
 void stopBackgroundWork() {
-    platform::WorkerPools::beginStopping();
     videoeditor::VideoEditorWindowController::closeAll();
     delivery::RecentCaptures::shared().stopWork();
     service::abortAllExchanges();

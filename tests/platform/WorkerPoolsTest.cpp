@@ -1,6 +1,7 @@
-// The registry of the program's worker pools: stopAll() tells the work to stop
-// and returns only once every pool, the global one too, is idle. The stop is
-// for good, so every case of this suite runs after the first stopAll().
+// The registry of the program's worker pools: once the quit has told the work
+// to stop, stopAll() returns only when every pool, the global one too, is
+// idle. The stop is for good, so every case of this suite runs after the
+// first one's.
 
 #include "platform/WorkerPools.h"
 
@@ -29,7 +30,7 @@ void workUntilStopped(std::shared_ptr<std::atomic<int>> done) {
 
 } // namespace
 
-TEST(WorkerPools, StopAllTellsWorkToStopAndWaitsForItOnEveryPool) {
+TEST(WorkerPools, StopAllWaitsOnEveryPoolForTheWorkTheQuitToldToStop) {
     QThreadPool& pool = WorkerPools::make(QStringLiteral("test-pool"), 2);
     EXPECT_EQ(pool.maxThreadCount(), 2);
     EXPECT_EQ(pool.objectName(), QStringLiteral("test-pool"));
@@ -42,9 +43,9 @@ TEST(WorkerPools, StopAllTellsWorkToStopAndWaitsForItOnEveryPool) {
     }
     QThreadPool::globalInstance()->start([done] { workUntilStopped(done); });
 
-    WorkerPools::stopAll();
-    EXPECT_TRUE(WorkerPools::isStopping());
+    WorkerPools::beginStopping();
     EXPECT_TRUE(WorkerPools::stopping().load());
+    WorkerPools::stopAll();
     EXPECT_EQ(done->load(), 4);
 }
 

@@ -103,6 +103,7 @@ TEST(RecordingPreparationAtQuit, TheQuitWaitsForAMovieOpeningAndClosesOneLetGoOf
             ScreenRecorder::prepareMovie(kRegion, options(), duringSinks, folder.path());
         ASSERT_TRUE(testsupport::waitFor(10000, [&] { return during->begun.load(); }));
 
+        WorkerPools::beginStopping();
         WorkerPools::stopAll();
         EXPECT_EQ(during->made.load(), 1) << "the quit did not wait for the movie being opened";
         EXPECT_FALSE(during->warmedUp.load());
@@ -121,6 +122,7 @@ TEST(RecordingPreparationAtQuit, TheQuitWaitsForAMovieOpeningAndClosesOneLetGoOf
 
 TEST(RecordingPreparationAtQuit, NoMovieIsOpenedOnceTheQuitBegan) {
     testsupport::expectInQuittingChild([] {
+        WorkerPools::beginStopping();
         WorkerPools::stopAll();
         testsupport::TempDir folder;
         auto after = std::make_shared<Opening>();

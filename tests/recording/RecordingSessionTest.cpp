@@ -506,13 +506,14 @@ TEST_F(RecordingSessionTest, AMovieNotDeliveredWhenTheSessionGoesIsLeftToTheNext
         {"while the movie is finished", true},
         {"while the finished movie is read for its delivery", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.moment);
+    // Each case on its own: one that fails does not keep the next from running.
+    const auto check = [this](const auto& c) {
         for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(QDir(folder()).filePath(name));
+        delivered.reset();
         auto session = make();
         session->start();
-        waitForRecorder(*session);
+        ASSERT_NO_FATAL_FAILURE(waitForRecorder(*session));
         lastRecorder->holdsAnswer = c.whileFinished;
         lastRecorder->afterAnswer = [&session] { session.reset(); };
         const QString movie = lastRecorder->path();
@@ -529,6 +530,10 @@ TEST_F(RecordingSessionTest, AMovieNotDeliveredWhenTheSessionGoesIsLeftToTheNext
         EXPECT_EQ(recovered[0].path, movie);
         EXPECT_EQ(bringOut(recovered[0]), movie);
         EXPECT_TRUE(QFileInfo(movie).size() > 0);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moment);
+        check(c);
     }
 }
 

@@ -1,10 +1,11 @@
-// Quitting raises the stop flag before it waits for any owner of background
-// work: while the recent captures' picture reading is still waited for, work
-// elsewhere (a recording's sound devices and movie opened ahead) already sees
-// the quit and begins nothing.
+// Quit raises the stop flag as it is asked for, before the event loop has
+// returned and anything is waited for: while the recent captures' picture
+// reading is still waited for, work elsewhere (a recording's sound devices
+// and movie opened ahead) already sees the quit and begins nothing.
 
 #include "shell/BackgroundWork.h"
 
+#include "app/AppPresence.h"
 #include "app/RecentFile.h"
 #include "delivery/RecentCaptures.h"
 #include "platform/WorkerPools.h"
@@ -74,6 +75,10 @@ TEST(BackgroundWork, TheStopFlagIsUpWhileTheRecentCapturesAreWaitedFor) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        // As the program quits: Quit, then, once the event loop has
+        // returned, the wait for the background work.
+        app::terminateApplication();
+        EXPECT_TRUE(platform::WorkerPools::isStopping()) << "Quit did not raise the stop flag";
         shell::stopBackgroundWork();
         quitOver = true;
         picture.join();

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // As the program does at quit: a background task still in FFmpeg or
     // Tesseract as the process exits would crash it.
+    platform::WorkerPools::beginStopping();
     platform::WorkerPools::stopAll();
     for (const QString& folder : ownFolders) {
         removeIfHoldsNoFile(folder);

@@ -7,8 +7,14 @@
 // guess it from the outside, where a busy machine blurs the order.
 //
 //   quit_watch: exit at=US
-//   quit_watch: sound connect at=US
+//   quit_watch: sound connect at=US begun=US
 //   quit_watch: movie open at=US path=PATH
+//
+// A connection begins on its thread with the making of its main loop
+// (pa_mainloop_new() or pa_threaded_mainloop_new()): the program asks
+// whether the quit has begun only after that, so a connection made after
+// the quit whose loop was made before it was already under way at the quit.
+// `begun` is 0 when the thread made no loop.
 //
 // What comes before the quit is written as well: the test compares each
 // moment with the quit's.
@@ -46,6 +52,37 @@ void _ZN16QCoreApplication4exitEi(int code) {
     real(code);
 }
 
+// When this thread last made a main loop for the sound server.
+static __thread long long loopMadeAt = 0;
+
+typedef void* (*MakeLoop)(void);
+
+static MakeLoop realMakeLoop(const char* name) {
+    void* found = next(name);
+    MakeLoop real;
+    memcpy(&real, &found, sizeof real);
+    return real;
+}
+
+// The loops' own types are pointers that this file need not know.
+void* pa_mainloop_new(void) {
+    static MakeLoop real;
+    if (real == NULL) {
+        real = realMakeLoop("pa_mainloop_new");
+    }
+    loopMadeAt = nowMicros();
+    return real();
+}
+
+void* pa_threaded_mainloop_new(void) {
+    static MakeLoop real;
+    if (real == NULL) {
+        real = realMakeLoop("pa_threaded_mainloop_new");
+    }
+    loopMadeAt = nowMicros();
+    return real();
+}
+
 // PULSE_SERVER as the rig's sound server sets it: "unix:PATH".
 static int isTheSoundServer(const struct sockaddr* address, socklen_t length) {
     const char* server = getenv("PULSE_SERVER");
@@ -70,7 +107,7 @@ int connect(int fd, __CONST_SOCKADDR_ARG address, socklen_t length) {
         memcpy(&real, &found, sizeof real);
     }
     if (isTheSoundServer(address.__sockaddr__, length)) {
-        fprintf(stderr, "quit_watch: sound connect at=%lld\n", nowMicros());
+        fprintf(stderr, "quit_watch: sound connect at=%lld begun=%lld\n", nowMicros(), loopMadeAt);
     }
     return real(fd, address, length);
 }

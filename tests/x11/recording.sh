@@ -565,10 +565,12 @@ quit_preparing)
     # disk (every read in the save folder slowed, the exit lingering after
     # main(): PRELOAD, which also names quit_watch.c). The recording's
     # preparation (its sound devices, both asked for, and its hidden working
-    # movie) begins as the area is picked; once Quit is called it opens no
-    # sound device and no movie, however long the quit then waits for the
-    # strip. The program ends with status 0, no thread of the recording left
-    # when main() returned, nothing left in the working folder.
+    # movie) begins as the area is picked; once Quit is called it begins no
+    # connection to the sound server and opens no movie, however long the
+    # quit then waits for the strip: a connection whose making was under way
+    # at the quit (quit_watch.c) may end a moment after it. The program ends
+    # with status 0, no thread of the recording left when main() returned,
+    # nothing left in the working folder.
     preload=${4:?}
     [ -n "${PULSE_SERVER:-}" ] || fail "no sound server of the test's own (with-pulse.sh)"
     setting openEditor true
@@ -608,9 +610,18 @@ quit_preparing)
     quit_at=$(sed -n 's/^quit_watch: exit at=\([0-9]*\)$/\1/p' "$log" | head -n 1)
     [ -n "$quit_at" ] || fail "Ctrl+Q did not reach Quit"
     late=$(awk -v quit="$quit_at" '
-        /^quit_watch: (sound connect|movie open) at=/ {
-            at = $0; sub(/.* at=/, "", at); sub(/ .*/, "", at)
-            if (at + 0 > quit + 0) print "  " ($0 ~ /movie/ ? "a movie" : "a sound device"), (at - quit) / 1000, "ms after"
+        function field(name,   value) {
+            value = $0; sub(".* " name "=", "", value); sub(/ .*/, "", value)
+            return value + 0
+        }
+        /^quit_watch: movie open at=/ && field("at") > quit {
+            print "  a movie", (field("at") - quit) / 1000, "ms after"
+        }
+        /^quit_watch: sound connect at=/ && field("at") > quit && field("begun") == 0 {
+            print "  a sound connection of no known beginning", (field("at") - quit) / 1000, "ms after"
+        }
+        /^quit_watch: sound connect at=/ && field("at") > quit && field("begun") > quit {
+            print "  a sound connection begun", (field("begun") - quit) / 1000, "ms after"
         }' "$log")
     [ -z "$late" ] || fail "the recording's preparation went on after Quit:"$'\n'"$late"
     left=$(sed -n 's/.*slow_exit: threads left: //p' "$log")
