@@ -89,6 +89,30 @@ void terminateApplication() {
 
 namespace {
 
+// Turns Qt's quit event into the program's own quit.
+class QuitEventRoute final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+            terminateApplication();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void quitOnlyThroughTerminate() {
+    QCoreApplication* application = QCoreApplication::instance();
+    application->installEventFilter(new QuitEventRoute(application));
+}
+
+namespace {
+
 // The modal panel that blocks WINDOW, if one is up.
 QWidget* panelBlocking(const QWidget* window) {
     QWidget* modal = QApplication::activeModalWidget();

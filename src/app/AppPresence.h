@@ -58,6 +58,9 @@ void activateAsRegularApp();
 // to stop (platform::WorkerPools::beginStopping()), which what runs once the
 // event loop has ended relies on.
 void terminateApplication();
+// Has Qt's own quit (QCoreApplication::quit(), a session manager ending the
+// session) go through terminateApplication() too. Once, at start.
+void quitOnlyThroughTerminate();
 
 // Shows the window, raises it and gives it the keyboard; asks again one turn
 // later and once more 0.15 s later when the program is still not active,

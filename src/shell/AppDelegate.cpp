@@ -151,6 +151,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         [](const app::ShortcutMap& map) { app::HotKeyCenter::shared().registerAll(map); });
     // A quitting program may still finish work off the main thread before its
     // process ends; the keys go at once, for a new start to take.
+    app::quitOnlyThroughTerminate();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
         app::HotKeyCenter::shared().suspend();
         stopBackgroundWork();

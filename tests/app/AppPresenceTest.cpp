@@ -1,7 +1,11 @@
 #include "app/AppPresence.h"
 
+#include "platform/WorkerPools.h"
+#include "support/QuittingChild.h"
+
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -73,6 +77,22 @@ TEST(AppPresence, BringWindowToFrontShowsTheWindowAndIgnoresNone) {
     EXPECT_TRUE(window.isVisible());
     QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
     EXPECT_TRUE(window.isVisible());
+}
+
+// A quit the program did not ask for itself (a session manager ending the
+// session) tells the background work to stop as its own Quit does: what runs
+// once the event loop has returned relies on it.
+TEST(AppPresence, QtsOwnQuitTellsTheBackgroundWorkToStop) {
+    testsupport::expectInQuittingChild([] {
+        app::quitOnlyThroughTerminate();
+        bool stoppingAtQuit = false;
+        QObject context;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context,
+                         [&] { stoppingAtQuit = platform::WorkerPools::isStopping(); });
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_TRUE(stoppingAtQuit) << "the background work was not told to stop";
+    });
 }
 
 } // namespace
