@@ -594,7 +594,9 @@ quit_preparing)
         [ -n "$editor" ]
     }
     wait_for 100 find_editor || fail "the capture opened no editor"
-    reading_strip() { find "/proc/$pid/fd" -lname "$(realpath "$shots")/*.jpg" 2>/dev/null | grep -q .; }
+    # Told by the slow disk itself: a picture read in one go is open for a
+    # moment only, which a look at the program's files may miss.
+    reading_strip() { grep -q "^slow_reads: read $(realpath "$shots")/.*\.jpg$" "$log"; }
     wait_for 100 reading_strip || fail "the strip of recent captures reads no picture"
     editor_has_keys() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$editor" ]; }
     wait_for 30 editor_has_keys || fail "the editor does not have the keyboard"

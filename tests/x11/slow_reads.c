@@ -10,15 +10,15 @@
 #include <time.h>
 #include <unistd.h>
 
-static int isTheSlowFile(int fd) {
+// TARGET: where the name of the file read is put.
+static int isTheSlowFile(int fd, char* target, size_t size) {
     const char* slow = getenv("VEXLIN_SLOW_READS");
     if (slow == NULL || *slow == '\0') {
         return 0;
     }
     char link[64];
-    char target[4096];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, target, sizeof target - 1);
+    const ssize_t length = readlink(link, target, size - 1);
     if (length <= 0) {
         return 0;
     }
@@ -37,7 +37,16 @@ ssize_t read(int fd, void* buffer, size_t count) {
         void* found = dlsym(RTLD_NEXT, "read");
         memcpy(&real, &found, sizeof real);
     }
-    if (isTheSlowFile(fd)) {
+    char target[4096];
+    if (isTheSlowFile(fd, target, sizeof target)) {
+        // Said on standard error (the program's log), for a test to wait on:
+        // a file read in one go is open for a moment only, which a look at
+        // the program's open files on a busy machine may miss.
+        char line[4200];
+        const int length = snprintf(line, sizeof line, "slow_reads: read %s\n", target);
+        if (length > 0 && (size_t)length < sizeof line) {
+            (void)!write(2, line, (size_t)length);
+        }
         const struct timespec pause = {0, 50 * 1000 * 1000};
         nanosleep(&pause, NULL);
     }
