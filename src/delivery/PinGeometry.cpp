@@ -8,14 +8,22 @@ namespace delivery::pinGeometry {
 namespace {
 
 QRectF aboutCentre(const QRectF& frame, double width, double aspect) {
-    width = std::clamp(width, minimumZoomWidth, maximumZoomWidth);
-    const double height = width / (aspect > 0 ? aspect : 1);
+    aspect = aspect > 0 ? aspect : 1;
+    width = std::clamp(width, narrowestZoom(aspect), maximumZoomWidth);
+    const double height = width / aspect;
     QRectF result(0, 0, width, height);
     result.moveCenter(frame.center());
     return result;
 }
 
 } // namespace
+
+double narrowestZoom(double aspect) {
+    // A whole number of points wide: the window's rounding to whole points
+    // then never takes the shorter side below minimumEdge.
+    const double shorterSide = std::ceil(minimumEdge * std::max(aspect, 1.0) - 1e-9);
+    return std::min(std::max(minimumZoomWidth, shorterSide), maximumZoomWidth);
+}
 
 QSizeF pointSize(QSize pixels, double scale) {
     if (!(scale > 0) || !std::isfinite(scale)) {

@@ -13,16 +13,23 @@ namespace delivery::pinGeometry {
 // Widths a zoom keeps a pin within.
 inline constexpr double minimumZoomWidth = 60;
 inline constexpr double maximumZoomWidth = 4000;
-// Smallest size the window manager lets the user drag a pin's edges to.
+// The shorter side a pin is kept to at least, by its zooms and by the window
+// manager's resizing.
 inline constexpr double minimumEdge = 40;
+// The least width a zoom leaves a picture of width : height `aspect` at:
+// minimumZoomWidth, and wide enough, in whole points, for minimumEdge on its
+// shorter side; a strip too long for that within maximumZoomWidth stops
+// there, thinner.
+double narrowestZoom(double aspect);
 // The least the window manager may resize a picture of `pixels`, shown now
 // at `shown` device pixels, to, in device pixels at `scale` pixels a point:
 // minimumEdge points on its shorter side and the other at the picture's
 // proportions, both rounded up, so that holding the proportions after the
 // minimum (as window managers do) never takes a side below it. A picture
-// shown smaller than that already (zoomed out, or a long thin strip) is not
-// made to grow by the user's first resize: the minimum is then scaled down,
-// in proportion, to what shows.
+// shown smaller than that already (a small capture at its own size, a long
+// strip fitted to the screen: never a zoom's doing) is not made to grow by
+// the user's first resize: the minimum is then scaled down, in proportion,
+// to what shows.
 QSize minimumResize(QSize pixels, QSize shown, double scale);
 
 // How far each further pin is moved right and down, and after how many pins
@@ -49,7 +56,7 @@ QRectF newPinFrame(QSizeF points, const QRectF& available, int openPins);
 QRectF keptInside(const QRectF& frame, const QRectF& available);
 
 // `frame` resized about its centre to factor × its width, kept within
-// minimumZoomWidth…maximumZoomWidth, with height = width / aspect.
+// narrowestZoom(aspect)…maximumZoomWidth, with height = width / aspect.
 QRectF zoomed(const QRectF& frame, double factor, double aspect);
 
 // `frame` resized about its centre to the image's own size in points, with

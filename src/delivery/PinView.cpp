@@ -228,7 +228,7 @@ void PinView::mouseMoveEvent(QMouseEvent* event) {
     // from where the pointer is when it takes over: the pin would stay behind
     // the point grabbed by the travel before that.
     moving_ = true;
-    pin_->move(pressWindowPos_ + travel);
+    pin_->moveWindowTo(pressWindowPos_ + travel);
 }
 
 void PinView::mouseReleaseEvent(QMouseEvent* event) {

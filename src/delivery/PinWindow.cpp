@@ -111,8 +111,8 @@ void PinWindow::followCut() {
     if (margins != margins_) {
         const QRect picture = pictureGeometry();
         margins_ = margins;
-        setGeometry(picture.marginsAdded(margins_));
-        sendResizeHints();
+        // The hints follow the margin as the window is resized.
+        placeWindow(picture.marginsAdded(margins_));
     }
     view_->followCut();
     update();
@@ -205,9 +205,18 @@ void PinWindow::present() {
 
 void PinWindow::setFrame(const QRectF& frame) {
     askedFrame_ = frame;
-    // The resize hints, which Qt drops as it moves the window, are kept by
-    // the platform layer.
-    setGeometry(wholePoints(frame).marginsAdded(margins_));
+    placeWindow(wholePoints(frame).marginsAdded(margins_));
+}
+
+void PinWindow::moveWindowTo(QPoint topLeft) {
+    placeWindow(QRect(topLeft, size()));
+}
+
+void PinWindow::placeWindow(const QRect& window) {
+    // Qt writes the window's size hints anew as it moves or resizes it,
+    // without the proportions and the minimum: they are written back in the
+    // same step, so that no window manager ever reads them missing.
+    platform::keepResizeHintsThrough(internalWinId(), [this, &window] { setGeometry(window); });
 }
 
 void PinWindow::keepInside(const QRectF& area) {

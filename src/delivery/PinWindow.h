@@ -90,9 +90,12 @@ public:
     // Moves the pin the least that puts it inside `area` (global points),
     // keeping its size.
     void keepInside(const QRectF& area);
-    // Resizes about the centre to factor × the width (kept within
-    // 60…4000 points) and the height that keeps the proportions.
+    // Resizes about the centre to factor × the width and the height that
+    // keeps the proportions, within the zoom's limits (pinGeometry::zoomed).
     void zoomBy(double factor);
+    // Moves the window, its margin included, to `topLeft` in global points:
+    // a drag on the picture.
+    void moveWindowTo(QPoint topLeft);
 
 protected:
     bool event(QEvent* event) override;
@@ -113,6 +116,8 @@ private:
     // Tells the window's opacity to the compositing manager.
     void tellOpacity();
     void setFrame(const QRectF& frame);
+    // Every move and resize the pin makes itself, its margin included.
+    void placeWindow(const QRect& window);
     // The frame a zoom starts from: the last one asked for, unrounded, while
     // the window still stands there, so that many small zooms keep the
     // centre instead of adding up their roundings; else where it stands.

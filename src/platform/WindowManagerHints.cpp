@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <xcb/xcb.h>
 
@@ -137,6 +138,14 @@ public:
     }
 
     void keep(xcb_window_t window, const ResizeHints& hints) { windows_[window] = hints; }
+    // A copy: what is kept may be asked anew while it is in use.
+    std::optional<ResizeHints> kept(xcb_window_t window) const {
+        const auto found = windows_.find(window);
+        if (found == windows_.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t" || windows_.empty()) {
@@ -185,6 +194,28 @@ bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum, QSize base
     KeptResizeHints::shared().keep(id, hints);
     writeResizeHints(c, id, hints);
     return true;
+}
+
+void keepResizeHintsThrough(std::uint64_t window, const std::function<void()>& change) {
+    xcb_connection_t* c = qtConnection();
+    const auto id = static_cast<xcb_window_t>(window);
+    if (c == nullptr || window == 0 || !KeptResizeHints::shared().kept(id)) {
+        change();
+        return;
+    }
+    // Held only while requests of our own are made: Qt's move or resize
+    // waits for no other client, nor does a look at the property.
+    xcb_grab_server(c);
+    const auto ungrab = qScopeGuard([c] {
+        xcb_ungrab_server(c);
+        xcb_flush(c);
+    });
+    change();
+    // Looked up again: the change may have asked for other hints (another
+    // margin), or the window may have gone.
+    if (const std::optional<ResizeHints> kept = KeptResizeHints::shared().kept(id)) {
+        writeResizeHints(c, id, *kept);
+    }
 }
 
 bool setFrameExtents(std::uint64_t window, QMargins margins) {

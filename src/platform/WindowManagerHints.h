@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -16,11 +17,20 @@ namespace platform {
 // `minimum` device pixels. Qt writes the whole property again whenever it
 // moves or resizes the window itself, dropping both: the hints are kept, and
 // written again each time the property changes without them, until the
-// window is destroyed or they are asked anew. The minimum binds the user's
-// resizing only: the program may still make the window smaller. A window
-// with room around what it shows (a margin for a shadow) gives that room as
-// `base`: the ratio and the minimum then hold for the window less the base.
+// window is destroyed or they are asked anew (a move or resize of the
+// program's own goes through keepResizeHintsThrough, which leaves no moment
+// without them). The minimum binds the user's resizing only: the program may
+// still make the window smaller. A window with room around what it shows (a
+// margin for a shadow) gives that room as `base`: the ratio and the minimum
+// then hold for the window less the base.
 bool setResizeHints(std::uint64_t window, QSize ratio, QSize minimum, QSize base = {});
+
+// Runs `change`, Qt's own move or resize of `window` (which rewrites
+// WM_NORMAL_HINTS), and writes the window's kept resize hints back in the
+// same step: the server serves no other client between Qt's write and ours,
+// so a window manager, or anyone else, that reads the property on its change
+// finds the hints. Just runs `change` where none are kept or not on X11.
+void keepResizeHintsThrough(std::uint64_t window, const std::function<void()>& change);
 
 // Tells the desktop that the window draws its own shadow in `margins`
 // (device pixels) around what it shows, as _GTK_FRAME_EXTENTS: compositing

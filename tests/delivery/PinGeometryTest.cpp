@@ -155,8 +155,21 @@ TEST(PinGeometry, ZoomKeepsCentreProportionsAndLimits) {
     const Case cases[] = {
         {"double", pin, 2.0, 2.0, {300, 200, 400, 200}},
         {"ten per cent wider", pin, 1.1, 2.0, {390, 245, 220, 110}},
-        {"shrinks to 60 at most", pin, 0.01, 2.0, {470, 285, 60, 30}},
-        {"a factor below zero is the smallest", pin, -0.5, 2.0, {470, 285, 60, 30}},
+        // No side below 40 points: as wide as the shorter side needs.
+        {"shrinks to 40 high at most", pin, 0.01, 2.0, {460, 280, 80, 40}},
+        {"a factor below zero is the smallest", pin, -0.5, 2.0, {460, 280, 80, 40}},
+        // 40 × 5/3 = 66.7, made whole: 67 × 40.2.
+        {"5:3 shrinks to whole points", {0, 0, 1000, 600}, 0.01, 5.0 / 3, {466.5, 279.9, 67, 40.2}},
+        {"tall shrinks to 60 wide at most", pin, 0.01, 0.5, {470, 240, 60, 120}},
+        {"square shrinks to 60 at most", pin, 0.01, 1.0, {470, 270, 60, 60}},
+        // One already smaller, by its making, is brought up to it.
+        {"a small one grows to the least",
+         {485, 291, 30, 18},
+         0.5,
+         5.0 / 3,
+         {466.5, 279.9, 67, 40.2}},
+        // 40 points high would be 16000 wide: the widest it may be.
+        {"a strip too long stops at 4000", pin, 0.01, 400, {-1500, 295, 4000, 10}},
         {"grows to 4000 at most", pin, 100, 2.0, {-1500, -700, 4000, 2000}},
         // The frame's own height does not count: width / aspect does.
         {"height from the aspect", {400, 250, 200, 101}, 1.5, 3.0, {350, 250.5, 300, 100}},
@@ -173,6 +186,8 @@ TEST(PinGeometry, ActualSizeAfterZoomIsTheImageAboutTheSameCentre) {
     // An image wider than the zoom's limit stops there.
     expectRect({-1500, 0, 4000, 600},
                pg::actualSize({400, 250, 200, 100}, {6000, 900}, 6000.0 / 900));
+    // One smaller than a pin may be is shown at the least.
+    expectRect({466.5, 279.9, 67, 40.2}, pg::actualSize({400, 240, 200, 120}, {50, 30}, 5.0 / 3));
 }
 
 // The picture a pin paints: one to one where its window is the capture's

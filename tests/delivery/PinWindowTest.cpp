@@ -234,6 +234,35 @@ TEST_F(PinTest, ManyZoomsKeepTheCentre) {
     EXPECT_LE((QRectF(window.pictureGeometry()).center() - centre).manhattanLength(), 1.0);
 }
 
+// However far the wheel or a pinch zooms out, or Actual Size shows a small
+// capture, the picture keeps 40 points on its shorter side at its
+// proportions: the least the window manager lets the user resize it to.
+TEST_F(PinTest, NoZoomTakesAPinBelowFortyPoints) {
+    const double out = delivery::pinGeometry::wheelFactor({}, QPoint(0, -120));
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        PinWindow& window = pin(solidImage(1000, 600), scale);
+        const QPointF inside(20, 20);
+        for (int notch = 0; notch < 80; ++notch) {
+            QWheelEvent wheel(inside, window.mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window.view(), &wheel);
+        }
+        EXPECT_EQ(QSize(67, 40), window.pictureGeometry().size()) << "by the wheel";
+        window.zoomBy(delivery::pinGeometry::pinchFactor(-0.9));
+        EXPECT_EQ(QSize(67, 40), window.pictureGeometry().size()) << "by a pinch";
+        window.zoomBy(1 / out);
+        EXPECT_GT(window.pictureGeometry().width(), 67) << "and back in";
+        manager.close(&window);
+    }
+    PinWindow& small = pin(solidImage(50, 30));
+    EXPECT_EQ(QSize(50, 30), small.pictureGeometry().size()) << "made at its own size";
+    std::unique_ptr<QMenu> menu(small.makeContextMenu());
+    entry(*menu, "Actual Size")->trigger();
+    EXPECT_EQ(QSize(67, 40), small.pictureGeometry().size()) << "Actual Size";
+    testsupport::pump(20);
+}
+
 TEST_F(PinTest, MenuActualSizeAfterZoomAndClose) {
     PinWindow& window = pin(solidImage(400, 200), 2); // 200 × 100 points
     const QPoint centre = window.pictureGeometry().center();

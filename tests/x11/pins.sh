@@ -68,12 +68,14 @@
 #                                picture's own colours at 100 %, at first and
 #                                when 100 % is chosen again after 50 %.
 #   area_pin_resized_by_the_window_manager [composited]
-#                                dragged away, then shrunk as far as the
-#                                window manager's own resize (Alt and the
-#                                right button) goes and grown again: the
-#                                picture keeps the capture's proportions and
-#                                never has a side below 40 points; the hints
-#                                that say so outlive the drag.
+#                                dragged away in ten steps, then shrunk as
+#                                far as the window manager's own resize (Alt
+#                                and the right button) goes and grown again,
+#                                then zoomed out by the wheel as far as it goes:
+#                                the picture keeps the capture's proportions
+#                                and never has a side below 40 points; the
+#                                hints that say so hold in every value they
+#                                take meanwhile, as a spy on them reads it.
 #
 #   pins.sh CASE ROOT_PATTERN FAKE_FILE_MANAGER [CAPTURE_TARGET SCALE]
 #
@@ -99,6 +101,7 @@ finish() {
     stop_fake_file_manager
     for t in "${targets[@]}"; do kill "$t" 2>/dev/null || true; done
     [ -z "$compositor_pid" ] || kill "$compositor_pid" 2>/dev/null || true
+    [ -z "$spy_pid" ] || kill "$spy_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
@@ -297,6 +300,51 @@ pin_an_area() {
     wait_for 30 area_pin_placed || fail "the pin's window is $(window_geometry "$pin")"
     xdotool mousemove $((10 * s)) $((screen_height / 2))
 }
+# A spy on the pin's WM_NORMAL_HINTS, as a window manager reads them: each
+# value the property takes is read at once as it changes. A mark that the
+# test sets on the window tells where the spy has got to.
+spy_pid=""
+spy_mark=0
+spy_hints() {
+    xprop -id "$pin" -f _VEXLIN_TEST_MARK 32c -set _VEXLIN_TEST_MARK "$spy_mark"
+    stdbuf -oL xprop -spy -id "$pin" WM_NORMAL_HINTS _VEXLIN_TEST_MARK >"$work/spy.txt" 2>&1 &
+    spy_pid=$!
+    spy_caught_up
+}
+# Waits until the spy has read everything before a new mark.
+spy_caught_up() {
+    spy_mark=$((spy_mark + 1))
+    xprop -id "$pin" -f _VEXLIN_TEST_MARK 32c -set _VEXLIN_TEST_MARK "$spy_mark"
+    marked() { grep -qx "_VEXLIN_TEST_MARK(CARDINAL) = $spy_mark" "$work/spy.txt"; }
+    wait_for 30 marked || fail "the spy on the pin's size hints did not read its mark"
+}
+# Fails unless every value the spy read since its first mark holds the
+# capture's proportions (5:3) and the least size LEAST ("W by H").
+spied_hints_hold() { # least
+    spy_caught_up
+    local seen bad first
+    # "seen bad", then the first bad value.
+    sed '1,/^_VEXLIN_TEST_MARK(CARDINAL) = 1$/d' "$work/spy.txt" | awk -v least="$1" '
+        function done() {
+            if (!open) return
+            n++
+            if (!(low && high && small) && bad++ == 0) first = value
+            open = 0
+        }
+        /^WM_NORMAL_HINTS/ { done(); open = 1; low = high = small = 0; value = ""; next }
+        /^_VEXLIN_TEST_MARK/ { done(); next }
+        { value = value $0 "\n" }
+        /minimum aspect ratio: 5\/3$/ { low = 1 }
+        /maximum aspect ratio: 5\/3$/ { high = 1 }
+        $0 ~ ("minimum size: " least "$") { small = 1 }
+        END { done(); print n + 0, bad + 0; printf "%s", first }' >"$work/spied.txt"
+    read -r seen bad <"$work/spied.txt"
+    first=$(sed 1d "$work/spied.txt")
+    [ "$seen" -gt 0 ] || fail "the spy read no value of the pin's size hints"
+    [ "$bad" = 0 ] || fail "$bad of $seen values of the pin's size hints, read as they changed, lack the 5:3 proportions or the least size $1; the first:
+$first"
+}
+
 # Pixels of the picture, but for its rounded corners and light border, that
 # differ from the capture.
 area_differs() {
@@ -612,14 +660,20 @@ area_pin_resized_by_the_window_manager)
         area_margin=0
     fi
     pin_an_area
-    # Dragged by its middle: Qt writes the window's size hints anew as it
-    # moves it.
+    # The least the window manager may make the picture, in pixels: 40
+    # points high at 5:3; its size hints say it with the margin's room.
+    least_w=$(((40 * s * 5 + 2) / 3)) least_h=$((40 * s))
+    least_hint="$((least_w + pw - ww)) by $((least_h + ph - wh))"
+    spy_hints
+    # Dragged by its middle in ten steps: Qt writes the window's size hints
+    # anew as it moves it.
     read_area_pin_frame
     from_x=$((wx + ww / 2)) from_y=$((wy + wh / 2))
     xdotool mousemove --sync "$from_x" "$from_y"
     xdotool mousedown 1
-    xdotool mousemove --sync $((from_x - 60 * s)) $((from_y - 40 * s))
-    xdotool mousemove --sync $((from_x - 120 * s)) $((from_y - 80 * s))
+    for step in $(seq 10); do
+        xdotool mousemove --sync $((from_x - 12 * s * step)) $((from_y - 8 * s * step))
+    done
     xdotool mouseup 1
     dragged_to() { read_area_pin_frame; [ "$wx,$wy" = "$1" ]; }
     wait_for 30 dragged_to "$((wx - 120 * s)),$((wy - 80 * s))" ||
@@ -654,10 +708,36 @@ area_pin_resized_by_the_window_manager)
         fail "the window manager shrank the picture to ${ww}x$wh, a side below 40 points"
     in_proportion || fail "shrunk, the picture is ${ww}x$wh, not 5:3"
     picture "pin-shrunk-by-the-window-manager${6:+-$6}"
+
+    # Zoomed out by the wheel a notch at a time, each taken once the last
+    # has moved the window (a notch that comes before the window stands where
+    # the program put it lands where the picture was), it stops at the least.
+    xdotool mousemove --sync $((wx + ww / 2)) $((wy + wh / 2))
+    zoomed_from() { read_area_pin_frame; [ "$ww" != "$1" ]; }
+    while [ "$ww" -gt "$least_w" ]; do
+        xdotool click 5
+        wait_for 30 zoomed_from "$ww" || fail "a notch of the wheel left the picture at ${ww}x$wh"
+    done
+    [ "${ww}x$wh" = "${least_w}x$least_h" ] ||
+        fail "zoomed out, the picture went from above ${least_w}x$least_h to ${ww}x$wh"
+    # Three more notches down change nothing: the notch up taken after them
+    # zooms in from the least.
+    xdotool click --repeat 3 --delay 100 5 click 4
+    wait_for 30 zoomed_from "$ww" || fail "a notch up left the picture at ${ww}x$wh"
+    [ "$ww" -gt "$least_w" ] && [ "$wh" -ge "$least_h" ] ||
+        fail "zoomed out further and a notch in, the picture is ${ww}x$wh, not above ${least_w}x$least_h"
     large() { [ "$ww" -ge $((300 * s)) ]; }
     resize_by_window_manager "$((wx + 400 * s))" "$((wy + 300 * s))" large
     read_area_pin_frame
     in_proportion || fail "grown, the picture is ${ww}x$wh, not 5:3"
+    hints=$(xprop -id "$pin" WM_NORMAL_HINTS)
+    grep -q "minimum size: $least_hint$" <<<"$hints" ||
+        fail "the pin's least size is not $least_hint: $hints"
+    xdotool mousemove $((10 * s)) $((screen_height / 2))
+
+    # Through all of it, every value of the hints another client read as
+    # they changed held the proportions and the least size.
+    spied_hints_hold "$least_hint"
     no_failure_traced
     ;;
 window_pin_odd_pixels)
