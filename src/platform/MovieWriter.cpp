@@ -100,7 +100,9 @@ struct AudioTrack {
 class FfmpegMovieWriter final : public MovieWriter {
 public:
     explicit FfmpegMovieWriter(MovieSettings settings)
-        : settings_(std::move(settings)), temporary_(workingPathFor(settings_.path)) {}
+        : settings_(std::move(settings))
+        , temporary_(settings_.workingPath.isEmpty() ? workingPathFor(settings_.path)
+                                                     : settings_.workingPath) {}
 
     ~FfmpegMovieWriter() override {
         if (!ended_) {

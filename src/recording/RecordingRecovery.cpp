@@ -2,6 +2,7 @@
 
 #include "platform/MovieRepair.h"
 #include "platform/WorkerPools.h"
+#include "recording/RecordingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,16 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace recording {
 
 namespace {
 
 const QLatin1String movieSuffix(".mp4");
+const QLatin1String gifSuffix(".gif");
 const QLatin1String partSuffix(".mp4.part");
-const QLatin1String undeliveredSuffix(".mp4.undelivered");
+const QLatin1String undeliveredSuffix(".undelivered");
 // What earlier versions named a movie whose GIF was being made.
 const QLatin1String gifSourceSuffix(".mp4.to-gif");
 // What a remux writes beside the movie before it is moved into place.
@@ -30,28 +34,62 @@ bool renamed(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// "<name>.mp4" for the hidden ".<name>.mp4<suffix>", else nothing.
-QString movieNamed(const QString& hidden, QLatin1String suffix) {
-    if (!hidden.startsWith(QLatin1Char('.')) || !hidden.endsWith(suffix) ||
-        hidden.size() <= 1 + suffix.size()) {
+bool linked(const QString& from, const QString& to) {
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// "<name><shown>" for the hidden ".<name><shown><suffix>", else nothing.
+QString shownName(const QString& hidden, const QString& shown, QLatin1String suffix) {
+    if (!hidden.startsWith(QLatin1Char('.')) || !hidden.endsWith(shown + suffix) ||
+        hidden.size() <= 1 + shown.size() + suffix.size()) {
         return {};
     }
-    return hidden.mid(1, hidden.size() - 1 - suffix.size()) + movieSuffix;
+    return hidden.mid(1, hidden.size() - 1 - suffix.size());
+}
+
+QString movieNamed(const QString& hidden, QLatin1String suffix) {
+    if (!hidden.endsWith(suffix)) {
+        return {};
+    }
+    const QString stem = hidden.left(hidden.size() - suffix.size());
+    return stem.size() > 1 && stem.startsWith(QLatin1Char('.')) ? stem.mid(1) + movieSuffix
+                                                                : QString();
 }
 
 } // namespace
 
-QString undeliveredPathFor(const QString& movie) {
-    const QFileInfo info(movie);
-    return info.dir().filePath(QLatin1Char('.') + info.completeBaseName() + undeliveredSuffix);
+QString undeliveredPathFor(const QString& file) {
+    const QFileInfo info(file);
+    return info.dir().filePath(QLatin1Char('.') + info.fileName() + undeliveredSuffix);
+}
+
+QString hideUntilDelivered(const QString& file) {
+    const QString hidden = undeliveredPathFor(file);
+    if (QFileInfo::exists(hidden) || renamed(file, hidden)) {
+        return hidden;
+    }
+    return file;
 }
 
 QString bringOut(const RecoveredMovie& movie) {
-    if (movie.waiting == movie.path || QFileInfo::exists(movie.path) ||
-        !renamed(movie.waiting, movie.path)) {
+    if (movie.waiting == movie.path || sameFile(movie.waiting, movie.path)) {
+        return movie.path;
+    }
+    if (QFileInfo::exists(movie.path)) {
         return movie.waiting;
     }
-    return movie.path;
+    // A second name, so that the hidden one stays until the delivery is
+    // done; where the file system has no links, moved there.
+    if (linked(movie.waiting, movie.path) || renamed(movie.waiting, movie.path)) {
+        return movie.path;
+    }
+    return movie.waiting;
+}
+
+void delivered(const RecoveredMovie& movie) {
+    if (movie.waiting != movie.path && sameFile(movie.waiting, movie.path)) {
+        QFile::remove(movie.waiting);
+    }
 }
 
 std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
@@ -69,12 +107,23 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
             QFile::remove(info.absoluteFilePath());
             continue;
         }
-        QString movie = movieNamed(name, undeliveredSuffix);
+        auto format = app::Recording::Format::video;
+        QString movie = shownName(name, movieSuffix, undeliveredSuffix);
         if (movie.isEmpty()) {
             movie = movieNamed(name, gifSourceSuffix);
         }
-        if (!movie.isEmpty() && !dir.exists(movie)) {
-            recovered.push_back({info.absoluteFilePath(), dir.filePath(movie), beganAt(info)});
+        if (movie.isEmpty()) {
+            movie = shownName(name, gifSuffix, undeliveredSuffix);
+            format = app::Recording::Format::gif;
+        }
+        if (movie.isEmpty()) {
+            continue;
+        }
+        // Shown under its name already, as the same file: its delivery was
+        // cut off.
+        if (!dir.exists(movie) || sameFile(info.absoluteFilePath(), dir.filePath(movie))) {
+            recovered.push_back(
+                {info.absoluteFilePath(), dir.filePath(movie), beganAt(info), format});
         }
     }
     for (const QFileInfo& info : hidden) {

@@ -4,6 +4,7 @@
 #include "desktop/CaptureDisplay.h"
 #include "recording/RecordingFilter.h"
 #include "recording/RecordingOptions.h"
+#include "recording/RecordingRecovery.h"
 #include "recording/RecordingSessionModel.h"
 #include "recording/SessionWindows.h"
 #include "recording/WriterError.h"
@@ -192,7 +193,8 @@ private:
     void stopFollowing();
     void releaseEscape();
     void movieFinished(std::variant<QString, WriterError> result);
-    void deliver(const QString& file, app::Recording::Format format);
+    // Delivers what waits hidden, bringing it out in the same turn.
+    void deliver(const RecoveredMovie& file);
     void finish(const QString& error);
     void recorderFailed(const QString& message);
     void prepareSound();
@@ -218,8 +220,9 @@ private:
     // The recorder whose movie is being finished, until it has answered:
     // let go of sooner (the program quits), it ends the movie first.
     std::unique_ptr<SessionRecorder> finishing_;
-    // The recorded movie from the stop until its delivery: a session let go
-    // of in between (the program quits) leaves it for the next start.
+    // The recorded movie (or its GIF) from the stop until its delivery: a
+    // session let go of in between (the program quits) leaves it hidden for
+    // the next start.
     QString undelivered_;
     // A stop asked before the recorder was made.
     bool stopAsked_ = false;

@@ -31,6 +31,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using recording::RecordingWriter;
@@ -760,6 +762,7 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
                                                        QStringLiteral(".rec.mp4.undelivered"),
                                                        QStringLiteral("done.mp4")}));
         EXPECT_EQ(recording::bringOut(*rec), movie);
+        recording::delivered(*rec);
         left.append(QStringLiteral("rec.mp4"));
         EXPECT_EQ(entries(folder.path()), left);
 
@@ -781,6 +784,65 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         ASSERT_TRUE(reader);
         EXPECT_FALSE(reader->frameAt(duration / 2).isNull());
         EXPECT_NEAR(pitch(movie, 0), 440, 5);
+    }
+}
+
+// What waited hidden for its delivery, as a program's end at each moment of
+// it leaves it: the next start takes each recording once, as the movie or
+// GIF it was, under the name it is delivered under.
+TEST(MovieOutput, WhatWaitedForItsDeliveryIsTakenOnceByTheNextStart) {
+    using Format = app::Recording::Format;
+    const struct {
+        const char* moment;
+        const char* hidden;
+        const char* shown; // also under its own name: "" none, "=" the same file, else its contents
+        std::optional<Format> taken;
+    } cases[] = {
+        {"before its delivery", ".a.mp4.undelivered", "", Format::video},
+        {"as it was delivered", ".a.mp4.undelivered", "=", Format::video},
+        {"a GIF before its delivery", ".g.gif.undelivered", "", Format::gif},
+        {"a GIF as it was delivered", ".g.gif.undelivered", "=", Format::gif},
+        {"another file under its name", ".a.mp4.undelivered", "another movie", std::nullopt},
+    };
+    // Each case on its own: one that fails leaves the others checked.
+    const auto check = [](const auto& c) {
+        SCOPED_TRACE(c.moment);
+        testsupport::TempDir folder;
+        const QString hidden = folder.file(QString::fromLatin1(c.hidden));
+        testsupport::writeAll(hidden, "the recording");
+        QFile file(hidden);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+        file.close();
+        const QString name = QString::fromLatin1(c.hidden).mid(1).chopped(12);
+        const QString shown = folder.file(name);
+        if (QByteArray(c.shown) == "=") {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(hidden).constData(), QFile::encodeName(shown).constData()),
+                0);
+        } else if (*c.shown != '\0') {
+            testsupport::writeAll(shown, c.shown);
+        }
+        const QStringList before = entries(folder.path());
+
+        const std::vector<recording::RecoveredMovie> recovered =
+            recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime());
+        if (!c.taken) {
+            EXPECT_TRUE(recovered.empty());
+            EXPECT_EQ(entries(folder.path()), before);
+            return;
+        }
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(recovered[0].format, *c.taken);
+        EXPECT_EQ(recovered[0].path, shown);
+        EXPECT_EQ(recording::bringOut(recovered[0]), shown);
+        EXPECT_EQ(testsupport::readAll(shown), QByteArray("the recording"));
+        recording::delivered(recovered[0]);
+        EXPECT_EQ(entries(folder.path()), QStringList{name});
+    };
+    for (const auto& c : cases) {
+        check(c);
     }
 }
 

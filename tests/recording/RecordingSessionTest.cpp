@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace recording {
@@ -230,6 +231,8 @@ protected:
             [this](const std::optional<Recording>& recording) {
                 ++completions;
                 delivered = recording;
+                if (whileDelivered)
+                    whileDelivered();
             },
             services());
         session->present();
@@ -264,6 +267,8 @@ protected:
     std::optional<QString> gifError;
     // Called with the movie a GIF is made of, before it is made.
     std::function<void(const QString&)> whileGifIsMade;
+    // Runs as the completion delivers (and copies into the save folder).
+    std::function<void()> whileDelivered;
     QStringList alerts;
     QStringList toasts;
     // The sound devices asked to be opened ahead, in turn.
@@ -486,6 +491,7 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
               QStringList{QFileInfo(recovered[0].waiting).fileName()});
     EXPECT_EQ(bringOut(recovered[0]), recovered[0].path);
     EXPECT_EQ(testsupport::readAll(recovered[0].path), movieBytes);
+    recording::delivered(recovered[0]);
     EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(recovered[0].path).fileName()});
     // Once the GIF is delivered, it alone stays.
@@ -530,6 +536,73 @@ TEST_F(RecordingSessionTest, AMovieNotDeliveredWhenTheSessionGoesIsLeftToTheNext
         EXPECT_EQ(bringOut(recovered[0]), movie);
         EXPECT_TRUE(QFileInfo(movie).size() > 0);
     }
+}
+
+// The program killed at any moment from the finish's answer until its
+// delivery is done (the completion copies it into the save folder) leaves
+// what was recorded, movie or GIF, where the next start finds and delivers
+// it once.
+TEST_F(RecordingSessionTest,
+       AProgramKilledBeforeTheDeliveryIsDoneLeavesTheRecordingToTheNextStart) {
+    const struct {
+        const char* moment;
+        Recording::Format format;
+        bool whileDelivering; // else as the finish answers
+    } cases[] = {
+        {"as the finish answers", Recording::Format::video, false},
+        {"while the movie is delivered", Recording::Format::video, true},
+        {"while the GIF is delivered", Recording::Format::gif, true},
+    };
+    // Each case on its own: one that fails leaves the others checked.
+    const auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.moment);
+        for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(folder()).filePath(name));
+        delivered.reset();
+        // The working folder as a kill at that moment leaves it, each name a
+        // link to the file it is.
+        testsupport::TempDir later;
+        const auto killed = [&] {
+            for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_EQ(::link(QFile::encodeName(QDir(folder()).filePath(name)).constData(),
+                                 QFile::encodeName(later.file(name)).constData()),
+                          0);
+        };
+        auto session = make();
+        session->model().setFormat(c.format);
+        session->start();
+        waitForRecorder(*session);
+        if (c.whileDelivering)
+            whileDelivered = killed;
+        else
+            lastRecorder->afterAnswer = killed;
+        session->stop();
+        waitForEnd(*session);
+        whileDelivered = nullptr;
+        ASSERT_TRUE(delivered);
+        const QString kept = QFileInfo(delivered->url.toLocalFile()).fileName();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{kept})
+            << "the delivered recording alone stays";
+
+        const std::vector<RecoveredMovie> recovered =
+            recoverUnfinishedRecordings(later.path(), QDateTime::currentDateTime().addSecs(1));
+        ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost, or delivered twice";
+        const RecoveredMovie& found = recovered[0];
+        EXPECT_EQ(found.format, c.format);
+        EXPECT_EQ(QFileInfo(found.path).suffix(), c.format == Recording::Format::gif
+                                                      ? QStringLiteral("gif")
+                                                      : QStringLiteral("mp4"));
+        if (c.whileDelivering) {
+            EXPECT_EQ(QFileInfo(found.path).fileName(), kept);
+        }
+        EXPECT_EQ(bringOut(found), found.path);
+        EXPECT_GT(QFileInfo(found.path).size(), 0);
+        recording::delivered(found);
+        EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(found.path).fileName()});
+    };
+    for (const auto& c : cases)
+        check(c);
 }
 
 TEST_F(RecordingSessionTest, AGifThatCannotBeMadeLeavesTheMovieDeliveredAndSaysWhere) {

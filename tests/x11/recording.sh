@@ -313,6 +313,38 @@ killed)
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
     ;;
+killed_delivering)
+    # kill -9 at the moment the finished movie first shows under its own
+    # name in the working folder, its working movie gone and its copy not yet
+    # in the save folder (PRELOAD ends the program there): the next start
+    # delivers it whole, once, and nothing stays hidden.
+    preload=${4:?}
+    mkdir -p "$recordings"
+    start_app env "LD_PRELOAD=$preload" "VEXLIN_WATCHED_FOLDER=$recordings/" VEXLIN_KILL_WHEN_SHOWN=1
+    record_area 640 400
+    record_for 3 60
+    record_key
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    mv "$log" "$log.killed"
+    grep -q "^working_folder_watch: killed" "$log.killed" ||
+        fail "the program was not killed as its movie was shown: $(tail -n 5 "$log.killed")"
+    [ -z "$(files)" ] || fail "something was saved before the kill: $(files)"
+    start_app
+    wait_for 100 traced "recording recovered file=" ||
+        fail "the next start delivered nothing: $(ls -lAi --time-style=full-iso "$recordings")"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    awk -v d="$duration" 'BEGIN { exit !(d >= 2.5) }' || fail "the saved movie lasts $duration s of 3 s recorded"
+    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
+    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    working_movie=$(only_in "$recordings" "*.mp4") || fail "no single working movie: $(ls -A "$recordings")"
+    cmp -s "$working_movie" "$saved" || fail "the saved movie is not the working one"
+    no_failure_traced
+    ;;
 terminated | interrupted)
     # SIGTERM (what the desktop sends at logout) or SIGINT while recording:
     # the recording is stopped and saved into the save folder as Stop saves
