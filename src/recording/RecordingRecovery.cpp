@@ -24,6 +24,8 @@ const QLatin1String undeliveredSuffix(".undelivered");
 const QLatin1String gifSourceSuffix(".mp4.to-gif");
 // What a remux writes beside the movie before it is moved into place.
 const QLatin1String remuxSuffix(".remux");
+// The lock of a program working on a recording (MovieClaim).
+const QLatin1String lockSuffix(".lock");
 
 QDateTime beganAt(const QFileInfo& info) {
     const QDateTime born = info.birthTime();
@@ -56,6 +58,26 @@ QString movieNamed(const QString& hidden, QLatin1String suffix) {
                                                                 : QString();
 }
 
+// The recording a hidden name of the working folder belongs to:
+// "<name>.mp4" (or .gif) for ".<name>.mp4.part", ".<name>.mp4.undelivered",
+// the copy a remux writes beside either, and the lock.
+QString recordingOf(QString hidden) {
+    for (QLatin1String suffix : {remuxSuffix, lockSuffix}) {
+        if (hidden.endsWith(suffix)) {
+            hidden = hidden.mid(1).chopped(suffix.size());
+        }
+    }
+    if (hidden.endsWith(gifSourceSuffix)) {
+        return movieNamed(hidden, gifSourceSuffix);
+    }
+    for (QLatin1String suffix : {undeliveredSuffix, QLatin1String(".part")}) {
+        if (hidden.startsWith(QLatin1Char('.')) && hidden.endsWith(suffix)) {
+            return hidden.mid(1).chopped(suffix.size());
+        }
+    }
+    return hidden;
+}
+
 } // namespace
 
 QString undeliveredPathFor(const QString& file) {
@@ -86,10 +108,11 @@ QString bringOut(const RecoveredMovie& movie) {
     return movie.waiting;
 }
 
-void delivered(const RecoveredMovie& movie) {
+void delivered(RecoveredMovie& movie) {
     if (movie.waiting != movie.path && sameFile(movie.waiting, movie.path)) {
         QFile::remove(movie.waiting);
     }
+    movie.claim.reset();
 }
 
 std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
@@ -104,7 +127,10 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
             continue;
         }
         if (name.endsWith(remuxSuffix)) {
-            QFile::remove(info.absoluteFilePath());
+            // Unless another program is writing it now.
+            if (const auto claim = MovieClaim::take(dir.filePath(recordingOf(name)))) {
+                QFile::remove(info.absoluteFilePath());
+            }
             continue;
         }
         auto format = app::Recording::Format::video;
@@ -119,11 +145,15 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
         if (movie.isEmpty()) {
             continue;
         }
+        std::shared_ptr<MovieClaim> claim = MovieClaim::take(dir.filePath(movie));
+        if (!claim || !QFileInfo::exists(info.absoluteFilePath())) {
+            continue; // another program's, or delivered by it meanwhile
+        }
         // Shown under its name already, as the same file: its delivery was
         // cut off.
         if (!dir.exists(movie) || sameFile(info.absoluteFilePath(), dir.filePath(movie))) {
-            recovered.push_back(
-                {info.absoluteFilePath(), dir.filePath(movie), beganAt(info), format});
+            recovered.push_back({info.absoluteFilePath(), dir.filePath(movie), beganAt(info),
+                                 format, std::move(claim)});
         }
     }
     for (const QFileInfo& info : hidden) {
@@ -139,6 +169,12 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
         const QString movie = dir.filePath(movieName);
         const QString undelivered = undeliveredPathFor(movie);
         const QDateTime date = beganAt(info);
+        // Another program's recording (being written, or recovered), or
+        // one it has finished meanwhile: left to it.
+        std::shared_ptr<MovieClaim> claim = MovieClaim::take(movie);
+        if (!claim || !QFileInfo::exists(part)) {
+            continue;
+        }
         if (QFileInfo::exists(undelivered)) {
             // Cut off after its movie was made again: that one is taken.
             QFile::remove(part);
@@ -148,7 +184,7 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
             // Cut off after the finished movie was in place, before the
             // working movie was let go of: it was never delivered.
             QFile::remove(part);
-            recovered.push_back({movie, movie, date});
+            recovered.push_back({movie, movie, date, app::Recording::Format::video, claim});
             continue;
         }
         const std::optional<platform::WholeFragments> kept = platform::keepWholeFragments(part);
@@ -169,7 +205,13 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
         } else {
             QFile::remove(part);
         }
-        recovered.push_back({undelivered, movie, date});
+        recovered.push_back({undelivered, movie, date, app::Recording::Format::video, claim});
+    }
+    // Locks left by programs that ended: gone unless a program holds them.
+    for (const QFileInfo& info : hidden) {
+        if (info.fileName().endsWith(lockSuffix)) {
+            MovieClaim::take(dir.filePath(recordingOf(info.fileName())));
+        }
     }
     return recovered;
 }

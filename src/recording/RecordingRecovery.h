@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Recording.h"
+#include "recording/MovieClaim.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,6 +17,8 @@ struct RecoveredMovie {
     QString path;    // <name>.mp4 (or .gif) in the working folder, the name it is delivered under
     QDateTime date;  // when its recording began, as near as the file tells
     app::Recording::Format format = app::Recording::Format::video;
+    // Held until it is delivered: no other program takes it meanwhile.
+    std::shared_ptr<MovieClaim> claim;
 };
 
 // The hidden name a finished recording waits under until it is delivered
@@ -33,8 +36,8 @@ QString hideUntilDelivered(const QString& file);
 // it is delivered leaves it for the next start). On the main thread, in the
 // same turn as its delivery.
 QString bringOut(const RecoveredMovie& movie);
-// Once the movie is delivered: its hidden name goes.
-void delivered(const RecoveredMovie& movie);
+// Once the movie is delivered: its hidden name goes, and its claim.
+void delivered(RecoveredMovie& movie);
 
 // Finds what recordings the program did not deliver left in `folder`: each
 // hidden working movie ".<name>.mp4.part" of a recording cut off (the
@@ -47,7 +50,9 @@ void delivered(const RecoveredMovie& movie);
 // let go of that). A working movie without a whole fragment, and
 // half-written copies of a finish that was cut off, are removed: nothing
 // unplayable stays. Files written after `before` (a recording of this run,
-// started meanwhile) are left alone. Once the program quits
+// started meanwhile) are left alone, and so is every recording another
+// program over the same folder holds (MovieClaim): each is taken once,
+// whichever program gets it. Once the program quits
 // (platform::WorkerPools) the working movie being written again is left as
 // it was, and those not yet begun too, for its next start. Blocking: off the
 // main thread.

@@ -610,6 +610,7 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     // The movie waits hidden (the writer puts it there) until it is
     // delivered: a program ended before then leaves it to its next start.
     const QString movie = std::get<QString>(result);
+    claims_.push_back(MovieClaim::take(movie));
     const QString waiting = hideUntilDelivered(movie);
     undelivered_ = waiting;
     if (windows_)
@@ -617,7 +618,7 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     // After a failure (a full disk) the movie is what there is: no GIF is
     // made of it where there may be no room for one.
     if (model_->format() == app::Recording::Format::video || failure_) {
-        deliver({waiting, movie, date_, app::Recording::Format::video});
+        deliver({waiting, movie, date_, app::Recording::Format::video, nullptr});
         return;
     }
     //: Recording status while the movie is converted into an animated GIF
@@ -627,6 +628,7 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".gif"));
     // Made hidden too: once it is whole, it is what the next start delivers.
     const QString gifWaiting = undeliveredPathFor(gif);
+    claims_.push_back(MovieClaim::take(gif));
     const int fps = static_cast<int>(services_.preferences->gifFPS());
     const double maxWidth = std::min<double>(
         recordedSize_.width(), static_cast<double>(services_.preferences->gifMaxWidth()));
@@ -652,11 +654,11 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
                 // What was recorded is not lost for want of a GIF: the movie
                 // is delivered instead, and the alert says why and where.
                 gifFailure_ = error->description();
-                deliver({waiting, movie, date_, app::Recording::Format::video});
+                deliver({waiting, movie, date_, app::Recording::Format::video, nullptr});
                 return;
             }
             undelivered_ = gifWaiting;
-            deliver({gifWaiting, gif, date_, app::Recording::Format::gif});
+            deliver({gifWaiting, gif, date_, app::Recording::Format::gif, nullptr});
         });
 }
 
@@ -666,7 +668,7 @@ void RecordingSession::deliver(const RecoveredMovie& file) {
     const QString reading = file.waiting;
     offMainThread<MovieFacts>(
         alive_, [reading, gif] { return gif ? readGif(reading) : readMovie(reading); },
-        [this, file, scale](MovieFacts facts) {
+        [this, file = file, scale](MovieFacts facts) mutable {
             if (ended_)
                 return;
             const QString path = bringOut(file);
@@ -681,6 +683,7 @@ void RecordingSession::deliver(const RecoveredMovie& file) {
             const auto alert = services_.alert;
             const std::optional<QString> failure = failure_;
             const std::optional<QString> gifFailure = gifFailure_;
+            const auto claims = std::move(claims_);
             tearDown(recording);
             // Delivered (and copied into the save folder) by the completion.
             recording::delivered(file);

@@ -224,6 +224,9 @@ private:
     // session let go of in between (the program quits) leaves it hidden for
     // the next start.
     QString undelivered_;
+    // Held from the stop until the delivery is done, so that no other
+    // program over the working folder takes what waits for it.
+    std::vector<std::shared_ptr<MovieClaim>> claims_;
     // A stop asked before the recorder was made.
     bool stopAsked_ = false;
     std::unique_ptr<WindowFollower> follower_;

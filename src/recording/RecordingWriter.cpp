@@ -114,6 +114,12 @@ RecordingWriter::make(const QString& path, QSize size, int frameRate, double bit
         return WriterError::failed(
             RecordingWriterText::tr("The recording's frame rate is not valid."));
     }
+    std::shared_ptr<MovieClaim> claim = MovieClaim::take(path);
+    if (!claim) {
+        //: Recording: why the movie could not be written, shown in an alert
+        return WriterError::failed(
+            RecordingWriterText::tr("The recording's file is in use by another program."));
+    }
     platform::MovieSettings settings;
     settings.path = finished == Finished::atPath ? path : undeliveredPathFor(path);
     settings.workingPath = platform::workingPathFor(path);
@@ -147,14 +153,16 @@ RecordingWriter::make(const QString& path, QSize size, int frameRate, double bit
     return std::unique_ptr<RecordingWriter>(
         new RecordingWriter(settings.path, frameRate,
                             std::move(std::get<std::unique_ptr<platform::MovieWriter>>(opened)),
-                            sources, std::move(failure)));
+                            sources, std::move(failure), std::move(claim)));
 }
 
 RecordingWriter::RecordingWriter(QString path, int frameRate,
                                  std::unique_ptr<platform::MovieWriter> movie,
                                  const std::vector<AudioSource>& audio,
-                                 std::shared_ptr<FailureHook> failure)
+                                 std::shared_ptr<FailureHook> failure,
+                                 std::shared_ptr<MovieClaim> claim)
     : path_(std::move(path))
+    , claim_(std::move(claim))
     , failure_(std::move(failure))
     , movie_(std::move(movie))
     , timeline_(1'000'000'000 / frameRate)

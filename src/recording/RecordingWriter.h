@@ -3,6 +3,7 @@
 #include "desktop/SerialQueue.h"
 #include "platform/MediaSamples.h"
 #include "platform/MovieWriter.h"
+#include "recording/MovieClaim.h"
 #include "recording/RecordingTimeline.h"
 #include "recording/WriterError.h"
 
@@ -110,11 +111,14 @@ public:
 private:
     struct FailureHook;
     RecordingWriter(QString path, int frameRate, std::unique_ptr<platform::MovieWriter> movie,
-                    const std::vector<AudioSource>& audio, std::shared_ptr<FailureHook> failure);
+                    const std::vector<AudioSource>& audio, std::shared_ptr<FailureHook> failure,
+                    std::shared_ptr<MovieClaim> claim);
     bool isWriting() const;
     void appendAudioLocked(const platform::AudioChunk& chunk, int track);
 
     const QString path_;
+    // No other program's recovery takes the movie while it is written.
+    const std::shared_ptr<MovieClaim> claim_;
     std::shared_ptr<FailureHook> failure_;
     // Takes a picture (on queue()) and sound at once; finish and cancel come
     // from queue() too.

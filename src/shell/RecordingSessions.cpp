@@ -159,8 +159,8 @@ void recoverCutOffRecordings() {
         if (movies.empty()) {
             return;
         }
-        QMetaObject::invokeMethod(qApp, [movies = std::move(movies)] {
-            for (const recording::RecoveredMovie& movie : movies) {
+        QMetaObject::invokeMethod(qApp, [movies = std::move(movies)]() mutable {
+            for (recording::RecoveredMovie& movie : movies) {
                 // Shown under its name only now, as it is saved, and hidden
                 // until that is done: a program that ends before then leaves
                 // it for its next start.

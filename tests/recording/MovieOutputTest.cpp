@@ -31,6 +31,8 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -730,10 +732,14 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         testsupport::writeAll(folder.file(QStringLiteral(".now.mp4.part")), "being written");
 
-        const std::vector<recording::RecoveredMovie> recovered =
+        std::vector<recording::RecoveredMovie> recovered =
             recording::recoverUnfinishedRecordings(folder.path(), started);
-        const auto found = [&](const QString& name) -> const recording::RecoveredMovie* {
-            for (const recording::RecoveredMovie& movie : recovered) {
+        // Held until delivered; let go of here, as once the program is done.
+        for (recording::RecoveredMovie& movie : recovered) {
+            movie.claim.reset();
+        }
+        const auto found = [&](const QString& name) -> recording::RecoveredMovie* {
+            for (recording::RecoveredMovie& movie : recovered) {
                 if (movie.path == folder.file(name)) {
                     return &movie;
                 }
@@ -754,7 +760,7 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         }
         ASSERT_EQ(recovered.size(), 2u);
         const QString movie = folder.file(QStringLiteral("rec.mp4"));
-        const recording::RecoveredMovie* rec = found(QStringLiteral("rec.mp4"));
+        recording::RecoveredMovie* rec = found(QStringLiteral("rec.mp4"));
         ASSERT_TRUE(rec);
         EXPECT_TRUE(rec->date.isValid());
         // Hidden until it is brought out for its delivery.
@@ -826,7 +832,7 @@ TEST(MovieOutput, WhatWaitedForItsDeliveryIsTakenOnceByTheNextStart) {
         }
         const QStringList before = entries(folder.path());
 
-        const std::vector<recording::RecoveredMovie> recovered =
+        std::vector<recording::RecoveredMovie> recovered =
             recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime());
         if (!c.taken) {
             EXPECT_TRUE(recovered.empty());
@@ -844,6 +850,69 @@ TEST(MovieOutput, WhatWaitedForItsDeliveryIsTakenOnceByTheNextStart) {
     for (const auto& c : cases) {
         check(c);
     }
+}
+
+// Another program over the same working folder (another login of the same
+// user) holds a recording while it writes, recovers or delivers it: this
+// one's start leaves it as it is, and takes it once that program has ended.
+TEST(MovieOutput, ARecordingAnotherProgramHoldsIsLeftToIt) {
+    const QByteArray snapshot = [] {
+        testsupport::TempDir dir;
+        return cutOffWorkingMovie(dir.path());
+    }();
+    ASSERT_FALSE(snapshot.isEmpty());
+    testsupport::TempDir folder;
+    const QStringList names = {QStringLiteral(".rec.mp4.part"),
+                               QStringLiteral(".done.mp4.undelivered"),
+                               QStringLiteral("..done.mp4.undelivered.remux")};
+    for (const QString& name : names) {
+        testsupport::writeAll(folder.file(name),
+                              name.endsWith(QLatin1String(".part")) ? snapshot : "a movie");
+        QFile file(folder.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+    }
+    // The other program's locks: a lock of a file opened apart is another
+    // holder, as in another process.
+    std::vector<int> held;
+    for (const char* lock : {".rec.mp4.lock", ".done.mp4.lock"}) {
+        const int fd = ::open(QFile::encodeName(folder.file(QString::fromLatin1(lock))).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        held.push_back(fd);
+    }
+    const QStringList before = entries(folder.path());
+    EXPECT_TRUE(
+        recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime()).empty())
+        << "taken from the program that holds it";
+    EXPECT_EQ(entries(folder.path()), before);
+    EXPECT_EQ(testsupport::readAll(folder.file(names[0])), snapshot) << "its working movie was cut";
+
+    // That program ended, its locks left behind.
+    for (int fd : held) {
+        ::close(fd);
+    }
+    {
+        std::vector<recording::RecoveredMovie> recovered =
+            recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime());
+        ASSERT_EQ(recovered.size(), 2u);
+        // Held now against any other program.
+        for (const char* lock : {".rec.mp4.lock", ".done.mp4.lock"}) {
+            const int fd =
+                ::open(QFile::encodeName(folder.file(QString::fromLatin1(lock))).constData(),
+                       O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << lock;
+            EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << lock << " is not held";
+            ::close(fd);
+        }
+        for (recording::RecoveredMovie& movie : recovered) {
+            EXPECT_EQ(recording::bringOut(movie), movie.path);
+            recording::delivered(movie);
+        }
+    }
+    EXPECT_EQ(entries(folder.path()), (QStringList{"done.mp4", "rec.mp4"}));
 }
 
 // A recording stopped as the program quits: its movie is ended, but not

@@ -473,8 +473,10 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     QByteArray movieBytes;
     whileGifIsMade = [&](const QString& movie) {
         movieBytes = testsupport::readAll(movie);
+        // A program that quits lets go of its locks (a kill leaves them).
         for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
-            QFile::copy(QDir(folder()).filePath(name), later.file(name));
+            if (!name.endsWith(QLatin1String(".lock")))
+                QFile::copy(QDir(folder()).filePath(name), later.file(name));
         }
         recovered =
             recoverUnfinishedRecordings(later.path(), QDateTime::currentDateTime().addSecs(1));
@@ -487,8 +489,10 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
     EXPECT_EQ(QFileInfo(recovered[0].path).suffix(), QStringLiteral("mp4"));
     EXPECT_FALSE(QFileInfo(recovered[0].path).fileName().startsWith('.'));
+    // Held, until delivered, by the start that recovered it.
     EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(recovered[0].waiting).fileName()});
+              (QStringList{'.' + QFileInfo(recovered[0].path).fileName() + ".lock",
+                           QFileInfo(recovered[0].waiting).fileName()}));
     EXPECT_EQ(bringOut(recovered[0]), recovered[0].path);
     EXPECT_EQ(testsupport::readAll(recovered[0].path), movieBytes);
     recording::delivered(recovered[0]);
@@ -584,10 +588,10 @@ TEST_F(RecordingSessionTest,
         EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{kept})
             << "the delivered recording alone stays";
 
-        const std::vector<RecoveredMovie> recovered =
+        std::vector<RecoveredMovie> recovered =
             recoverUnfinishedRecordings(later.path(), QDateTime::currentDateTime().addSecs(1));
         ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost, or delivered twice";
-        const RecoveredMovie& found = recovered[0];
+        RecoveredMovie& found = recovered[0];
         EXPECT_EQ(found.format, c.format);
         EXPECT_EQ(QFileInfo(found.path).suffix(), c.format == Recording::Format::gif
                                                       ? QStringLiteral("gif")
