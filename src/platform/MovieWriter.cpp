@@ -761,7 +761,11 @@ std::optional<QString> FfmpegMovieWriter::salvage() {
         // takes care of a half-written end.
         avio_closep(&format_->pb);
     }
-    const std::optional<WholeFragments> kept = keepWholeFragments(temporary_);
+    const std::optional<WholeFragments> kept =
+        keepWholeFragments(temporary_, settings_.leaveUnfinished);
+    if (isLeftUnfinished()) {
+        return failure_; // the next start cuts it back
+    }
     if (!kept || !kept->isFragmented) {
         QFile::remove(temporary_);
         return failure_;

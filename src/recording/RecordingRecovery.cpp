@@ -187,7 +187,11 @@ std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
             recovered.push_back({movie, movie, date, app::Recording::Format::video, claim});
             continue;
         }
-        const std::optional<platform::WholeFragments> kept = platform::keepWholeFragments(part);
+        const std::optional<platform::WholeFragments> kept =
+            platform::keepWholeFragments(part, &platform::WorkerPools::stopping());
+        if (platform::WorkerPools::isStopping()) {
+            break; // looked through in part: left as it was
+        }
         if (!kept || !kept->isFragmented) {
             QFile::remove(part);
             continue;

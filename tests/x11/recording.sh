@@ -486,13 +486,17 @@ quit_saving | quit_recovering)
     # settings) as a 6 s recording is saved (quit_saving), or SIGTERM as the
     # start recovers a long recording cut off 10 minutes before
     # (quit_recovering). Every read in the working folder is slowed as by a
-    # slow disk and the exit lingers after main() (PRELOAD). The program ends
-    # with status 0, no thread of the recording left when main() returned;
-    # the movie is in the save folder, or the next start delivers it, and
-    # nothing is left hidden in the working folder.
+    # slow disk and the exit lingers after main() (PRELOAD, which also names
+    # quit_watch.c and working_folder_watch.c). The quit is made while the
+    # movie is written once more, and gives that up: nothing is moved into
+    # place in the working folder after it. The program ends with status 0,
+    # no thread of the recording left when main() returned; the next start
+    # delivers the movie, and nothing is left hidden in the working folder.
     preload=${4:?}
     mkdir -p "$recordings"
-    slowed=(env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$recordings")/")
+    slowed=(env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$recordings")/"
+        "VEXLIN_WATCHED_FOLDER=$recordings/")
+    writing_again() { find "/proc/$pid/fd" -lname "$(realpath "$recordings")/.*.remux" 2>/dev/null | grep -q .; }
     if [ "$case_name" = quit_recovering ]; then
         # 40 s of a busy 720p picture, written as a recording writes it:
         # fragmented, a fragment a second, its end cut off.
@@ -503,8 +507,9 @@ quit_saving | quit_recovering)
         head -c $(($(stat -c %s "$work/whole.mp4") - 5000)) "$work/whole.mp4" >"$cut"
         touch -d '10 minutes ago' "$cut"
         start_app "${slowed[@]}"
-        reading() { find "/proc/$pid/fd" -lname "$cut" 2>/dev/null | grep -q .; }
-        wait_for 100 reading || fail "the cut-off recording is not being recovered"
+        # While it reads the movie's fragments, before it writes anything.
+        reading() { find "/proc/$pid/fd" -lname "$(realpath "$cut")" 2>/dev/null | grep -q .; }
+        wait_for 300 reading || fail "the cut-off recording is not being recovered"
         kill -TERM "$pid"
         ending="SIGTERM during the recovery"
     else
@@ -518,6 +523,7 @@ quit_saving | quit_recovering)
         wait_for 30 activate_settings || fail "the settings are not active"
         record_key
         seen_at 100 "recording phase=finishing(Saving…)" >/dev/null
+        wait_for 300 writing_again || fail "the movie is not being written once more"
         xdotool key ctrl+q
         ending="Ctrl+Q while Saving…"
     fi
@@ -527,16 +533,27 @@ quit_saving | quit_recovering)
     left=$(sed -n 's/.*slow_exit: threads left: //p' "$log_of_quit")
     ! grep -qE '(^|,)Vexlin\.(recording-writer|screen-frames)(,|$)' <<<"$left" ||
         fail "threads of the recording ran on after main() returned: $left"
-    if one_file; then
-        echo "delivered before the end"
-    else
-        [ -z "$(files)" ] || fail "saved before the end: $(files)"
-        echo "left to the next start"
-        start_app
-        wait_for 300 traced "recording recovered file=" ||
-            fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
-        wait_for 100 one_file || fail "no recording saved: $(files)"
-    fi
+    # Once Quit is called (quit_watch.c) the copy is given up: nothing is
+    # moved into place, and no read begins but what one read or two under
+    # way finish (a whole pass reads the movie again, from the slow disk).
+    quit_at=$(sed -n 's/^quit_watch: exit at=\([0-9]*\)$/\1/p' "$log_of_quit" | head -n 1)
+    [ -n "$quit_at" ] || fail "$ending did not reach Quit"
+    after_quit() { # what
+        awk -v quit="$quit_at" -v what="$1" '
+            $0 ~ "^working_folder_watch: " what " at=" {
+                at = $0; sub(/.* at=/, "", at); sub(/ .*/, "", at)
+                if (at + 0 > quit + 0) print "  " $0 " (" (at - quit) / 1000 " ms after)"
+            }' "$log_of_quit"
+    }
+    late=$(after_quit rename)
+    [ -z "$late" ] || fail "the movie was written once more after the quit:"$'\n'"$late"
+    reads=$(after_quit read | wc -l)
+    [ "$reads" -le 2 ] || fail "$reads reads of the working folder began after the quit"
+    [ -z "$(files)" ] || fail "saved before the end: $(files)"
+    start_app
+    wait_for 300 traced "recording recovered file=" ||
+        fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
     plays "$saved" || fail "the saved movie does not play"

@@ -1,8 +1,10 @@
 // Preloaded into the program by the recording tests: watches what it does to
 // the files of the folder VEXLIN_WATCHED_FOLDER names. Each rename or link
-// into it is written to standard error with the wall clock in microseconds,
+// into it, and each read begun of a file there, is written to standard error
+// with the wall clock in microseconds,
 //
 //   working_folder_watch: rename at=US to=PATH
+//   working_folder_watch: read at=US
 //
 // so that a test can tell what the program did after its quit (quit_watch.c
 // writes that moment on the same clock). With VEXLIN_KILL_WHEN_SHOWN=1 it
@@ -38,6 +40,25 @@ static int inTheFolder(const char* path) {
     const char* folder = getenv("VEXLIN_WATCHED_FOLDER");
     return folder != NULL && *folder != '\0' && path != NULL &&
            strncmp(path, folder, strlen(folder)) == 0;
+}
+
+// Whether `fd` is a file of the folder.
+static int readsTheFolder(int fd) {
+    const char* folder = getenv("VEXLIN_WATCHED_FOLDER");
+    if (folder == NULL || *folder == '\0') {
+        return 0;
+    }
+    char link[64];
+    char target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) {
+        return 0;
+    }
+    target[length] = '\0';
+    char real[4096];
+    return realpath(folder, real) != NULL && strncmp(target, real, strlen(real)) == 0 &&
+           target[strlen(real)] == '/';
 }
 
 static void killWhenShown(void) {
@@ -127,4 +148,12 @@ int unlink(const char* path) {
         killWhenShown();
     }
     return result;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    REAL(ssize_t, read, (int, void*, size_t));
+    if (readsTheFolder(fd)) {
+        fprintf(stderr, "working_folder_watch: read at=%lld\n", nowMicros());
+    }
+    return real(fd, buffer, count);
 }
