@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -39,18 +40,21 @@ QString lockPathFor(const QString& recording) {
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
+constexpr int heldElsewhere = -1;
+constexpr int noLock = -2;
+
 // The lock file, opened and locked, still under its name (one let go of
-// meanwhile was removed: its lock holds nothing); or -1 when another
-// program holds it.
+// meanwhile was removed: its lock holds nothing); heldElsewhere when another
+// program holds it, noLock when none can be made there.
 int lockedFile(const QByteArray& path) {
     for (;;) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) {
-            return -1;
+            return noLock;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            return -1;
+            return heldElsewhere;
         }
         struct stat opened = {};
         struct stat named = {};
@@ -70,10 +74,12 @@ std::shared_ptr<MovieClaim> MovieClaim::take(const QString& recording) {
     const auto held = registry().find(lockPath);
     if (held == registry().end()) {
         const int fd = lockedFile(QFile::encodeName(lockPath));
-        if (fd < 0) {
+        if (fd == heldElsewhere) {
             return nullptr;
         }
-        registry()[lockPath] = Hold{fd, 1};
+        // Where no lock can be made (a folder that cannot be written) no
+        // program writes or recovers anything either: nothing to hold.
+        registry()[lockPath] = Hold{std::max(fd, -1), 1};
     } else {
         ++held->second.claims;
     }
@@ -88,8 +94,10 @@ MovieClaim::~MovieClaim() {
     }
     // Removed while locked: whoever opened it meanwhile finds it gone once
     // it gets the lock, and makes another.
-    ::unlink(QFile::encodeName(lockPath_).constData());
-    ::close(held->second.fd);
+    if (held->second.fd >= 0) {
+        ::unlink(QFile::encodeName(lockPath_).constData());
+        ::close(held->second.fd);
+    }
     registry().erase(held);
 }
 

@@ -299,6 +299,9 @@ void RecordingWriter::finish(std::optional<platform::HostTime> endTime,
             } else if (std::optional<QString> failure = movie_->finish(*end)) {
                 error = WriterError::failed(*failure);
             }
+            if (error) {
+                claim_.reset();
+            }
         }
         if (done) {
             // The callback may hold the last reference to this writer: it must
@@ -320,6 +323,7 @@ void RecordingWriter::cancel() {
             movie_->cancel();
         }
         QFile::remove(path_);
+        claim_.reset();
     });
 }
 

@@ -117,8 +117,9 @@ private:
     void appendAudioLocked(const platform::AudioChunk& chunk, int track);
 
     const QString path_;
-    // No other program's recovery takes the movie while it is written.
-    const std::shared_ptr<MovieClaim> claim_;
+    // No other program's recovery takes the movie while it is written; let
+    // go of (on queue()) once nothing is left of it, or the next start has it.
+    std::shared_ptr<MovieClaim> claim_;
     std::shared_ptr<FailureHook> failure_;
     // Takes a picture (on queue()) and sound at once; finish and cancel come
     // from queue() too.
