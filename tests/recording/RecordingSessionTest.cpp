@@ -174,7 +174,11 @@ protected:
                 whileGifIsMade(movie);
             if (gifError)
                 return WriterError::failed(*gifError);
-            return exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
+            std::optional<WriterError> error =
+                exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
+            if (whenGifIsMade)
+                whenGifIsMade();
+            return error;
         };
         s.maximumFramesPerSecond = [](const desktop::CaptureDisplay&) { return 60; };
         s.alert = [this](const QString& message, const QString& detail) {
@@ -267,6 +271,8 @@ protected:
     std::optional<QString> gifError;
     // Called with the movie a GIF is made of, before it is made.
     std::function<void(const QString&)> whileGifIsMade;
+    // Runs on the GIF's thread once it is made.
+    std::function<void()> whenGifIsMade;
     // Runs as the completion delivers (and copies into the save folder).
     std::function<void()> whileDelivered;
     QStringList alerts;
@@ -503,6 +509,35 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     EXPECT_EQ(delivered->format, Recording::Format::gif);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(delivered->url.toLocalFile()).fileName()});
+}
+
+// The program quits once the GIF is made, while it is read for its delivery:
+// the next start delivers the GIF, which is what was asked for, and the
+// movie it was made of is gone.
+TEST_F(RecordingSessionTest, AProgramEndedOnceTheGifIsMadeLeavesTheGifToTheNextStart) {
+    auto session = make();
+    session->model().setFormat(Recording::Format::gif);
+    whenGifIsMade = [&session] {
+        QMetaObject::invokeMethod(
+            qApp, [&session] { session.reset(); }, Qt::QueuedConnection);
+    };
+    session->start();
+    waitForRecorder(*session);
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session == nullptr; }, 15000));
+    testsupport::pump(50);
+    EXPECT_FALSE(delivered);
+    std::vector<RecoveredMovie> recovered =
+        recoverUnfinishedRecordings(folder(), QDateTime::currentDateTime().addSecs(1));
+    ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
+    EXPECT_EQ(recovered[0].format, Recording::Format::gif);
+    EXPECT_EQ(QFileInfo(recovered[0].path).suffix(), QStringLiteral("gif"));
+    EXPECT_EQ(bringOut(recovered[0]), recovered[0].path);
+    EXPECT_GT(gifDuration(recovered[0].path), 0.5);
+    recording::delivered(recovered[0]);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(recovered[0].path).fileName()})
+        << "the movie, or something hidden, is left";
 }
 
 // The program quits (the session is let go of) after the stop, before the
