@@ -53,9 +53,11 @@ void delivered(RecoveredMovie& movie);
 // started meanwhile) are left alone, and so is every recording another
 // program over the same folder holds (MovieClaim): each is taken once,
 // whichever program gets it. Once the program quits
-// (platform::WorkerPools) the working movie being written again is left as
-// it was, and those not yet begun too, for its next start. Blocking: off the
-// main thread.
+// (platform::WorkerPools) it stops at once, wherever it is (looking through
+// a working movie's fragments, or writing it again: keepWholeFragments() and
+// remuxWithIndexInFront() give up inside their reads and writes), and leaves
+// that working movie as it was, and those not yet begun too, for its next
+// start. Blocking: off the main thread.
 std::vector<RecoveredMovie> recoverUnfinishedRecordings(const QString& folder,
                                                         const QDateTime& before);
 
