@@ -24,6 +24,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "open_file_path.h"
+
 static int endsWith(const char* name, const char* suffix) {
     const size_t length = strlen(name);
     const size_t tail = strlen(suffix);
@@ -48,14 +50,10 @@ static int readsTheFolder(int fd) {
     if (folder == NULL || *folder == '\0') {
         return 0;
     }
-    char link[64];
     char target[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, target, sizeof target - 1);
-    if (length <= 0) {
+    if (!openFilePath(fd, target, sizeof target)) {
         return 0;
     }
-    target[length] = '\0';
     char real[4096];
     return realpath(folder, real) != NULL && strncmp(target, real, strlen(real)) == 0 &&
            target[strlen(real)] == '/';
