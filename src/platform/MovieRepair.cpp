@@ -74,6 +74,21 @@ QString hiddenBeside(const QString& path, const char* suffix) {
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(suffix);
 }
 
+bool givenUp(const std::atomic<bool>* giveUp) {
+    return giveUp != nullptr && giveUp->load();
+}
+
+// Asked by FFmpeg before each read and write of a file it has open (the
+// index's move at the end too): nonzero ends it.
+int interruptWhenGivenUp(void* giveUp) {
+    return givenUp(static_cast<const std::atomic<bool>*>(giveUp)) ? 1 : 0;
+}
+
+AVIOInterruptCB interruptOn(const std::atomic<bool>* giveUp) {
+    return AVIOInterruptCB{giveUp != nullptr ? &interruptWhenGivenUp : nullptr,
+                           const_cast<std::atomic<bool>*>(giveUp)};
+}
+
 // One pass of the remux into `temporary`; `reserve` bytes for the index at
 // the start, or none to move the data once more at the end.
 std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
@@ -96,11 +111,21 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
         }
         return failure;
     };
-    if (!packet) {
+    const auto unfinished = [&] {
+        failure = QStringLiteral("The movie was left unfinished.");
+        return done();
+    };
+    input = avformat_alloc_context();
+    if (!packet || !input) {
         failure = QStringLiteral("Out of memory.");
         return done();
     }
+    input->interrupt_callback = interruptOn(giveUp);
+    // On failure it frees the context and sets it to null.
     int result = avformat_open_input(&input, QFile::encodeName(from).constData(), nullptr, nullptr);
+    if (givenUp(giveUp)) {
+        return unfinished();
+    }
     if (result < 0) {
         failure = QStringLiteral("The movie could not be read: %1.").arg(ffmpegError(result));
         return done();
@@ -110,6 +135,7 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
         failure = QStringLiteral("The movie could not be prepared.");
         return done();
     }
+    output->interrupt_callback = interruptOn(giveUp);
     std::vector<int> mapped(input->nb_streams, -1);
     int streams = 0;
     for (unsigned i = 0; i < input->nb_streams; ++i) {
@@ -135,7 +161,8 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
         failure = QStringLiteral("The movie has no tracks.");
         return done();
     }
-    result = avio_open(&output->pb, url.constData(), AVIO_FLAG_WRITE);
+    result = avio_open2(&output->pb, url.constData(), AVIO_FLAG_WRITE, &output->interrupt_callback,
+                        nullptr);
     if (result < 0) {
         failure = QStringLiteral("“%1” cannot be written: %2.")
                       .arg(QDir::toNativeSeparators(QFileInfo(temporary).absolutePath()),
@@ -178,10 +205,9 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
         return true;
     };
     for (;;) {
-        if (giveUp != nullptr && giveUp->load()) {
+        if (givenUp(giveUp)) {
             releaseLast();
-            failure = QStringLiteral("The movie was left unfinished.");
-            return done();
+            return unfinished();
         }
         result = av_read_frame(input, packet);
         if (result == AVERROR_EOF) {
@@ -241,12 +267,20 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
         failure = QStringLiteral("The movie holds nothing.");
         return done();
     }
+    // With the index to move to the front this reads and writes the whole
+    // movie once more: a quit ends it part way.
     result = av_write_trailer(output);
+    if (givenUp(giveUp)) {
+        return unfinished();
+    }
     if (result < 0) {
         failure = QStringLiteral("The movie could not be written: %1.").arg(ffmpegError(result));
         return done();
     }
     result = avio_closep(&output->pb);
+    if (givenUp(giveUp)) {
+        return unfinished();
+    }
     if (result < 0) {
         failure = QStringLiteral("The movie could not be written: %1.").arg(ffmpegError(result));
     }
@@ -255,7 +289,8 @@ std::optional<QString> remuxOnce(const QString& from, const QString& temporary,
 
 } // namespace
 
-std::optional<WholeFragments> keepWholeFragments(const QString& path) {
+std::optional<WholeFragments> keepWholeFragments(const QString& path,
+                                                 const std::atomic<bool>* giveUp) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)) {
         return std::nullopt;
@@ -266,6 +301,9 @@ std::optional<WholeFragments> keepWholeFragments(const QString& path) {
     std::int64_t wholeTo = 0;
     std::int64_t at = 0;
     while (const std::optional<Box> box = boxAt(file, at, fileSize)) {
+        if (givenUp(giveUp)) {
+            return std::nullopt;
+        }
         if (box->end > fileSize) {
             break;
         }
@@ -308,7 +346,7 @@ std::optional<QString> remuxWithIndexInFront(const QString& from, const QString&
         // slower road follows.
         failure = remuxOnce(from, temporary, 64 * 1024 + 48 * packets, giveUp);
     }
-    if ((packets <= 0 || failure) && (giveUp == nullptr || !giveUp->load())) {
+    if ((packets <= 0 || failure) && !givenUp(giveUp)) {
         failure = remuxOnce(from, temporary, 0, giveUp);
     }
     if (failure) {

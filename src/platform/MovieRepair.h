@@ -22,8 +22,11 @@ struct WholeFragments {
 
 // Cuts the file at `path` back to its last whole fragment (a fragment whose
 // data was only partly written, or a box cut off, goes). Needs no free space:
-// the file only gets shorter. Nothing when the file cannot be read or cut.
-std::optional<WholeFragments> keepWholeFragments(const QString& path);
+// the file only gets shorter. Nothing when the file cannot be read or cut,
+// or once `*giveUp` is set (the program quits): it stops between two boxes
+// and leaves the file as it was.
+std::optional<WholeFragments> keepWholeFragments(const QString& path,
+                                                 const std::atomic<bool>* giveUp = nullptr);
 
 // Writes the movie at `from` again into `to` as one ordinary MPEG-4 file with
 // its index in front (players can start before reading it all), without
@@ -31,9 +34,11 @@ std::optional<WholeFragments> keepWholeFragments(const QString& path);
 // all tracks: room for the index is then kept at the start and the data is
 // written once; otherwise it is moved once more at the end. The movie is
 // written beside `to` under a hidden temporary name and moved there only when
-// complete. Once `*giveUp` is set (the program quits) it stops between two
-// samples and leaves nothing at `to`: `from` is as it was. Nothing on
-// success, else why not.
+// complete. Once `*giveUp` is set (the program quits) it stops at once,
+// wherever it is (reading the movie's index, copying its samples, moving the
+// index to the front at the end: each read and write looks at it), and
+// leaves nothing at `to`: `from` is as it was. Nothing on success, else why
+// not.
 std::optional<QString> remuxWithIndexInFront(const QString& from, const QString& to,
                                              std::int64_t packets = 0,
                                              const std::atomic<bool>* giveUp = nullptr);

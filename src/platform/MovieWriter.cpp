@@ -100,7 +100,9 @@ struct AudioTrack {
 class FfmpegMovieWriter final : public MovieWriter {
 public:
     explicit FfmpegMovieWriter(MovieSettings settings)
-        : settings_(std::move(settings)), temporary_(workingPathFor(settings_.path)) {}
+        : settings_(std::move(settings))
+        , temporary_(settings_.workingPath.isEmpty() ? workingPathFor(settings_.path)
+                                                     : settings_.workingPath) {}
 
     ~FfmpegMovieWriter() override {
         if (!ended_) {
@@ -759,7 +761,11 @@ std::optional<QString> FfmpegMovieWriter::salvage() {
         // takes care of a half-written end.
         avio_closep(&format_->pb);
     }
-    const std::optional<WholeFragments> kept = keepWholeFragments(temporary_);
+    const std::optional<WholeFragments> kept =
+        keepWholeFragments(temporary_, settings_.leaveUnfinished);
+    if (isLeftUnfinished()) {
+        return failure_; // the next start cuts it back
+    }
     if (!kept || !kept->isFragmented) {
         QFile::remove(temporary_);
         return failure_;

@@ -24,6 +24,8 @@ struct MovieSettings {
     // fragmented MPEG-4: whatever was written a second or two before a crash
     // plays (keepWholeFragments()). A cancelled recording leaves no file.
     QString path;
+    // That hidden name, when it is not the one workingPathFor(path) gives.
+    QString workingPath;
     QSize size; // even sides
     int frameRate = 30;
     std::int64_t bitRate = 0; // the video's average, bit/s

@@ -60,8 +60,8 @@ SinkFactory SinkFactory::movieWriter() {
         for (AudioTrack track : audio) {
             sources.push_back(writerSource(track));
         }
-        auto made =
-            RecordingWriter::make(path, size, frameRate, bitsPerPixel, std::nullopt, sources);
+        auto made = RecordingWriter::make(path, size, frameRate, bitsPerPixel, std::nullopt,
+                                          sources, RecordingWriter::Finished::hiddenUntilDelivered);
         if (auto* error = std::get_if<WriterError>(&made)) {
             return *error;
         }

@@ -69,16 +69,6 @@ app::FileError readError(const QString& path, std::error_code error) {
                                    : app::FileError::readFailed(path, error);
 }
 
-// Both name the same file: the same inode on the same device, whatever links
-// or symbolic links lead there.
-bool sameFile(const QString& a, const QString& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(platform::pathBytes(a).constData(), &first) == 0 &&
-           ::stat(platform::pathBytes(b).constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // Copies the recording over path, or says why not.
 std::optional<app::FileError> copyOver(const QString& source, const QString& path) {
     if (sameFile(source, path)) {
@@ -97,6 +87,14 @@ std::optional<app::FileError> copyOver(const QString& source, const QString& pat
 }
 
 } // namespace
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(platform::pathBytes(a).constData(), &first) == 0 &&
+           ::stat(platform::pathBytes(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 QString recordingsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +

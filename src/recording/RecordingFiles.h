@@ -26,6 +26,10 @@ QString recordingsFolder();
 void removeExpiredRecordings();
 void removeExpiredRecordings(const QString& folder, const QDateTime& now);
 
+// Both name the same file: the same inode on the same device, whatever links
+// or symbolic links lead there.
+bool sameFile(const QString& a, const QString& b);
+
 // Copies the recording into folder as "<recording name>.<ext>", or, when that
 // is taken, "<recording name> (2).<ext>", "(3)" and so on. The copy is made
 // complete under no name and published in a step that refuses taken names,

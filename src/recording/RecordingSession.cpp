@@ -597,22 +597,28 @@ void RecordingSession::stop() {
 void RecordingSession::movieFinished(std::variant<QString, WriterError> result) {
     if (ended_) {
         // Ended meanwhile: the movie is nobody's.
-        if (const QString* path = std::get_if<QString>(&result))
+        if (const QString* path = std::get_if<QString>(&result)) {
             QFile::remove(*path);
+            QFile::remove(undeliveredPathFor(*path));
+        }
         return;
     }
     if (const WriterError* error = std::get_if<WriterError>(&result)) {
         finish(error->description());
         return;
     }
+    // The movie waits hidden (the writer puts it there) until it is
+    // delivered: a program ended before then leaves it to its next start.
     const QString movie = std::get<QString>(result);
-    undelivered_ = movie;
+    claims_.push_back(MovieClaim::take(movie));
+    const QString waiting = hideUntilDelivered(movie);
+    undelivered_ = waiting;
     if (windows_)
         windows_->stopOverlays();
     // After a failure (a full disk) the movie is what there is: no GIF is
     // made of it where there may be no room for one.
     if (model_->format() == app::Recording::Format::video || failure_) {
-        deliver(movie, app::Recording::Format::video);
+        deliver({waiting, movie, date_, app::Recording::Format::video, nullptr});
         return;
     }
     //: Recording status while the movie is converted into an animated GIF
@@ -620,54 +626,56 @@ void RecordingSession::movieFinished(std::variant<QString, WriterError> result) 
     const QString gif =
         QDir(services_.recordingsFolder)
             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".gif"));
+    // Made hidden too: once it is whole, it is what the next start delivers.
+    const QString gifWaiting = undeliveredPathFor(gif);
+    claims_.push_back(MovieClaim::take(gif));
     const int fps = static_cast<int>(services_.preferences->gifFPS());
     const double maxWidth = std::min<double>(
         recordedSize_.width(), static_cast<double>(services_.preferences->gifMaxWidth()));
-    // Should the program end before the GIF is delivered, the movie under
-    // this name is delivered at its next start instead of being lost.
-    const QString waiting = undeliveredPathFor(movie);
-    const QString source = QFile::rename(movie, waiting) ? waiting : movie;
-    undelivered_ = source;
     auto exportGif = services_.exportGif;
     offMainThread<std::optional<WriterError>>(
         alive_,
-        [exportGif, source, gif, fps, maxWidth] {
+        [exportGif, waiting, gifWaiting, fps, maxWidth] {
             // The program ends at once; its next start delivers the movie instead.
-            return exportGif(source, gif, fps, maxWidth, &platform::WorkerPools::stopping());
+            std::optional<WriterError> error =
+                exportGif(waiting, gifWaiting, fps, maxWidth, &platform::WorkerPools::stopping());
+            // The GIF is what was asked for: the movie is of no more use.
+            if (!error)
+                QFile::remove(waiting);
+            return error;
         },
-        [this, movie, source, gif](std::optional<WriterError> error) {
+        [this, movie, waiting, gif, gifWaiting](std::optional<WriterError> error) {
             if (ended_) {
-                QFile::remove(gif);
-                QFile::remove(source);
+                QFile::remove(gifWaiting);
+                QFile::remove(waiting);
                 return;
             }
             if (error) {
                 // What was recorded is not lost for want of a GIF: the movie
                 // is delivered instead, and the alert says why and where.
                 gifFailure_ = error->description();
-                const QString kept =
-                    source == movie || QFile::rename(source, movie) ? movie : source;
-                undelivered_ = kept;
-                deliver(kept, app::Recording::Format::video);
+                deliver({waiting, movie, date_, app::Recording::Format::video, nullptr});
                 return;
             }
-            // The movie stays until the GIF is delivered.
-            deliver(gif, app::Recording::Format::gif);
+            undelivered_ = gifWaiting;
+            deliver({gifWaiting, gif, date_, app::Recording::Format::gif, nullptr});
         });
 }
 
-void RecordingSession::deliver(const QString& file, app::Recording::Format format) {
-    const bool gif = format == app::Recording::Format::gif;
+void RecordingSession::deliver(const RecoveredMovie& file) {
+    const bool gif = file.format == app::Recording::Format::gif;
     const double scale = gif ? 1.0 : recordedScale(startScale_, recordedSize_.width(), movieWidth_);
+    const QString reading = file.waiting;
     offMainThread<MovieFacts>(
-        alive_, [file, gif] { return gif ? readGif(file) : readMovie(file); },
-        [this, file, format, scale](MovieFacts facts) {
+        alive_, [reading, gif] { return gif ? readGif(reading) : readMovie(reading); },
+        [this, file = file, scale](MovieFacts facts) mutable {
             if (ended_)
                 return;
+            const QString path = bringOut(file);
             app::Recording recording;
-            recording.url = QUrl::fromLocalFile(file);
+            recording.url = QUrl::fromLocalFile(path);
             recording.date = date_;
-            recording.format = format;
+            recording.format = file.format;
             recording.duration = facts.duration;
             recording.scale = scale;
             recording.thumbnail = facts.poster;
@@ -675,18 +683,17 @@ void RecordingSession::deliver(const QString& file, app::Recording::Format forma
             const auto alert = services_.alert;
             const std::optional<QString> failure = failure_;
             const std::optional<QString> gifFailure = gifFailure_;
-            // The movie a GIF was made from, kept until the GIF is delivered.
-            const QString madeFrom = undelivered_ != file ? undelivered_ : QString();
+            const auto claims = std::move(claims_);
             tearDown(recording);
-            if (!madeFrom.isEmpty())
-                QFile::remove(madeFrom);
+            // Delivered (and copied into the save folder) by the completion.
+            recording::delivered(file);
             if (failure && alert) {
                 //: Alert title when a recording ends because of an error
                 alert(tr("The recording stopped"),
                       //: After why a recording stopped; the argument is the movie's path
                       *failure + QLatin1Char(' ') +
                           tr("What was recorded until then is kept: “%1”.")
-                              .arg(QDir::toNativeSeparators(file)));
+                              .arg(QDir::toNativeSeparators(path)));
             } else if (gifFailure && alert) {
                 //: Alert title when a GIF recording could not be made into a GIF
                 alert(tr("The GIF could not be made"),
@@ -694,7 +701,7 @@ void RecordingSession::deliver(const QString& file, app::Recording::Format forma
                       //: path of the movie that was recorded
                       *gifFailure + QLatin1Char(' ') +
                           tr("The recording is kept as a movie: “%1”.")
-                              .arg(QDir::toNativeSeparators(file)));
+                              .arg(QDir::toNativeSeparators(path)));
             }
         });
 }

@@ -4,6 +4,7 @@
 #include "desktop/CaptureDisplay.h"
 #include "recording/RecordingFilter.h"
 #include "recording/RecordingOptions.h"
+#include "recording/RecordingRecovery.h"
 #include "recording/RecordingSessionModel.h"
 #include "recording/SessionWindows.h"
 #include "recording/WriterError.h"
@@ -192,7 +193,8 @@ private:
     void stopFollowing();
     void releaseEscape();
     void movieFinished(std::variant<QString, WriterError> result);
-    void deliver(const QString& file, app::Recording::Format format);
+    // Delivers what waits hidden, bringing it out in the same turn.
+    void deliver(const RecoveredMovie& file);
     void finish(const QString& error);
     void recorderFailed(const QString& message);
     void prepareSound();
@@ -218,9 +220,13 @@ private:
     // The recorder whose movie is being finished, until it has answered:
     // let go of sooner (the program quits), it ends the movie first.
     std::unique_ptr<SessionRecorder> finishing_;
-    // The recorded movie from the stop until its delivery: a session let go
-    // of in between (the program quits) leaves it for the next start.
+    // The recorded movie (or its GIF) from the stop until its delivery: a
+    // session let go of in between (the program quits) leaves it hidden for
+    // the next start.
     QString undelivered_;
+    // Held from the stop until the delivery is done, so that no other
+    // program over the working folder takes what waits for it.
+    std::vector<std::shared_ptr<MovieClaim>> claims_;
     // A stop asked before the recorder was made.
     bool stopAsked_ = false;
     std::unique_ptr<WindowFollower> follower_;

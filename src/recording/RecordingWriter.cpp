@@ -1,6 +1,7 @@
 #include "recording/RecordingWriter.h"
 
 #include "platform/WorkerPools.h"
+#include "recording/RecordingRecovery.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,25 +99,33 @@ std::int64_t RecordingWriter::averageBitRate(int frameRate, int width, int heigh
 
 std::variant<std::unique_ptr<RecordingWriter>, WriterError>
 RecordingWriter::make(const QString& path, QSize size, int frameRate, double bitsPerPixel,
-                      std::optional<Codec> codec, const std::vector<AudioSource>& audio) {
-    return make(path, size, frameRate, bitsPerPixel, codec, audio, &platform::openMovieWriter);
+                      std::optional<Codec> codec, const std::vector<AudioSource>& audio,
+                      Finished finished) {
+    return make(path, size, frameRate, bitsPerPixel, codec, audio, &platform::openMovieWriter,
+                finished);
 }
 
 std::variant<std::unique_ptr<RecordingWriter>, WriterError>
 RecordingWriter::make(const QString& path, QSize size, int frameRate, double bitsPerPixel,
                       std::optional<Codec> codec, const std::vector<AudioSource>& audio,
-                      const MovieOpener& open) {
+                      const MovieOpener& open, Finished finished) {
     if (frameRate <= 0) {
         //: Recording: why the movie could not be written, shown in an alert
         return WriterError::failed(
             RecordingWriterText::tr("The recording's frame rate is not valid."));
     }
+    std::shared_ptr<MovieClaim> claim = MovieClaim::take(path);
+    if (!claim) {
+        //: Recording: why the movie could not be written, shown in an alert
+        return WriterError::failed(
+            RecordingWriterText::tr("The recording's file is in use by another program."));
+    }
+    platform::MovieSettings settings;
+    settings.path = finished == Finished::atPath ? path : undeliveredPathFor(path);
+    settings.workingPath = platform::workingPathFor(path);
     // A file of an earlier recording at the same place is replaced; when it
     // cannot be removed, writing will say why.
-    QFile::remove(path);
-
-    platform::MovieSettings settings;
-    settings.path = path;
+    QFile::remove(settings.path);
     // A recording finished as the program quits is left to its next start,
     // which delivers it: the quit does not wait for its second copy.
     settings.leaveUnfinished = &platform::WorkerPools::stopping();
@@ -141,16 +150,19 @@ RecordingWriter::make(const QString& path, QSize size, int frameRate, double bit
     if (auto* error = std::get_if<QString>(&opened)) {
         return WriterError::failed(*error);
     }
-    return std::unique_ptr<RecordingWriter>(new RecordingWriter(
-        path, frameRate, std::move(std::get<std::unique_ptr<platform::MovieWriter>>(opened)),
-        sources, std::move(failure)));
+    return std::unique_ptr<RecordingWriter>(
+        new RecordingWriter(settings.path, frameRate,
+                            std::move(std::get<std::unique_ptr<platform::MovieWriter>>(opened)),
+                            sources, std::move(failure), std::move(claim)));
 }
 
 RecordingWriter::RecordingWriter(QString path, int frameRate,
                                  std::unique_ptr<platform::MovieWriter> movie,
                                  const std::vector<AudioSource>& audio,
-                                 std::shared_ptr<FailureHook> failure)
+                                 std::shared_ptr<FailureHook> failure,
+                                 std::shared_ptr<MovieClaim> claim)
     : path_(std::move(path))
+    , claim_(std::move(claim))
     , failure_(std::move(failure))
     , movie_(std::move(movie))
     , timeline_(1'000'000'000 / frameRate)
@@ -287,6 +299,9 @@ void RecordingWriter::finish(std::optional<platform::HostTime> endTime,
             } else if (std::optional<QString> failure = movie_->finish(*end)) {
                 error = WriterError::failed(*failure);
             }
+            if (error) {
+                claim_.reset();
+            }
         }
         if (done) {
             // The callback may hold the last reference to this writer: it must
@@ -308,6 +323,7 @@ void RecordingWriter::cancel() {
             movie_->cancel();
         }
         QFile::remove(path_);
+        claim_.reset();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/SerialQueue.h"
 #include "platform/MediaSamples.h"
 #include "platform/MovieWriter.h"
+#include "recording/MovieClaim.h"
 #include "recording/RecordingTimeline.h"
 #include "recording/WriterError.h"
 
@@ -47,15 +48,22 @@ public:
     // that for each frame beyond; at least 1,000,000.
     static std::int64_t averageBitRate(int frameRate, int width, int height, double factor);
 
-    // A writer already writing to `path` (any file there is replaced), or why
-    // not. `audio` lists the tracks in the order they appear in the movie.
-    static std::variant<std::unique_ptr<RecordingWriter>, WriterError>
-    make(const QString& path, QSize size, int frameRate, double bitsPerPixel,
-         std::optional<Codec> codec, const std::vector<AudioSource>& audio);
+    // Where the finished movie is put: at its path, or hidden under
+    // undeliveredPathFor(path) until it is delivered (a program killed before
+    // that leaves it where its next start finds it).
+    enum class Finished { atPath, hiddenUntilDelivered };
+
+    // A writer already writing the movie for `path` (any file there is
+    // replaced), or why not. `audio` lists the tracks in the order they
+    // appear in the movie.
     static std::variant<std::unique_ptr<RecordingWriter>, WriterError>
     make(const QString& path, QSize size, int frameRate, double bitsPerPixel,
          std::optional<Codec> codec, const std::vector<AudioSource>& audio,
-         const MovieOpener& open);
+         Finished finished = Finished::atPath);
+    static std::variant<std::unique_ptr<RecordingWriter>, WriterError>
+    make(const QString& path, QSize size, int frameRate, double bitsPerPixel,
+         std::optional<Codec> codec, const std::vector<AudioSource>& audio, const MovieOpener& open,
+         Finished finished = Finished::atPath);
 
     // Waits for what was posted; an unfinished movie is discarded.
     ~RecordingWriter();
@@ -93,7 +101,8 @@ public:
     // Ends the movie: at `endTime` (the host time of the stop) when that came
     // less than ten seconds after the last sample and the recording is not
     // paused, else at the end of the last sample. `done` runs on the main
-    // thread with nothing (the file is at its path) or the error (no file).
+    // thread with nothing (the file is where Finished says) or the error (no
+    // file).
     void finish(std::optional<platform::HostTime> endTime,
                 std::function<void(std::optional<WriterError>)> done);
     // Stops writing and removes the file.
@@ -102,11 +111,15 @@ public:
 private:
     struct FailureHook;
     RecordingWriter(QString path, int frameRate, std::unique_ptr<platform::MovieWriter> movie,
-                    const std::vector<AudioSource>& audio, std::shared_ptr<FailureHook> failure);
+                    const std::vector<AudioSource>& audio, std::shared_ptr<FailureHook> failure,
+                    std::shared_ptr<MovieClaim> claim);
     bool isWriting() const;
     void appendAudioLocked(const platform::AudioChunk& chunk, int track);
 
     const QString path_;
+    // No other program's recovery takes the movie while it is written; let
+    // go of (on queue()) once nothing is left of it, or the next start has it.
+    std::shared_ptr<MovieClaim> claim_;
     std::shared_ptr<FailureHook> failure_;
     // Takes a picture (on queue()) and sound at once; finish and cancel come
     // from queue() too.

@@ -159,17 +159,20 @@ void recoverCutOffRecordings() {
         if (movies.empty()) {
             return;
         }
-        QMetaObject::invokeMethod(qApp, [movies = std::move(movies)] {
-            for (const recording::RecoveredMovie& movie : movies) {
-                // Out of hiding only now, as it is saved: a program that
-                // quits before this turn leaves it for its next start.
+        QMetaObject::invokeMethod(qApp, [movies = std::move(movies)]() mutable {
+            for (recording::RecoveredMovie& movie : movies) {
+                // Shown under its name only now, as it is saved, and hidden
+                // until that is done: a program that ends before then leaves
+                // it for its next start.
                 const QString path = recording::bringOut(movie);
                 app::Recording recording;
                 recording.url = QUrl::fromLocalFile(path);
                 recording.date = movie.date;
-                recording.format = app::Recording::Format::video;
+                recording.format = movie.format;
                 const app::Result<QString> saved = app::SaveLocation::withFolder(
                     [&](const QString& into) { return recording::saveCopy(recording, into); });
+                // Saved, or the user is told where it is: its hidden name goes.
+                recording::delivered(movie);
                 capture::traceCoordinator(
                     QStringLiteral("recording recovered file=\"%1\" saved=\"%2\"")
                         .arg(path, saved ? saved.value() : QString()));

@@ -31,6 +31,10 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 using recording::RecordingWriter;
@@ -728,10 +732,14 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         testsupport::writeAll(folder.file(QStringLiteral(".now.mp4.part")), "being written");
 
-        const std::vector<recording::RecoveredMovie> recovered =
+        std::vector<recording::RecoveredMovie> recovered =
             recording::recoverUnfinishedRecordings(folder.path(), started);
-        const auto found = [&](const QString& name) -> const recording::RecoveredMovie* {
-            for (const recording::RecoveredMovie& movie : recovered) {
+        // Held until delivered; let go of here, as once the program is done.
+        for (recording::RecoveredMovie& movie : recovered) {
+            movie.claim.reset();
+        }
+        const auto found = [&](const QString& name) -> recording::RecoveredMovie* {
+            for (recording::RecoveredMovie& movie : recovered) {
                 if (movie.path == folder.file(name)) {
                     return &movie;
                 }
@@ -752,7 +760,7 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         }
         ASSERT_EQ(recovered.size(), 2u);
         const QString movie = folder.file(QStringLiteral("rec.mp4"));
-        const recording::RecoveredMovie* rec = found(QStringLiteral("rec.mp4"));
+        recording::RecoveredMovie* rec = found(QStringLiteral("rec.mp4"));
         ASSERT_TRUE(rec);
         EXPECT_TRUE(rec->date.isValid());
         // Hidden until it is brought out for its delivery.
@@ -760,6 +768,7 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
                                                        QStringLiteral(".rec.mp4.undelivered"),
                                                        QStringLiteral("done.mp4")}));
         EXPECT_EQ(recording::bringOut(*rec), movie);
+        recording::delivered(*rec);
         left.append(QStringLiteral("rec.mp4"));
         EXPECT_EQ(entries(folder.path()), left);
 
@@ -782,6 +791,128 @@ TEST(MovieOutput, AWorkingMovieCutOffAnywherePlaysUpToItsLastWholeFragment) {
         EXPECT_FALSE(reader->frameAt(duration / 2).isNull());
         EXPECT_NEAR(pitch(movie, 0), 440, 5);
     }
+}
+
+// What waited hidden for its delivery, as a program's end at each moment of
+// it leaves it: the next start takes each recording once, as the movie or
+// GIF it was, under the name it is delivered under.
+TEST(MovieOutput, WhatWaitedForItsDeliveryIsTakenOnceByTheNextStart) {
+    using Format = app::Recording::Format;
+    const struct {
+        const char* moment;
+        const char* hidden;
+        const char* shown; // also under its own name: "" none, "=" the same file, else its contents
+        std::optional<Format> taken;
+    } cases[] = {
+        {"before its delivery", ".a.mp4.undelivered", "", Format::video},
+        {"as it was delivered", ".a.mp4.undelivered", "=", Format::video},
+        {"a GIF before its delivery", ".g.gif.undelivered", "", Format::gif},
+        {"a GIF as it was delivered", ".g.gif.undelivered", "=", Format::gif},
+        {"another file under its name", ".a.mp4.undelivered", "another movie", std::nullopt},
+    };
+    // Each case on its own: one that fails leaves the others checked.
+    const auto check = [](const auto& c) {
+        SCOPED_TRACE(c.moment);
+        testsupport::TempDir folder;
+        const QString hidden = folder.file(QString::fromLatin1(c.hidden));
+        testsupport::writeAll(hidden, "the recording");
+        QFile file(hidden);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+        file.close();
+        const QString name = QString::fromLatin1(c.hidden).mid(1).chopped(12);
+        const QString shown = folder.file(name);
+        if (QByteArray(c.shown) == "=") {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(hidden).constData(), QFile::encodeName(shown).constData()),
+                0);
+        } else if (*c.shown != '\0') {
+            testsupport::writeAll(shown, c.shown);
+        }
+        const QStringList before = entries(folder.path());
+
+        std::vector<recording::RecoveredMovie> recovered =
+            recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime());
+        if (!c.taken) {
+            EXPECT_TRUE(recovered.empty());
+            EXPECT_EQ(entries(folder.path()), before);
+            return;
+        }
+        ASSERT_EQ(recovered.size(), 1u);
+        EXPECT_EQ(recovered[0].format, *c.taken);
+        EXPECT_EQ(recovered[0].path, shown);
+        EXPECT_EQ(recording::bringOut(recovered[0]), shown);
+        EXPECT_EQ(testsupport::readAll(shown), QByteArray("the recording"));
+        recording::delivered(recovered[0]);
+        EXPECT_EQ(entries(folder.path()), QStringList{name});
+    };
+    for (const auto& c : cases) {
+        check(c);
+    }
+}
+
+// Another program over the same working folder (another login of the same
+// user) holds a recording while it writes, recovers or delivers it: this
+// one's start leaves it as it is, and takes it once that program has ended.
+TEST(MovieOutput, ARecordingAnotherProgramHoldsIsLeftToIt) {
+    const QByteArray snapshot = [] {
+        testsupport::TempDir dir;
+        return cutOffWorkingMovie(dir.path());
+    }();
+    ASSERT_FALSE(snapshot.isEmpty());
+    testsupport::TempDir folder;
+    const QStringList names = {QStringLiteral(".rec.mp4.part"),
+                               QStringLiteral(".done.mp4.undelivered"),
+                               QStringLiteral("..done.mp4.undelivered.remux")};
+    for (const QString& name : names) {
+        testsupport::writeAll(folder.file(name),
+                              name.endsWith(QLatin1String(".part")) ? snapshot : "a movie");
+        QFile file(folder.file(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+    }
+    // The other program's locks: a lock of a file opened apart is another
+    // holder, as in another process.
+    std::vector<int> held;
+    for (const char* lock : {".rec.mp4.lock", ".done.mp4.lock"}) {
+        const int fd = ::open(QFile::encodeName(folder.file(QString::fromLatin1(lock))).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        held.push_back(fd);
+    }
+    const QStringList before = entries(folder.path());
+    EXPECT_TRUE(
+        recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime()).empty())
+        << "taken from the program that holds it";
+    EXPECT_EQ(entries(folder.path()), before);
+    EXPECT_EQ(testsupport::readAll(folder.file(names[0])), snapshot) << "its working movie was cut";
+
+    // That program ended, its locks left behind.
+    for (int fd : held) {
+        ::close(fd);
+    }
+    {
+        std::vector<recording::RecoveredMovie> recovered =
+            recording::recoverUnfinishedRecordings(folder.path(), QDateTime::currentDateTime());
+        ASSERT_EQ(recovered.size(), 2u);
+        // Held now against any other program.
+        for (const char* lock : {".rec.mp4.lock", ".done.mp4.lock"}) {
+            const int fd =
+                ::open(QFile::encodeName(folder.file(QString::fromLatin1(lock))).constData(),
+                       O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << lock;
+            EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0) << lock << " is not held";
+            ::close(fd);
+        }
+        for (recording::RecoveredMovie& movie : recovered) {
+            EXPECT_EQ(recording::bringOut(movie), movie.path);
+            recording::delivered(movie);
+        }
+    }
+    EXPECT_EQ(entries(folder.path()), (QStringList{"done.mp4", "rec.mp4"}));
 }
 
 // A recording stopped as the program quits: its movie is ended, but not

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace recording {
@@ -173,7 +174,11 @@ protected:
                 whileGifIsMade(movie);
             if (gifError)
                 return WriterError::failed(*gifError);
-            return exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
+            std::optional<WriterError> error =
+                exportGif(movie, gif, fps, maxWidth, std::nullopt, cancelled);
+            if (whenGifIsMade)
+                whenGifIsMade();
+            return error;
         };
         s.maximumFramesPerSecond = [](const desktop::CaptureDisplay&) { return 60; };
         s.alert = [this](const QString& message, const QString& detail) {
@@ -230,6 +235,8 @@ protected:
             [this](const std::optional<Recording>& recording) {
                 ++completions;
                 delivered = recording;
+                if (whileDelivered)
+                    whileDelivered();
             },
             services());
         session->present();
@@ -264,6 +271,10 @@ protected:
     std::optional<QString> gifError;
     // Called with the movie a GIF is made of, before it is made.
     std::function<void(const QString&)> whileGifIsMade;
+    // Runs on the GIF's thread once it is made.
+    std::function<void()> whenGifIsMade;
+    // Runs as the completion delivers (and copies into the save folder).
+    std::function<void()> whileDelivered;
     QStringList alerts;
     QStringList toasts;
     // The sound devices asked to be opened ahead, in turn.
@@ -468,8 +479,10 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     QByteArray movieBytes;
     whileGifIsMade = [&](const QString& movie) {
         movieBytes = testsupport::readAll(movie);
+        // A program that quits lets go of its locks (a kill leaves them).
         for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden)) {
-            QFile::copy(QDir(folder()).filePath(name), later.file(name));
+            if (!name.endsWith(QLatin1String(".lock")))
+                QFile::copy(QDir(folder()).filePath(name), later.file(name));
         }
         recovered =
             recoverUnfinishedRecordings(later.path(), QDateTime::currentDateTime().addSecs(1));
@@ -482,10 +495,13 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
     EXPECT_EQ(QFileInfo(recovered[0].path).suffix(), QStringLiteral("mp4"));
     EXPECT_FALSE(QFileInfo(recovered[0].path).fileName().startsWith('.'));
+    // Held, until delivered, by the start that recovered it.
     EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QFileInfo(recovered[0].waiting).fileName()});
+              (QStringList{'.' + QFileInfo(recovered[0].path).fileName() + ".lock",
+                           QFileInfo(recovered[0].waiting).fileName()}));
     EXPECT_EQ(bringOut(recovered[0]), recovered[0].path);
     EXPECT_EQ(testsupport::readAll(recovered[0].path), movieBytes);
+    recording::delivered(recovered[0]);
     EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(recovered[0].path).fileName()});
     // Once the GIF is delivered, it alone stays.
@@ -493,6 +509,35 @@ TEST_F(RecordingSessionTest, AProgramEndedWhileTheGifIsMadeLeavesTheMovieToTheNe
     EXPECT_EQ(delivered->format, Recording::Format::gif);
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(delivered->url.toLocalFile()).fileName()});
+}
+
+// The program quits once the GIF is made, while it is read for its delivery:
+// the next start delivers the GIF, which is what was asked for, and the
+// movie it was made of is gone.
+TEST_F(RecordingSessionTest, AProgramEndedOnceTheGifIsMadeLeavesTheGifToTheNextStart) {
+    auto session = make();
+    session->model().setFormat(Recording::Format::gif);
+    whenGifIsMade = [&session] {
+        QMetaObject::invokeMethod(
+            qApp, [&session] { session.reset(); }, Qt::QueuedConnection);
+    };
+    session->start();
+    waitForRecorder(*session);
+    session->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session == nullptr; }, 15000));
+    testsupport::pump(50);
+    EXPECT_FALSE(delivered);
+    std::vector<RecoveredMovie> recovered =
+        recoverUnfinishedRecordings(folder(), QDateTime::currentDateTime().addSecs(1));
+    ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost";
+    EXPECT_EQ(recovered[0].format, Recording::Format::gif);
+    EXPECT_EQ(QFileInfo(recovered[0].path).suffix(), QStringLiteral("gif"));
+    EXPECT_EQ(bringOut(recovered[0]), recovered[0].path);
+    EXPECT_GT(gifDuration(recovered[0].path), 0.5);
+    recording::delivered(recovered[0]);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(recovered[0].path).fileName()})
+        << "the movie, or something hidden, is left";
 }
 
 // The program quits (the session is let go of) after the stop, before the
@@ -535,6 +580,73 @@ TEST_F(RecordingSessionTest, AMovieNotDeliveredWhenTheSessionGoesIsLeftToTheNext
         SCOPED_TRACE(c.moment);
         check(c);
     }
+}
+
+// The program killed at any moment from the finish's answer until its
+// delivery is done (the completion copies it into the save folder) leaves
+// what was recorded, movie or GIF, where the next start finds and delivers
+// it once.
+TEST_F(RecordingSessionTest,
+       AProgramKilledBeforeTheDeliveryIsDoneLeavesTheRecordingToTheNextStart) {
+    const struct {
+        const char* moment;
+        Recording::Format format;
+        bool whileDelivering; // else as the finish answers
+    } cases[] = {
+        {"as the finish answers", Recording::Format::video, false},
+        {"while the movie is delivered", Recording::Format::video, true},
+        {"while the GIF is delivered", Recording::Format::gif, true},
+    };
+    // Each case on its own: one that fails leaves the others checked.
+    const auto check = [&](const auto& c) {
+        SCOPED_TRACE(c.moment);
+        for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(QDir(folder()).filePath(name));
+        delivered.reset();
+        // The working folder as a kill at that moment leaves it, each name a
+        // link to the file it is.
+        testsupport::TempDir later;
+        const auto killed = [&] {
+            for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+                ASSERT_EQ(::link(QFile::encodeName(QDir(folder()).filePath(name)).constData(),
+                                 QFile::encodeName(later.file(name)).constData()),
+                          0);
+        };
+        auto session = make();
+        session->model().setFormat(c.format);
+        session->start();
+        waitForRecorder(*session);
+        if (c.whileDelivering)
+            whileDelivered = killed;
+        else
+            lastRecorder->afterAnswer = killed;
+        session->stop();
+        waitForEnd(*session);
+        whileDelivered = nullptr;
+        ASSERT_TRUE(delivered);
+        const QString kept = QFileInfo(delivered->url.toLocalFile()).fileName();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{kept})
+            << "the delivered recording alone stays";
+
+        std::vector<RecoveredMovie> recovered =
+            recoverUnfinishedRecordings(later.path(), QDateTime::currentDateTime().addSecs(1));
+        ASSERT_EQ(recovered.size(), 1u) << "the recording would be lost, or delivered twice";
+        RecoveredMovie& found = recovered[0];
+        EXPECT_EQ(found.format, c.format);
+        EXPECT_EQ(QFileInfo(found.path).suffix(), c.format == Recording::Format::gif
+                                                      ? QStringLiteral("gif")
+                                                      : QStringLiteral("mp4"));
+        if (c.whileDelivering) {
+            EXPECT_EQ(QFileInfo(found.path).fileName(), kept);
+        }
+        EXPECT_EQ(bringOut(found), found.path);
+        EXPECT_GT(QFileInfo(found.path).size(), 0);
+        recording::delivered(found);
+        EXPECT_EQ(QDir(later.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(found.path).fileName()});
+    };
+    for (const auto& c : cases)
+        check(c);
 }
 
 TEST_F(RecordingSessionTest, AGifThatCannotBeMadeLeavesTheMovieDeliveredAndSaysWhere) {

@@ -357,6 +357,38 @@ killed_saving | crashed_saving)
     hidden=$(find "$recordings" -maxdepth 1 -name '.*')
     [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
     ;;
+killed_delivering)
+    # kill -9 at the moment the finished movie first shows under its own
+    # name in the working folder, its working movie gone and its copy not yet
+    # in the save folder (PRELOAD ends the program there): the next start
+    # delivers it whole, once, and nothing stays hidden.
+    preload=${4:?}
+    mkdir -p "$recordings"
+    start_app env "LD_PRELOAD=$preload" "VEXLIN_WATCHED_FOLDER=$recordings/" VEXLIN_KILL_WHEN_SHOWN=1
+    record_area 640 400
+    record_for 3 60
+    record_key
+    wait "$pid" 2>/dev/null || true
+    pid=""
+    mv "$log" "$log.killed"
+    grep -q "^working_folder_watch: killed" "$log.killed" ||
+        fail "the program was not killed as its movie was shown: $(tail -n 5 "$log.killed")"
+    [ -z "$(files)" ] || fail "something was saved before the kill: $(files)"
+    start_app
+    wait_for 100 traced "recording recovered file=" ||
+        fail "the next start delivered nothing: $(ls -lAi --time-style=full-iso "$recordings")"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play"
+    duration=$(duration_of "$saved")
+    awk -v d="$duration" 'BEGIN { exit !(d >= 2.5) }' || fail "the saved movie lasts $duration s of 3 s recorded"
+    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
+    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    working_movie=$(only_in "$recordings" "*.mp4") || fail "no single working movie: $(ls -A "$recordings")"
+    cmp -s "$working_movie" "$saved" || fail "the saved movie is not the working one"
+    no_failure_traced
+    ;;
 terminated | interrupted)
     # SIGTERM (what the desktop sends at logout) or SIGINT while recording:
     # the recording is stopped and saved into the save folder as Stop saves
@@ -498,13 +530,17 @@ quit_saving | quit_recovering)
     # settings) as a 6 s recording is saved (quit_saving), or SIGTERM as the
     # start recovers a long recording cut off 10 minutes before
     # (quit_recovering). Every read in the working folder is slowed as by a
-    # slow disk and the exit lingers after main() (PRELOAD). The program ends
-    # with status 0, no thread of the recording left when main() returned;
-    # the movie is in the save folder, or the next start delivers it, and
-    # nothing is left hidden in the working folder.
+    # slow disk and the exit lingers after main() (PRELOAD, which also names
+    # quit_watch.c and working_folder_watch.c). The quit is made while the
+    # movie is written once more, and gives that up: nothing is moved into
+    # place in the working folder after it. The program ends with status 0,
+    # no thread of the recording left when main() returned; the next start
+    # delivers the movie, and nothing is left hidden in the working folder.
     preload=${4:?}
     mkdir -p "$recordings"
-    slowed=(env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$recordings")/")
+    slowed=(env "LD_PRELOAD=$preload" "VEXLIN_SLOW_READS=$(realpath "$recordings")/"
+        "VEXLIN_WATCHED_FOLDER=$recordings/")
+    writing_again() { find "/proc/$pid/fd" -lname "$(realpath "$recordings")/.*.remux" 2>/dev/null | grep -q .; }
     if [ "$case_name" = quit_recovering ]; then
         # 40 s of a busy 720p picture, written as a recording writes it:
         # fragmented, a fragment a second, its end cut off.
@@ -515,8 +551,9 @@ quit_saving | quit_recovering)
         head -c $(($(stat -c %s "$work/whole.mp4") - 5000)) "$work/whole.mp4" >"$cut"
         touch -d '10 minutes ago' "$cut"
         start_app "${slowed[@]}"
-        reading() { find "/proc/$pid/fd" -lname "$cut" 2>/dev/null | grep -q .; }
-        wait_for 100 reading || fail "the cut-off recording is not being recovered"
+        # While it reads the movie's fragments, before it writes anything.
+        reading() { find "/proc/$pid/fd" -lname "$(realpath "$cut")" 2>/dev/null | grep -q .; }
+        wait_for 300 reading || fail "the cut-off recording is not being recovered"
         kill -TERM "$pid"
         ending="SIGTERM during the recovery"
     else
@@ -530,6 +567,7 @@ quit_saving | quit_recovering)
         wait_for 30 activate_settings || fail "the settings are not active"
         record_key
         seen_at 100 "recording phase=finishing(Saving…)" >/dev/null
+        wait_for 300 writing_again || fail "the movie is not being written once more"
         xdotool key ctrl+q
         ending="Ctrl+Q while Saving…"
     fi
@@ -539,16 +577,27 @@ quit_saving | quit_recovering)
     left=$(sed -n 's/.*slow_exit: threads left: //p' "$log_of_quit")
     ! grep -qE '(^|,)Vexlin\.(recording-writer|screen-frames)(,|$)' <<<"$left" ||
         fail "threads of the recording ran on after main() returned: $left"
-    if one_file; then
-        echo "delivered before the end"
-    else
-        [ -z "$(files)" ] || fail "saved before the end: $(files)"
-        echo "left to the next start"
-        start_app
-        wait_for 300 traced "recording recovered file=" ||
-            fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
-        wait_for 100 one_file || fail "no recording saved: $(files)"
-    fi
+    # Once Quit is called (quit_watch.c) the copy is given up: nothing is
+    # moved into place, and no read begins but what one read or two under
+    # way finish (a whole pass reads the movie again, from the slow disk).
+    quit_at=$(sed -n 's/^quit_watch: exit at=\([0-9]*\)$/\1/p' "$log_of_quit" | head -n 1)
+    [ -n "$quit_at" ] || fail "$ending did not reach Quit"
+    after_quit() { # what
+        awk -v quit="$quit_at" -v what="$1" '
+            $0 ~ "^working_folder_watch: " what " at=" {
+                at = $0; sub(/.* at=/, "", at); sub(/ .*/, "", at)
+                if (at + 0 > quit + 0) print "  " $0 " (" (at - quit) / 1000 " ms after)"
+            }' "$log_of_quit"
+    }
+    late=$(after_quit rename)
+    [ -z "$late" ] || fail "the movie was written once more after the quit:"$'\n'"$late"
+    reads=$(after_quit read | wc -l)
+    [ "$reads" -le 2 ] || fail "$reads reads of the working folder began after the quit"
+    [ -z "$(files)" ] || fail "saved before the end: $(files)"
+    start_app
+    wait_for 300 traced "recording recovered file=" ||
+        fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
+    wait_for 100 one_file || fail "no recording saved: $(files)"
     saved=$(files)
     [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
     plays "$saved" || fail "the saved movie does not play"

@@ -10,19 +10,17 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "open_file_path.h"
+
 // TARGET: where the name of the file read is put.
 static int isTheSlowFile(int fd, char* target, size_t size) {
     const char* slow = getenv("VEXLIN_SLOW_READS");
     if (slow == NULL || *slow == '\0') {
         return 0;
     }
-    char link[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t length = readlink(link, target, size - 1);
-    if (length <= 0) {
+    if (!openFilePath(fd, target, size)) {
         return 0;
     }
-    target[length] = '\0';
     const size_t named = strlen(slow);
     if (slow[named - 1] == '/') {
         return strncmp(target, slow, named) == 0 && strchr(target + named, '/') == NULL;
