@@ -244,6 +244,20 @@ plays() { # file
     [ -n "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name -of csv=p=0 "$1")" ] &&
         [ -z "$(ffmpeg -v error -i "$1" -f null - 2>&1)" ]
 }
+# One movie in the save folder, named as the program names a recording,
+# that plays and lasts at least LEAST seconds, and nothing left hidden in
+# the working folder. Sets saved and duration.
+expect_one_movie_saved() { # least
+    wait_for 100 one_file || fail "no recording saved: $(files)"
+    saved=$(files)
+    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
+    plays "$saved" || fail "the saved movie does not play: $(ffmpeg -v error -i "$saved" -f null - 2>&1 | head -3)"
+    duration=$(duration_of "$saved")
+    awk -v d="$duration" -v l="$1" 'BEGIN { exit !(d >= l) }' || fail "the saved movie lasts $duration s, not $1 s"
+    local hidden
+    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
+    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+}
 # A picture that never stands still (moving shapes and noise) at X Y W H;
 # it ends by itself after two minutes should a kill miss it while it starts.
 busy_picture() {
@@ -301,14 +315,7 @@ killed)
     # movie's checks, which take longer than that on a busy machine.
     toast_shown() { [ -n "$(our_windows)" ]; }
     wait_for 30 toast_shown || fail "no toast says so"
-    wait_for 100 one_file || fail "no recording saved: $(files)"
-    saved=$(files)
-    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
-    plays "$saved" || fail "the saved movie does not play: $(ffmpeg -v error -i "$saved" -f null - 2>&1 | head -3)"
-    duration=$(duration_of "$saved")
-    awk -v d="$duration" 'BEGIN { exit !(d >= 2.0) }' || fail "the saved movie lasts $duration s of at least 3 s recorded"
-    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
-    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    expect_one_movie_saved 2.0
     working_movie=$(only_in "$recordings" "*.mp4") || fail "no single working movie: $(ls -A "$recordings")"
     plays "$working_movie" || fail "the working movie does not play"
     no_failure_traced
@@ -346,16 +353,10 @@ killed_saving | crashed_saving)
     mv "$log" "$log.died"
     start_app
     wait_for 300 one_file || fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
-    saved=$(files)
-    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
-    plays "$saved" || fail "the saved movie does not play: $(ffmpeg -v error -i "$saved" -f null - 2>&1 | head -3)"
-    duration=$(duration_of "$saved")
+    expect_one_movie_saved 5.0
     sound=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$saved")
-    echo "delivered: $duration s, sound $sound s"
-    awk -v d="$duration" 'BEGIN { exit !(d >= 5.0) }' || fail "the saved movie lasts $duration s of 6 s recorded"
+    echo "delivered: $duration s, sound ${sound:-none}"
     awk -v s="${sound:-0}" 'BEGIN { exit !(s >= 5.0) }' || fail "the saved movie's sound lasts ${sound:-no} s"
-    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
-    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
     ;;
 killed_delivering)
     # kill -9 at the moment the finished movie first shows under its own
@@ -377,14 +378,7 @@ killed_delivering)
     start_app
     wait_for 100 traced "recording recovered file=" ||
         fail "the next start delivered nothing: $(ls -lAi --time-style=full-iso "$recordings")"
-    wait_for 100 one_file || fail "no recording saved: $(files)"
-    saved=$(files)
-    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
-    plays "$saved" || fail "the saved movie does not play"
-    duration=$(duration_of "$saved")
-    awk -v d="$duration" 'BEGIN { exit !(d >= 2.5) }' || fail "the saved movie lasts $duration s of 3 s recorded"
-    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
-    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    expect_one_movie_saved 2.5
     working_movie=$(only_in "$recordings" "*.mp4") || fail "no single working movie: $(ls -A "$recordings")"
     cmp -s "$working_movie" "$saved" || fail "the saved movie is not the working one"
     no_failure_traced
@@ -597,16 +591,9 @@ quit_saving | quit_recovering)
     start_app
     wait_for 300 traced "recording recovered file=" ||
         fail "the next start delivered nothing: $(ls -lA --time-style=full-iso "$recordings")"
-    wait_for 100 one_file || fail "no recording saved: $(files)"
-    saved=$(files)
-    [[ "$(basename "$saved")" =~ ^Vexlin\ Capture\ Recording\ .*\.mp4$ ]] || fail "saved as $(basename "$saved")"
-    plays "$saved" || fail "the saved movie does not play"
-    duration=$(duration_of "$saved")
     least=5.0
     [ "$case_name" = quit_saving ] || least=35.0
-    awk -v d="$duration" -v l="$least" 'BEGIN { exit !(d >= l) }' || fail "the saved movie lasts $duration s"
-    hidden=$(find "$recordings" -maxdepth 1 -name '.*')
-    [ -z "$hidden" ] || fail "unfinished files are left: $hidden"
+    expect_one_movie_saved "$least"
     ;;
 quit_preparing)
     # Ctrl+Q in the editor just after a recording's area was picked, while
