@@ -111,7 +111,8 @@ record_target() {
     wait_for 100 traced "recording phase=setup" || fail "no session in setup"
 }
 # The working movies now, by name, the ones still written too.
-working() { find "$recordings" -maxdepth 1 -name '*.mp4*' -printf '%f\n' 2>/dev/null | sort; }
+# The lock a program holds on each of its recordings is no movie.
+working() { find "$recordings" -maxdepth 1 -name '*.mp4*' ! -name '*.lock' -printf '%f\n' 2>/dev/null | sort; }
 # The recording the session handed over: "duration scale" from the trace.
 made() {
     wait_for 100 traced "recording made " || fail "no recording was made"
