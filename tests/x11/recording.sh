@@ -1073,6 +1073,9 @@ gif)
     start_app
     record_area 480 270
     record_key
+    # The movie begins as the recording does; the time shows from a moment
+    # later, a busy machine's second or two later.
+    started=$(seen_at 100 "recording phase=recording")
     began=$(seen_at 100 "recording elapsed=0:00")
     sleep_until $((began + 2000))
     record_key
@@ -1090,9 +1093,9 @@ gif)
     frames=$(identify -format '.' "$gif" | wc -c)
     # At least the 2 s from the stream's start; at most what the program
     # recorded, which a busy machine may make longer by handling the stop late.
-    most=$(((ended - began) * 12 / 1000 + 2))
+    most=$(((ended - started) * 12 / 1000 + 2))
     [ "$frames" -ge 20 ] && [ "$frames" -le "$most" ] ||
-        fail "$frames frames for $((ended - began)) ms"
+        fail "$frames frames for $((ended - started)) ms recorded"
     no_failure_traced
     ;;
 click_highlights)
