@@ -683,10 +683,12 @@ void RecordingSession::deliver(const RecoveredMovie& file) {
             const auto alert = services_.alert;
             const std::optional<QString> failure = failure_;
             const std::optional<QString> gifFailure = gifFailure_;
-            const auto claims = std::move(claims_);
+            auto claims = std::move(claims_);
             tearDown(recording);
             // Delivered (and copied into the save folder) by the completion.
             recording::delivered(file);
+            // Let go of before an alert, which may wait for its answer.
+            claims.clear();
             if (failure && alert) {
                 //: Alert title when a recording ends because of an error
                 alert(tr("The recording stopped"),

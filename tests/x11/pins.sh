@@ -861,7 +861,8 @@ window_pin_without_compositor)
     wait_for 30 tip_reads || fail "the Opacity choice's tooltip says: $said"
     picture pin-opacity-tooltip
     close_menus
-    quarter_refused ""
+    # The pin tells the desktop it is wholly opaque, as it is.
+    quarter_refused 4294967295
 
     # Dragged by the window.
     from_x=$((wx + ww / 2)) from_y=$((wy + wh / 2))
