@@ -226,7 +226,10 @@ panels)
     wait_for 30 hints_for_margin "$m" || fail "with its margin back, the pin's size hints are: $hints"
     ;;
 recording)
-    setting captureTimer 3
+    # The longest self-timer the settings offer: a busy machine may take
+    # seconds to put a window up and paint it, and the grab holds the program
+    # only once its square shows painted.
+    setting captureTimer 10
     setting recordingCountdown 20
     export QT_LOGGING_RULES="vexlin.recording.info=true"
     start_app
