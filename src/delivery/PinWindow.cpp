@@ -143,7 +143,6 @@ bool PinWindow::event(QEvent* event) {
     case QEvent::WinIdChange:
         shapeInput();
         tellOpacity();
-        opacityToldShown_ = false;
         if (QWindow* window = windowHandle()) {
             window->installEventFilter(this);
         }
@@ -166,15 +165,6 @@ bool PinWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         shapeInput();
-        // xcompmgr settles a window's shadow as it is first mapped, from what
-        // it knew of the window before (a window without an alpha channel:
-        // a dark slab under the whole margin), and looks again only as its
-        // size or its opacity changes: the opacity, told again once the
-        // window first shows, has it look again.
-        if (!opacityToldShown_) {
-            opacityToldShown_ = true;
-            tellOpacity();
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -132,8 +132,6 @@ private:
     SolidPixels solid_;
     double aspect_;
     double opacity_ = 1.0;
-    // Whether the opacity was told again since the window was first shown.
-    bool opacityToldShown_ = false;
     std::optional<QRectF> askedFrame_;
     PinView* view_;
     desktop::PanelSurface* surface_;
