@@ -79,6 +79,9 @@ TEST(SoundServerAtQuit, NothingConnectsOnceTheQuitBegan) {
         ListeningServer server(socket);
         ASSERT_TRUE(server.listens());
         qputenv("PULSE_SERVER", QFile::encodeName(QStringLiteral("unix:") + socket));
+        // The sound library makes a cookie as it connects: here, not in the
+        // configuration folder.
+        qputenv("PULSE_COOKIE", QFile::encodeName(folder.file(QStringLiteral("cookie"))));
         // The server is the one asked (it never answers: the check gives up
         // after its half second).
         checkMicrophone();
