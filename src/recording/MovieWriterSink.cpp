@@ -48,20 +48,23 @@ private:
 
 } // namespace
 
-SinkFactory SinkFactory::movieWriter() {
+SinkFactory SinkFactory::movieWriter(bool hiddenUntilDelivered) {
     SinkFactory factory;
     factory.fittingSize = [](double width, double height) {
         return RecordingWriter::fittingSize(width, height);
     };
-    factory.make = [](const QString& path, QSize size, int frameRate, double bitsPerPixel,
-                      const std::vector<AudioTrack>& audio)
+    const RecordingWriter::Finished finished = hiddenUntilDelivered
+                                                   ? RecordingWriter::Finished::hiddenUntilDelivered
+                                                   : RecordingWriter::Finished::atPath;
+    factory.make = [finished](const QString& path, QSize size, int frameRate, double bitsPerPixel,
+                              const std::vector<AudioTrack>& audio)
         -> std::variant<std::unique_ptr<RecordingSink>, WriterError> {
         std::vector<RecordingWriter::AudioSource> sources;
         for (AudioTrack track : audio) {
             sources.push_back(writerSource(track));
         }
         auto made = RecordingWriter::make(path, size, frameRate, bitsPerPixel, std::nullopt,
-                                          sources, RecordingWriter::Finished::hiddenUntilDelivered);
+                                          sources, finished);
         if (auto* error = std::get_if<WriterError>(&made)) {
             return *error;
         }
@@ -74,7 +77,7 @@ SinkFactory SinkFactory::movieWriter() {
 #else
 
 // Built before the movie writer: recording says it cannot write movies.
-SinkFactory SinkFactory::movieWriter() {
+SinkFactory SinkFactory::movieWriter(bool) {
     SinkFactory factory;
     factory.fittingSize = [](double width, double height) {
         const auto even = [](double side, int limit) {

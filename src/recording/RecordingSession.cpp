@@ -141,7 +141,8 @@ RecordingSession::Services RecordingSession::Services::system() {
     services.prepareMovie = [prepared, movie](const QRect& region,
                                               const std::optional<RecordingOptions>& options,
                                               const QString& folder) {
-        const SinkFactory sinks = SinkFactory::movieWriter();
+        // The movie waits hidden until the session delivers it.
+        const SinkFactory sinks = SinkFactory::movieWriter(true);
         if (options && *movie &&
             ScreenRecorder::serves(**movie, QRectF(region), *options, sinks, folder, *prepared))
             return;
@@ -163,7 +164,7 @@ RecordingSession::Services RecordingSession::Services::system() {
                                                       const RecordingOptions& options,
                                                       const QString& folder) -> RecorderResult {
         auto made = ScreenRecorder::make(
-            display.displayID, QRectF(region), options, SinkFactory::movieWriter(), folder,
+            display.displayID, QRectF(region), options, SinkFactory::movieWriter(true), folder,
             std::exchange(*prepared, nullptr), std::exchange(*movie, nullptr),
             std::exchange(*screen, nullptr));
         if (auto* error = std::get_if<RecorderError>(&made))

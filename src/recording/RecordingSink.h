@@ -58,8 +58,10 @@ struct SinkFactory {
         const std::vector<AudioTrack>& audio)>
         make;
 
-    // The movie writer.
-    static SinkFactory movieWriter();
+    // The movie writer. Its finished movie is at the path it was made for,
+    // or, `hiddenUntilDelivered`, under its hidden name
+    // (undeliveredPathFor()) for the one who delivers it to bring out.
+    static SinkFactory movieWriter(bool hiddenUntilDelivered = false);
 };
 
 } // namespace recording
