@@ -98,8 +98,13 @@ TEST(RecorderMovieOnX11, AMovieOpenedDuringTheCountdownIsTakenOrLeftWithoutTrace
             ScreenRecorder::prepareMovie(region, options, SinkFactory::movieWriter(),
                                          folder.path());
         ASSERT_TRUE(prepared);
+        // The lock the program holds on a movie it writes is no movie.
         const auto entries = [&] {
-            return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+            QStringList found =
+                QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+            found.removeIf(
+                [](const QString& name) { return name.endsWith(QLatin1String(".lock")); });
+            return found;
         };
         // Opened on another thread.
         ASSERT_TRUE(testsupport::waitFor(10000, [&] { return entries().size() == 1; }));
