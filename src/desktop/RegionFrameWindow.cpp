@@ -1,5 +1,6 @@
 #include "desktop/RegionFrameWindow.h"
 
+#include "platform/WindowManagerHints.h"
 #include "platform/WindowShape.h"
 
 #include <QPainter>
@@ -18,6 +19,8 @@ RegionFrameWindow::RegionFrameWindow(const QRectF& screenFrame, const QRectF& re
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(screenFrame_.toRect());
+    // The frame covers the display: a shadow of it would lie under all of it.
+    platform::declineCompositorShadow(winId());
     show();
 }
 

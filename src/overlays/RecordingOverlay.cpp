@@ -4,6 +4,7 @@
 #include "desktop/PanelSurface.h"
 #include "platform/CompositingWatch.h"
 #include "platform/RecordingTrace.h"
+#include "platform/WindowManagerHints.h"
 #include "platform/WindowShape.h"
 
 #include <QDateTime>
@@ -209,6 +210,8 @@ RecordingOverlayWindow::RecordingOverlayWindow(const QRectF& displayFrame, const
     //: Window title of the click and keystroke overlay of a recording (not shown)
     setWindowTitle(tr("Recording overlay"));
     setGeometry(displayFrame.toAlignedRect());
+    // The overlay covers the display: a shadow of it would lie under all of it.
+    platform::declineCompositorShadow(winId());
     font_ = font();
     font_.setPixelSize(22);
     font_.setWeight(QFont::DemiBold);

@@ -243,6 +243,22 @@ bool setFrameExtents(std::uint64_t window, QMargins margins) {
     return true;
 }
 
+bool declineCompositorShadow(std::uint64_t window) {
+    xcb_connection_t* c = qtConnection();
+    if (c == nullptr || window == 0) {
+        return false;
+    }
+    static const xcb_atom_t shadow = atom(c, "_COMPTON_SHADOW");
+    if (shadow == XCB_ATOM_NONE) {
+        return false;
+    }
+    const std::uint32_t none = 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), shadow,
+                        XCB_ATOM_CARDINAL, 32, 1, &none);
+    xcb_flush(c);
+    return true;
+}
+
 bool showOnAllDesktops(std::uint64_t window) {
     xcb_connection_t* c = qtConnection();
     if (c == nullptr || window == 0) {

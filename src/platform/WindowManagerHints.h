@@ -39,6 +39,13 @@ void keepResizeHintsThrough(std::uint64_t window, const std::function<void()>& c
 // margins take the property away.
 bool setFrameExtents(std::uint64_t window, QMargins margins);
 
+// Asks compositing managers of the compton line (picom) to draw no shadow for
+// the window at all (_COMPTON_SHADOW 0), before it is mapped. For a window
+// over the whole display that shows only a few marks, cut to them or clear
+// elsewhere: such a manager draws a shadow under every part the shape leaves
+// out, which darkens the whole desktop, and the recordings of it too.
+bool declineCompositorShadow(std::uint64_t window);
+
 // Puts a mapped window on every virtual desktop: _NET_WM_DESKTOP 0xFFFFFFFF
 // and the sticky state, asked of the window manager the way EWMH says.
 bool showOnAllDesktops(std::uint64_t window);

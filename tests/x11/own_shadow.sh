@@ -15,7 +15,9 @@
 #              cut to its picture, declares no margin; it starts again: the
 #              margin is back.
 #   recording  the self-timer's square, then a recording's control bar as it
-#              is set up, the countdown's circle and the bar while it records.
+#              is set up, the countdown's circle and the bar while it records,
+#              with nothing but the area's frame on the desktop round it, and
+#              the desktop's colours in the movie.
 # SCALE is the program's QT_SCALE_FACTOR.
 set -euo pipefail
 # shellcheck source=tests/x11/lib.sh
@@ -142,6 +144,22 @@ clear_where_it_stands() { # window
     [ "$differing_round" = 0 ]
 }
 differing_round=""
+# The screen, the control bar and a band round the recorded area's edge (300,
+# 150 to 1500, 850 points) left out, is the desktop before the program came.
+differing_beside=""
+clear_beside_frame() {
+    local w h x y band=$((6 * s)) picture
+    IFS='x+' read -r w h x y <<<"$(window_geometry "$bar")"
+    import -window root "$work/beside-now.png"
+    cp "$work/before.png" "$work/beside-then.png"
+    for picture in "$work/beside-now.png" "$work/beside-then.png"; do
+        convert "$picture" -fill black -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" \
+            -fill none -stroke black -strokewidth $((2 * band)) \
+            -draw "rectangle $((300 * s)),$((150 * s)) $((1500 * s - 1)),$((850 * s - 1))" "$picture"
+    done
+    differing_beside=$(differing "$work/beside-now.png" "$work/beside-then.png")
+    [ "$differing_beside" = 0 ]
+}
 # "LEFT RIGHT TOP BOTTOM" of WINDOW: M above, the same at least M either
 # side, at least M below (the bar's notes, shown or keeping their place, may
 # be wider than the capsule and stand below it).
@@ -297,9 +315,31 @@ recording)
     wait_for 30 clear_where_it_stands "$bar" ||
         fail "recording, $differing_round pixels round the control bar are not what lies behind it"
     picture control-bar-recording
+    # Round the bar, the screen shows the desktop: the frame round the area
+    # marks its edge and nothing else, and the click and key overlay over the
+    # display shows nothing yet.
+    wait_for 100 clear_beside_frame ||
+        fail "recording, $differing_beside pixels away from the area's edge and the bar are not the desktop"
     xdotool key shift+alt+super+7
     no_bar() { ! bar_shown; }
     wait_for 300 no_bar || fail "the control bar stays after the recording was stopped"
+    # And the movie shows the desktop's own colours.
+    wait_for 300 one_file || fail "no recording saved: $(files)"
+    ffmpeg -v error -sseof -0.5 -i "$(files)" -frames:v 1 -y "$work/last.png" ||
+        fail "no last frame in the movie"
+    read -r movie_w movie_h <<<"$(identify -format '%w %h' "$work/last.png")"
+    # The middle of each quarter of the wallpaper inside the area (300,150 to
+    # 1500,850 points; the quarters meet at 960,540).
+    for spot in "630 345 216 216 216" "1230 345 184 208 240" "630 700 244 244 244" "1230 700 240 230 176"; do
+        read -r px py red green blue <<<"$spot"
+        mx=$(((px - 300) * movie_w / 1200)) my=$(((py - 150) * movie_h / 700))
+        seen=$(convert "$work/last.png" -crop "9x9+$((mx - 4))+$((my - 4))" -resize '1x1!' \
+            -format '%[fx:round(255*r)] %[fx:round(255*g)] %[fx:round(255*b)]' info:)
+        read -r r g b <<<"$seen"
+        near() { [ $(($1 - $2)) -le 6 ] && [ $(($2 - $1)) -le 6 ]; }
+        near "$r" "$red" && near "$g" "$green" && near "$b" "$blue" ||
+            fail "the movie shows $seen at $px,$py where the desktop is $red $green $blue"
+    done
     ;;
 *)
     fail "unknown case $case_name"
