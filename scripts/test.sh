@@ -37,7 +37,13 @@ start_beside() { # command…
     beside_pid=$!
 }
 finish_beside() { # → the command's status
-    local status=0
+    local status=0 process
+    # The tests are done: what is left of the build takes the CPU at the usual
+    # priority, or any other work on the machine would starve it for as long.
+    echo 0 >"/proc/$beside_pid/autogroup" 2>/dev/null || true
+    for process in $(ps -o pid= -s "$beside_pid" 2>/dev/null || true); do
+        renice -n 0 -p "$process" >/dev/null 2>&1 || true
+    done
     wait "$beside_pid" || status=$?
     cat "$beside_log"
     rm -f "$beside_log"

@@ -7,12 +7,13 @@
 // pixels, then on a second line what its _GTK_FRAME_EXTENTS said then
 // ("LEFT RIGHT TOP BOTTOM", or "none"). A panel that stays on the screen for a moment only (a
 // toast) is caught this way where a shell loop, a process per look, would miss it on a busy
-// machine. Exits 1 when no such panel came within SECONDS. With RING (pixels), it waits for more: a
-// look that shows the middle painted and the ring of RING pixels around the window (on the screen)
-// as BEFORE showed it, nothing round the panel but what was there; a compositing manager's shadow
-// round it, or a fade of an earlier window, fails that. While it waits for that look, the program
-// is held (SIGSTOP) from the moment its panel shows painted and no other window of it is up, and
-// let go (SIGCONT) as the grab ends: on a busy machine a toast's moment on the screen can pass
+// machine. Exits 1 when no such panel came within SECONDS. The program is held (SIGSTOP) from
+// the moment its panel shows painted and let go (SIGCONT) as the grab ends: on a busy machine
+// reading the whole screen took seconds, longer than a toast stays. With RING (pixels), it waits
+// for more: a look that shows the middle painted and the ring of RING pixels around the window
+// (on the screen) as BEFORE showed it, nothing round the panel but what was there; a compositing
+// manager's shadow round it, or a fade of an earlier window, fails that. Then the hold begins
+// only once no other window of the program is up: a toast's moment on the screen can pass
 // before the compositing manager has done with what went before it, and a held program neither
 // takes the panel away nor changes it meanwhile, while the compositing manager goes on drawing.
 #include <QElapsedTimer>
@@ -309,11 +310,17 @@ int main(int argc, char** argv) {
             panel ? panel->rect.adjusted(-ring, -ring, ring, ring).intersected(before.rect())
                   : QRect();
         const bool shown = panel && painted(before, screen.grab(middle), middle);
-        if (shown && ring != 0 && !program.held() && screen.opaque(panel->window) &&
-            !screen.othersShown(panel->window)) {
+        if (shown && !program.held() &&
+            (ring == 0 || (screen.opaque(panel->window) && !screen.othersShown(panel->window)))) {
             program.take();
-            // Looked at again now that it holds still.
+            // Looked at again now that it holds still. A panel that went, or
+            // gave way to one not yet painted, just before the hold changes
+            // no more while it lasts: let go, and look on.
             panel = screen.panel();
+            if (!panel || !painted(before, screen.grab(middleOf(panel->rect, before.rect())),
+                                   middleOf(panel->rect, before.rect()))) {
+                program.release();
+            }
             continue;
         }
         if (shown && (ring == 0 || clearAround(before, screen.grab(around), around, panel->rect))) {

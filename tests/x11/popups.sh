@@ -16,7 +16,9 @@ panel_grab=${4:?}
 text_target=${5:-}
 
 target=""
+grabber=""
 cleanup() {
+    [ -z "$grabber" ] || kill "$grabber" 2>/dev/null || true
     stop_app
     [ -z "$target" ] || { kill "$target" 2>/dev/null || true; wait "$target" 2>/dev/null || true; }
 }
@@ -60,10 +62,17 @@ toast)
     import -window root "$work/before.png"
     xdotool key shift+alt+super+2
     wait_for_overlay
+    # Looked for from before the drag: a toast is up for a moment, which on a
+    # busy machine can pass before a look begun after it starts. The first
+    # toast painted may be "Recognizing text…", a toast window all the same.
+    "$panel_grab" "$pid" "$work/before.png" "$work/during.png" 60 >"$work/grab.txt" &
+    grabber=$!
     drag 230 230 1070 570
     wait_for 300 grep -q 'coordinator: text toast title="No text found"' "$log" ||
         fail "no \"No text found\" toast"
-    grab_panel || fail "no toast painted"
+    wait "$grabber" || fail "no toast painted"
+    grabber=""
+    read -r x y width height <"$work/grab.txt"
     # The capsule lies inside a 12-point margin kept for the shadow, 4 points
     # more below, where the shadow drops.
     inset=$((12 * scale))

@@ -346,6 +346,11 @@ killed_saving | crashed_saving)
     record_for 6 120
     record_key
     seen_at 100 "recording phase=finishing(Saving" >/dev/null
+    # Once the movie is read back to be written in its final form: every
+    # frame taken is on the disk then. (What a busy machine had not yet
+    # encoded at a kill goes with the program.)
+    read_back() { grep -q "^slow_reads: read .*\.mp4\.part$" "$log"; }
+    wait_for 300 read_back || fail "the movie was not read back while saving"
     kill -"$signal" "$pid"
     wait "$pid" 2>/dev/null || true
     pid=""
@@ -975,6 +980,7 @@ sound_tone)
     # being taken then.
     sleep 3
     record_key
+    phase_began=$(seen_at 100 "recording phase=recording")
     began=$(seen_at 100 "recording elapsed=0:00")
     sleep_until $((began + 30000))
     record_key
@@ -988,9 +994,14 @@ sound_tone)
     sound=$(stream_length a)
     frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$saved")
     echo "pictures: $video s, $frames frames; sound: $sound s"
-    # As long as the program recorded: a busy machine may handle the stop late.
+    # As long as the program recorded: a busy machine may handle the stop
+    # late. The stream starts after the phase shows recording and before its
+    # first "0:00", which a busy machine traced over a second apart.
     recorded=$(awk -v ms=$((stopped - began)) 'BEGIN { printf "%.3f", ms / 1000 }')
-    within "$video" "$recorded" 1.0 || fail "the movie lasts $video s of $recorded s recorded"
+    at_most=$(awk -v ms=$((stopped - phase_began)) 'BEGIN { printf "%.3f", ms / 1000 }')
+    awk -v v="$video" -v least="$recorded" -v most="$at_most" \
+        'BEGIN { exit !(v >= least - 1.0 && v <= most + 1.0) }' ||
+        fail "the movie lasts $video s of $recorded to $at_most s recorded"
     within "$sound" "$video" 0.05 || fail "the sound lasts $sound s, the pictures $video s"
     # A sound server's output starts handing its sound to a new reader up to
     # a second or two late (a null sink that played with a long latency); the
