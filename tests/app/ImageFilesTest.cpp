@@ -5,6 +5,7 @@
 #include "app/ImageEncoding.h"
 
 #include "platform/SafeFile.h"
+#include "support/OwnPermissions.h"
 #include "support/ScratchMount.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -356,33 +358,27 @@ TEST(WriteDataAtomicallyOrDirect, ReplacesTheFileOrLeavesItAlone) {
 }
 
 // A folder that refuses new files while the file itself may be written: the
-// temporary file cannot be made, so the file is written in place. Root may
-// write anywhere, so as root the test acts as the user "nobody" for the write.
+// temporary file cannot be made, so the file is written in place. Root obeys
+// the folder's mode for the write, as any user does, wherever its temporary
+// folder lies (another user might not reach it).
 TEST(WriteDataAtomicallyOrDirect, FallsBackToWritingInPlaceWhereTheFolderRefusesNewFiles) {
     TempDir dir;
     const QString folder = dir.file("locked");
     const QString path = folder + "/edited.png";
     QDir().mkpath(folder);
     writeAll(path, "before");
-    const bool root = ::geteuid() == 0;
-    constexpr uid_t nobody = 65534;
-    if (root) {
-        ASSERT_EQ(0, ::chmod(QFile::encodeName(dir.path()).constData(), 0755));
-        ASSERT_EQ(0, ::chown(QFile::encodeName(path).constData(), nobody, nobody));
-    }
     ASSERT_EQ(0, ::chmod(QFile::encodeName(folder).constData(), 0555));
-    if (root) {
-        ASSERT_EQ(0, ::seteuid(nobody));
-    }
-    const Result<Done> written = writeDataAtomicallyOrDirect("after, and longer than before", path);
-    const Result<Done> refused = writeDataAtomicallyOrDirect("x", folder + "/new.png");
-    if (root) {
-        ASSERT_EQ(0, ::seteuid(0));
+    std::optional<Result<Done>> written;
+    std::optional<Result<Done>> refused;
+    {
+        const testsupport::OwnPermissions ownPermissions;
+        written = writeDataAtomicallyOrDirect("after, and longer than before", path);
+        refused = writeDataAtomicallyOrDirect("x", folder + "/new.png");
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    ASSERT_TRUE(written.ok()) << written.error().description().toStdString();
+    ASSERT_TRUE(written->ok()) << written->error().description().toStdString();
     EXPECT_EQ("after, and longer than before", readAll(path));
-    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused->ok());
     EXPECT_EQ(QStringList({"edited.png"}), filesIn(folder));
 }
 
