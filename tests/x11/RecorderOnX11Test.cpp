@@ -734,7 +734,16 @@ TEST_F(RecorderOnX11, AMovieOpenedAheadIsKeptOnlyForWhatItWasOpenedFor) {
     RecordingOptions options;
     options.fps = 30;
     options.systemAudio = true;
-    const SinkFactory factory = sinks.factory();
+    // The movie opened ahead opens on a thread of its own, which a busy machine
+    // may keep until after this test: what its factory keeps lives as long as
+    // the factory, not with this test's fixture.
+    const auto kept = std::make_shared<Sinks>();
+    SinkFactory factory = kept->factory();
+    factory.make = [kept, make = factory.make](const QString& path, QSize size, int fps,
+                                               double quality,
+                                               const std::vector<AudioTrack>& tracks) {
+        return make(path, size, fps, quality, tracks);
+    };
     const std::shared_ptr<ScreenRecorder::PreparedSound> sound =
         ScreenRecorder::prepareSound(true, false);
     const std::shared_ptr<ScreenRecorder::PreparedMovie> movie =
