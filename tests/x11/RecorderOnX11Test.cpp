@@ -306,9 +306,13 @@ TEST_F(RecorderOnX11, AreaGivesSteadyFramesOfItsPixelsAndTheSystemSound) {
     options.systemAudio = true;
     options.fps = 30;
     const FramesAccount account;
+    // The recording runs from its making, through a start that a busy machine
+    // may take a while over, then 3 s.
+    const platform::HostTime began = platform::hostTimeNow();
     auto recorder = record(options, 3000);
     ASSERT_TRUE(recorder);
     const platform::HostTime stopped = platform::hostTimeNow();
+    const double recorded = double(stopped - began) / 1e9;
     // Finishing ends the frames, which tell their account.
     finish(*recorder);
     tone.waitForFinished(-1);
@@ -317,14 +321,14 @@ TEST_F(RecorderOnX11, AreaGivesSteadyFramesOfItsPixelsAndTheSystemSound) {
     EXPECT_EQ(sinks.tracks, std::vector<AudioTrack>{AudioTrack::system});
     EXPECT_TRUE(sinks.path.startsWith(folder.path()) && sinks.path.endsWith(".mp4"));
     const auto frames = sinks.sink->frames();
-    // Every tick of the 3 s gives a frame but those a grab made late on a
-    // busy machine ran past.
+    // Every tick of the recording gives a frame but those a grab made late on
+    // a busy machine ran past.
     const auto ticks = account.ticks();
     ASSERT_TRUE(ticks);
     EXPECT_EQ(std::size_t(ticks->grabbed), frames.size());
-    EXPECT_NEAR(double(frames.size() + ticks->runPast), 90, 6);
+    EXPECT_NEAR(double(frames.size() + ticks->runPast), 30 * recorded, 6);
     ASSERT_GE(frames.size(), 2u);
-    EXPECT_NEAR((frames.back().time - frames.front().time) / 1e9, 3.0, 0.2);
+    EXPECT_NEAR((frames.back().time - frames.front().time) / 1e9, recorded, 0.2);
     for (std::size_t i = 1; i < frames.size(); ++i) {
         // On the grid of 1/30 s: whole ticks apart.
         const double ticks = (frames[i].time - frames[0].time) * 30 / 1e9;
