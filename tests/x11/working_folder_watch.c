@@ -92,6 +92,16 @@ static void* next(const char* name) {
     return dlsym(RTLD_NEXT, name);
 }
 
+// What a rename or link that succeeded did in the folder: said, and the end
+// of the program where that is asked for.
+static int named(int result, const char* how, const char* to) {
+    if (result == 0 && inTheFolder(to)) {
+        written(how, to);
+        killWhenShown();
+    }
+    return result;
+}
+
 #define REAL(type, name, args)                                                                     \
     static type(*real) args;                                                                       \
     if (real == NULL) {                                                                            \
@@ -101,42 +111,22 @@ static void* next(const char* name) {
 
 int rename(const char* from, const char* to) {
     REAL(int, rename, (const char*, const char*));
-    const int result = real(from, to);
-    if (result == 0 && inTheFolder(to)) {
-        written("rename", to);
-        killWhenShown();
-    }
-    return result;
+    return named(real(from, to), "rename", to);
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
     REAL(int, renameat, (int, const char*, int, const char*));
-    const int result = real(fromDir, from, toDir, to);
-    if (result == 0 && inTheFolder(to)) {
-        written("rename", to);
-        killWhenShown();
-    }
-    return result;
+    return named(real(fromDir, from, toDir, to), "rename", to);
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
     REAL(int, renameat2, (int, const char*, int, const char*, unsigned int));
-    const int result = real(fromDir, from, toDir, to, flags);
-    if (result == 0 && inTheFolder(to)) {
-        written("rename", to);
-        killWhenShown();
-    }
-    return result;
+    return named(real(fromDir, from, toDir, to, flags), "rename", to);
 }
 
 int link(const char* from, const char* to) {
     REAL(int, link, (const char*, const char*));
-    const int result = real(from, to);
-    if (result == 0 && inTheFolder(to)) {
-        written("link", to);
-        killWhenShown();
-    }
-    return result;
+    return named(real(from, to), "link", to);
 }
 
 int unlink(const char* path) {
