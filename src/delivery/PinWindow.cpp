@@ -165,8 +165,28 @@ bool PinWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         shapeInput();
+        if (!frameSizeRenewed_) {
+            frameSizeRenewed_ = true;
+            renewFrameSize();
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void PinWindow::renewFrameSize() {
+    if (isCut()) {
+        return; // nothing blends: no compositing manager draws a shadow
+    }
+    // A window manager makes the frame round a new window and sizes it before
+    // it maps it; xcompmgr makes that frame's shadow as soon as it is sized,
+    // before it has looked whether the frame has an alpha channel, and keeps
+    // it until the frame's size changes: a new pin would sit in a grey slab
+    // over its whole margin. A pixel's change and back, once the frame shows,
+    // makes it look again. Window managers keep proportions by the height, so
+    // the width's change always stands.
+    const QRect window = geometry();
+    placeWindow(window.adjusted(0, 0, 1, 0));
+    placeWindow(window);
 }
 
 void PinWindow::paintEvent(QPaintEvent*) {

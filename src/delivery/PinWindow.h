@@ -118,6 +118,8 @@ private:
     void setFrame(const QRectF& frame);
     // Every move and resize the pin makes itself, its margin included.
     void placeWindow(const QRect& window);
+    // Once, as the window first shows framed by a window manager.
+    void renewFrameSize();
     // The frame a zoom starts from: the last one asked for, unrounded, while
     // the window still stands there, so that many small zooms keep the
     // centre instead of adding up their roundings; else where it stands.
@@ -146,6 +148,7 @@ private:
         bool operator==(const SentHints&) const = default;
     };
     SentHints sentHints_;
+    bool frameSizeRenewed_ = false;
     QSize shadowSize_;
     qreal shadowRatio_ = 0;
 };

@@ -57,6 +57,13 @@
 #                                alone where it stood, and nothing of the
 #                                margin shows.
 #   area_pin_composited_busy     the same on a busy desktop.
+#   area_pin_client_shadows      made under xcompmgr drawing shadows of its
+#                                own (-c), which leaves windows with an alpha
+#                                channel without one but makes a new frame's
+#                                shadow before it looks at its channels: from
+#                                the moment the pin shows, beyond the
+#                                picture's own shadow, the pin's window and
+#                                the screen round it show just the desktop.
 #   window_pin_opacity_picom     under picom with its example configuration,
 #                                which shows inactive windows at 80 %, while
 #                                another window is active: the pin shows its
@@ -601,6 +608,27 @@ area_pin_composited | area_pin_composited_busy)
         [ "$(edge_differs "$work/desktop.png" "$((ww + 64 * s))x$((wh + 64 * s))+$((wx - 32 * s))+$((wy - 32 * s))" $((32 * s)))" = 0 ]
     }
     wait_for 30 margin_gone || fail "without the compositing manager the shadow's margin still shows"
+    no_failure_traced
+    ;;
+area_pin_client_shadows)
+    compositor=(xcompmgr -c)
+    import -window root "$work/desktop.png"
+    start_compositor
+    wait_for 30 composited_screen "$work/composited.png" "$work/desktop.png" ||
+        fail "the compositing manager does not paint the screen"
+    pin_an_area
+    area_pin_shown
+    picture pin-client-shadows
+    # The window's edge, and a ring round it as far as xcompmgr's shadows
+    # reach (12 pixels blurred, 15 up and left), show the desktop.
+    ring=$((24 * s))
+    round_pin_differs() {
+        edge_differs "$work/composited.png" \
+            "$((pw + 2 * ring))x$((ph + 2 * ring))+$((px - ring))+$((py - ring))" $((ring + 2 * s))
+    }
+    round_pin_shows_desktop() { [ "$(round_pin_differs)" = 0 ]; }
+    wait_for 30 round_pin_shows_desktop ||
+        fail "$(round_pin_differs) pixels at the edge of the pin's window and round it are not the desktop"
     no_failure_traced
     ;;
 window_pin_opacity_picom)
