@@ -118,7 +118,8 @@ TEST_F(SoundOutputOnPulse, AShortRunPlaysOutWhenFinishedAndTheClockStopsAtItsEnd
 TEST_F(SoundOutputOnPulse, StopDropsWhatWasNotHeardAndANewRunStartsAtZero) {
     ASSERT_TRUE(output->start(0.1));
     ASSERT_TRUE(write(5));
-    ASSERT_TRUE(waitUntil(3000, [&] { return output->played() > 0.2; }));
+    // Further than the new run below is given to play.
+    ASSERT_TRUE(waitUntil(8000, [&] { return output->played() > 2.5; }));
     output->stop();
     EXPECT_FALSE(output->running());
     EXPECT_EQ(0, output->played());
@@ -134,9 +135,12 @@ TEST_F(SoundOutputOnPulse, StopDropsWhatWasNotHeardAndANewRunStartsAtZero) {
 
     ASSERT_TRUE(output->start(0.1));
     EXPECT_EQ(0, output->written());
-    ASSERT_TRUE(write(1));
+    ASSERT_TRUE(write(2));
     ASSERT_TRUE(waitUntil(3000, [&] { return output->played() > 0; }));
-    EXPECT_LT(output->played(), 0.5) << "the clock of the new run";
+    // A clock that went on from the stopped run would read all two seconds
+    // written as played at once; the new run's is read within the first
+    // (two seconds late only on a machine that stalls that long).
+    EXPECT_LT(output->played(), 2.0) << "the clock of the new run";
 }
 
 TEST(SoundOutputWithoutServer, OpeningSaysWhy) {
