@@ -65,9 +65,14 @@ for run in $(seq 1 "$runs"); do
     verdict=$("$pattern" check "$run" "$work/paste.png") || fail "run $run: $verdict"
 done
 # The TIFF form, made from the PNG when a paste asks for it, is the same
-# picture.
-timeout 30 xclip -selection clipboard -t image/tiff -o >"$work/paste.tiff" ||
-    fail "xclip could not read a TIFF from the clipboard"
+# picture. At 4K it is larger than one request to the X server: Qt hands it
+# over in pieces and gives the transfer up once the reader has been silent for
+# 5 s, which a reader starved on a busy machine can be; it then asks again.
+tiff_pasted() {
+    timeout 30 xclip -selection clipboard -t image/tiff -o >"$work/paste.tiff" 2>/dev/null &&
+        [ -s "$work/paste.tiff" ]
+}
+wait_for 100 tiff_pasted || fail "xclip could not read a TIFF from the clipboard"
 convert "$work/paste.tiff" "$work/paste-tiff.png" || fail "the pasted TIFF does not decode"
 verdict=$("$pattern" check "$runs" "$work/paste-tiff.png") || fail "TIFF: $verdict"
 no_failure_traced
