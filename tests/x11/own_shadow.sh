@@ -98,7 +98,8 @@ panel_width=""
 panel_extents=""
 grab_panel() { # name
     local found
-    found=$("$panel_grab" "$pid" "$work/before.png" "$work/$1.png" 60 "$ring") || return 1
+    found=$("$panel_grab" "$pid" "$work/before.png" "$work/$1.png" 60 "$ring" 2>"$work/$1.grab") ||
+        return 1
     {
         read -r _ _ panel_width _
         read -r panel_extents
@@ -182,7 +183,8 @@ panels)
     xdotool key shift+alt+super+2
     wait_for_overlay
     drag $((300 * s)) $((300 * s)) $((700 * s)) $((500 * s))
-    grab_panel toast || fail "no toast showed without a shadow round its window: $(grep 'text toast' "$log" || true)"
+    grab_panel toast || fail "no toast showed without a shadow round its window: $(grep 'text toast' "$log" || true)
+the grab saw: $(tail -n 15 "$work/toast.grab")"
     # The one caught may be "Recognizing text…", shown before it on a busy
     # machine: a toast all the same.
     wait_for 300 grep -q 'coordinator: text toast title="No text found"' "$log" || fail "no \"No text found\" toast"
@@ -256,7 +258,7 @@ recording)
     # The self-timer's square, for an area capture: up for its seconds,
     # looked at by the program that catches a toast.
     xdotool key shift+alt+super+4
-    grab_panel self-timer || fail "no self-timer showed without a shadow round its window"
+    grab_panel self-timer || fail "no self-timer showed without a shadow round its window; the grab saw: $(tail -n 15 "$work/self-timer.grab")"
     m=$((22 * s))
     [ "$panel_extents" = "$m $m $m $m" ] ||
         fail "the self-timer tells the margin '$panel_extents', not $m all round"

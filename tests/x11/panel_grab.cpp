@@ -221,22 +221,37 @@ bool painted(const QImage& before, const QImage& now, const QRect& middle) {
     return same * 20 < static_cast<long>(middle.width()) * middle.height();
 }
 
-// The screen around `panel`, up to `ring` pixels out, shows now (`now`, the
-// screen's pixels in `around`) what it showed before.
-bool clearAround(const QImage& before, const QImage& now, const QRect& around, const QRect& panel) {
+// Where the screen around `panel`, up to `ring` pixels out, shows now
+// (`now`, the screen's pixels in `around`) something else than it showed
+// before: how many such pixels, and the first of them.
+struct RingLook {
+    long differing = 0;
+    QPoint first;
+    QRgb then = 0;
+    QRgb seen = 0;
+};
+RingLook lookAround(const QImage& before, const QImage& now, const QRect& around,
+                    const QRect& panel) {
+    RingLook look;
     if (around.isEmpty() || now.size() != around.size()) {
-        return false;
+        look.differing = -1;
+        return look;
     }
     for (int y = 0; y < around.height(); ++y) {
         for (int x = 0; x < around.width(); ++x) {
             const QPoint at = around.topLeft() + QPoint(x, y);
-            if (!panel.contains(at) &&
-                (before.pixel(at) & 0xffffff) != (now.pixel(x, y) & 0xffffff)) {
-                return false;
+            const QRgb then = before.pixel(at) & 0xffffff;
+            const QRgb seen = now.pixel(x, y) & 0xffffff;
+            if (!panel.contains(at) && then != seen) {
+                if (look.differing++ == 0) {
+                    look.first = at;
+                    look.then = then;
+                    look.seen = seen;
+                }
             }
         }
     }
-    return true;
+    return look;
 }
 
 // Holds a process stopped until it goes, or is let go.
@@ -295,11 +310,34 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
+    // What the grab went through, on standard error, for a test that fails to
+    // tell why: a toast that never showed painted, one the grab never held
+    // alone, or a ring that never cleared.
+    const auto trace = [&clock](const std::string& line) {
+        std::fprintf(stderr, "%6lld ms: %s\n", static_cast<long long>(clock.elapsed()),
+                     line.c_str());
+    };
+    const auto describe = [](const std::optional<Screen::Panel>& seen) {
+        if (!seen) {
+            return std::string("no panel");
+        }
+        const QRect& r = seen->rect;
+        return "panel " + std::to_string(seen->window) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+               std::to_string(r.y());
+    };
     int exitCode = 1;
     // A panel found is looked for again only now and then, and only its
     // middle is read: on a busy machine a look at every window and the whole
     // screen took much of a toast's time.
     std::optional<Screen::Panel> panel;
+    std::string lastSaid;
+    const auto say = [&](const std::string& line) {
+        if (line != lastSaid) {
+            trace(line);
+            lastSaid = line;
+        }
+    };
     Hold program(static_cast<pid_t>(pid));
     for (int look = 0; clock.elapsed() < limitMs; ++look) {
         if (!program.held() && (!panel || look % 10 == 0)) {
@@ -310,8 +348,20 @@ int main(int argc, char** argv) {
             panel ? panel->rect.adjusted(-ring, -ring, ring, ring).intersected(before.rect())
                   : QRect();
         const bool shown = panel && painted(before, screen.grab(middle), middle);
-        if (shown && !program.held() &&
-            (ring == 0 || (screen.opaque(panel->window) && !screen.othersShown(panel->window)))) {
+        if (!program.held()) {
+            say(describe(panel) + (shown ? ", painted" : ", not painted"));
+        }
+        if (shown && !program.held() && ring != 0) {
+            const bool opaque = screen.opaque(panel->window);
+            const bool alone = !screen.othersShown(panel->window);
+            if (!opaque || !alone) {
+                say(describe(panel) + ", painted" + (opaque ? "" : ", fading") +
+                    (alone ? "" : ", another window up"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+        }
+        if (shown && !program.held()) {
             program.take();
             // Looked at again now that it holds still. A panel that went, or
             // gave way to one not yet painted, just before the hold changes
@@ -320,10 +370,31 @@ int main(int argc, char** argv) {
             if (!panel || !painted(before, screen.grab(middleOf(panel->rect, before.rect())),
                                    middleOf(panel->rect, before.rect()))) {
                 program.release();
+                say("held, but then " + describe(panel) + " not painted: let go");
+            } else {
+                say("held with " + describe(panel));
             }
             continue;
         }
-        if (shown && (ring == 0 || clearAround(before, screen.grab(around), around, panel->rect))) {
+        if (program.held() && !shown) {
+            // Held, the program changes nothing: a middle no longer painted
+            // is the compositing manager's doing (a fade), and passes.
+            say("held, the middle not painted now");
+        }
+        bool clear = shown && ring == 0;
+        if (shown && ring != 0) {
+            const RingLook ringLook = lookAround(before, screen.grab(around), around, panel->rect);
+            clear = ringLook.differing == 0;
+            if (!clear) {
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "held, %ld pixels of the ring differ, first at %d,%d: %06x, was %06x",
+                              ringLook.differing, ringLook.first.x(), ringLook.first.y(),
+                              ringLook.seen, ringLook.then);
+                say(line);
+            }
+        }
+        if (clear) {
             const QImage whole = screen.grab();
             const std::string extents = screen.extents(panel->window);
             // The panel looked at may have given way meanwhile to another in
@@ -332,6 +403,7 @@ int main(int argc, char** argv) {
             const std::optional<Screen::Panel> still = screen.panel();
             if (!still || still->window != panel->window || still->rect != panel->rect) {
                 program.release();
+                say("clear, but now " + describe(still) + ": let go");
                 panel = still;
                 continue;
             }
@@ -343,6 +415,9 @@ int main(int argc, char** argv) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (exitCode == 1) {
+        trace("no panel caught");
     }
     xcb_disconnect(connection);
     return exitCode;
